@@ -1,0 +1,29 @@
+#pragma once
+// The process-wide Direct2D, DirectWrite and imaging factories, and the bitmap loaders.
+
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wincodec.h>
+
+// Each getter creates its factory on first use (once, whichever threads ask at the same
+// time) and hands out a new reference. A failed creation is returned and tried again at
+// the next call.
+HRESULT GetD2DFactory(ID2D1Factory** factory);
+HRESULT GetDWriteFactory(IDWriteFactory** factory);
+HRESULT GetWicFactory(IWICImagingFactory** factory);
+
+// Drops the imaging factory; called before COM is uninitialised.
+HRESULT ReleaseWicFactory();
+
+// A bitmap of an image file on the given target. Width and height 0 keep the image's
+// size; one of them 0 keeps the aspect ratio; both given are used as they are.
+// On failure the first failing step's result is returned and *bitmap is left untouched.
+HRESULT LoadBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, UINT width, UINT height,
+                           ID2D1Bitmap** bitmap);
+
+// A bitmap of an image file whose pixel size is taken as DIPs and converted to pixels.
+HRESULT LoadScaledBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, ID2D1Bitmap** bitmap);
+
+// As LoadScaledBitmapFromFile for an image stored as a resource of the program's module.
+HRESULT LoadScaledBitmapFromResource(ID2D1RenderTarget* target, UINT resourceId, PCWSTR resourceType,
+                                     ID2D1Bitmap** bitmap);

@@ -1,0 +1,224 @@
+#include "ComPtr.h"
+#include "GraphicsFactories.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::wstring TempPath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + name;
+}
+
+// Writes a w x h PNG whose left half is opaque red and right half opaque blue.
+HRESULT WriteTwoColourPng(const std::wstring& path, UINT width, UINT height)
+{
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = wic->CreateStream(stream.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+    if (SUCCEEDED(hr)) hr = wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+    if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.ReleaseAndGetAddressOf(), nullptr);
+    if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
+    if (SUCCEEDED(hr)) hr = frame->SetSize(width, height);
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
+    if (SUCCEEDED(hr) && !IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) hr = E_UNEXPECTED;
+    std::vector<BYTE> pixels(width * height * 4);
+    for (UINT y = 0; y < height; ++y) {
+        for (UINT x = 0; x < width; ++x) {
+            BYTE* p = &pixels[(y * width + x) * 4];
+            const bool left = x < width / 2;
+            p[0] = left ? 0 : 255; // B
+            p[1] = 0;              // G
+            p[2] = left ? 255 : 0; // R
+            p[3] = 255;            // A
+        }
+    }
+    if (SUCCEEDED(hr)) hr = frame->WritePixels(height, width * 4, static_cast<UINT>(pixels.size()), pixels.data());
+    if (SUCCEEDED(hr)) hr = frame->Commit();
+    if (SUCCEEDED(hr)) hr = encoder->Commit();
+    return hr;
+}
+
+// A Direct2D target drawing into a WIC bitmap whose pixels the test reads back.
+class BitmapTarget
+{
+public:
+    HRESULT Create(UINT width, UINT height)
+    {
+        ComPtr<IWICImagingFactory> wic;
+        ComPtr<ID2D1Factory> d2d;
+        HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr)) hr = GetD2DFactory(d2d.ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr)) {
+            hr = wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
+                                   m_bitmap.ReleaseAndGetAddressOf());
+        }
+        if (SUCCEEDED(hr)) {
+            const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+                D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
+            hr = d2d->CreateWicBitmapRenderTarget(m_bitmap.Get(), properties, m_target.ReleaseAndGetAddressOf());
+        }
+        return hr;
+    }
+
+    ID2D1RenderTarget* Target() const { return m_target.Get(); }
+
+    // The pixel at (x, y) as 0xAARRGGBB.
+    UINT32 Pixel(UINT x, UINT y) const
+    {
+        UINT32 value = 0;
+        WICRect rect{static_cast<INT>(x), static_cast<INT>(y), 1, 1};
+        m_bitmap->CopyPixels(&rect, 4, 4, reinterpret_cast<BYTE*>(&value));
+        return value;
+    }
+
+private:
+    ComPtr<IWICBitmap> m_bitmap;
+    ComPtr<ID2D1RenderTarget> m_target;
+};
+
+class GraphicsFactories : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+};
+} // namespace
+
+TEST_F(GraphicsFactories, EachFactoryIsMadeOnceWhenEightThreadsAskAtOnce)
+{
+    std::atomic<int> ready{0};
+    std::vector<void*> d2d(8), dwrite(8), wic(8);
+    std::vector<HRESULT> results(8 * 3, E_UNEXPECTED);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < 8) {
+            }
+            ComPtr<ID2D1Factory> a;
+            ComPtr<IDWriteFactory> b;
+            ComPtr<IWICImagingFactory> c; // these threads never initialised COM themselves
+            results[t * 3] = GetD2DFactory(a.ReleaseAndGetAddressOf());
+            results[t * 3 + 1] = GetDWriteFactory(b.ReleaseAndGetAddressOf());
+            results[t * 3 + 2] = GetWicFactory(c.ReleaseAndGetAddressOf());
+            d2d[t] = a.Get();
+            dwrite[t] = b.Get();
+            wic[t] = c.Get();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 8; ++t) {
+        EXPECT_EQ(S_OK, results[t * 3]);
+        EXPECT_EQ(S_OK, results[t * 3 + 1]);
+        EXPECT_EQ(S_OK, results[t * 3 + 2]);
+        EXPECT_NE(nullptr, d2d[t]);
+        EXPECT_EQ(d2d[0], d2d[t]);
+        EXPECT_EQ(dwrite[0], dwrite[t]);
+        EXPECT_EQ(wic[0], wic[t]);
+    }
+    ComPtr<ID2D1Factory> factory;
+    ASSERT_EQ(S_OK, GetD2DFactory(factory.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(d2d[0], factory.Get());
+}
+
+TEST_F(GraphicsFactories, ReleasedImagingFactoryIsMadeAgain)
+{
+    ComPtr<IWICImagingFactory> first;
+    ASSERT_EQ(S_OK, GetWicFactory(first.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, ReleaseWicFactory());
+    ComPtr<IWICImagingFactory> second;
+    ASSERT_EQ(S_OK, GetWicFactory(second.ReleaseAndGetAddressOf()));
+    EXPECT_NE(nullptr, second.Get());
+}
+
+TEST_F(GraphicsFactories, LoadsAFileAtItsSizeAndScaled)
+{
+    const std::wstring path = TempPath(L"veltrix-loader-400x300.png");
+    ASSERT_EQ(S_OK, WriteTwoColourPng(path, 400, 300));
+    BitmapTarget target;
+    ASSERT_EQ(S_OK, target.Create(400, 300));
+
+    struct Case
+    {
+        UINT width, height, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {{0, 0, 400, 300}, {100, 0, 100, 75}, {0, 150, 200, 150}, {50, 60, 50, 60}};
+    for (const Case& c : cases) {
+        ComPtr<ID2D1Bitmap> bitmap;
+        ASSERT_EQ(S_OK, LoadBitmapFromFile(target.Target(), path.c_str(), c.width, c.height,
+                                           bitmap.ReleaseAndGetAddressOf()));
+        const D2D1_SIZE_U size = bitmap->GetPixelSize();
+        EXPECT_EQ(c.expectedWidth, size.width) << c.width << "x" << c.height;
+        EXPECT_EQ(c.expectedHeight, size.height) << c.width << "x" << c.height;
+    }
+
+    ComPtr<ID2D1Bitmap> full;
+    ASSERT_EQ(S_OK, LoadScaledBitmapFromFile(target.Target(), path.c_str(), full.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(400u, full->GetPixelSize().width); // 96 DPI: DIPs are pixels
+    target.Target()->BeginDraw();
+    target.Target()->Clear(D2D1::ColorF(0, 0));
+    target.Target()->DrawBitmap(full.Get());
+    ASSERT_EQ(S_OK, target.Target()->EndDraw());
+    EXPECT_EQ(0xFFFF0000u, target.Pixel(10, 10));
+    EXPECT_EQ(0xFFFF0000u, target.Pixel(190, 290));
+    EXPECT_EQ(0xFF0000FFu, target.Pixel(210, 10));
+    EXPECT_EQ(0xFF0000FFu, target.Pixel(399, 299));
+    DeleteFileW(path.c_str());
+}
+
+TEST_F(GraphicsFactories, BrokenInputsLeaveTheOutPointerAsItWas)
+{
+    BitmapTarget target;
+    ASSERT_EQ(S_OK, target.Create(16, 16));
+    ID2D1Bitmap* const untouched = reinterpret_cast<ID2D1Bitmap*>(0x1234);
+
+    ID2D1Bitmap* bitmap = untouched;
+    const std::wstring missing = TempPath(L"veltrix-no-such-file.png");
+    EXPECT_EQ(static_cast<HRESULT>(0x80070002), LoadBitmapFromFile(target.Target(), missing.c_str(), 0, 0, &bitmap));
+    EXPECT_EQ(untouched, bitmap);
+
+    const std::wstring text = TempPath(L"veltrix-not-an-image.png");
+    HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const char body[] = "this is not an image, just some text";
+    DWORD written = 0;
+    WriteFile(file, body, sizeof(body), &written, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(static_cast<HRESULT>(0x88982F50), LoadScaledBitmapFromFile(target.Target(), text.c_str(), &bitmap));
+    EXPECT_EQ(untouched, bitmap);
+    DeleteFileW(text.c_str());
+
+    EXPECT_EQ(E_FAIL, LoadScaledBitmapFromResource(target.Target(), 999, L"PNG", &bitmap));
+    EXPECT_EQ(E_FAIL, LoadScaledBitmapFromResource(target.Target(), 101, L"JPG", &bitmap));
+    EXPECT_EQ(untouched, bitmap);
+}
+
+TEST_F(GraphicsFactories, LoadsAPngResourceOfTheProgram)
+{
+    BitmapTarget target;
+    ASSERT_EQ(S_OK, target.Create(16, 16));
+    ComPtr<ID2D1Bitmap> bitmap;
+    ASSERT_EQ(S_OK, LoadScaledBitmapFromResource(target.Target(), 101, L"PNG", bitmap.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(6u, bitmap->GetPixelSize().width);
+    EXPECT_EQ(4u, bitmap->GetPixelSize().height);
+    target.Target()->BeginDraw();
+    target.Target()->Clear(D2D1::ColorF(0, 0));
+    target.Target()->DrawBitmap(bitmap.Get());
+    ASSERT_EQ(S_OK, target.Target()->EndDraw());
+    EXPECT_EQ(0xFF00FF00u, target.Pixel(3, 2));
+    EXPECT_EQ(0x00000000u, target.Pixel(10, 10));
+}

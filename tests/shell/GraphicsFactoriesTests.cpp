@@ -222,3 +222,24 @@ TEST_F(GraphicsFactories, LoadsAPngResourceOfTheProgram)
     EXPECT_EQ(0xFF00FF00u, target.Pixel(3, 2));
     EXPECT_EQ(0x00000000u, target.Pixel(10, 10));
 }
+
+TEST_F(GraphicsFactories, EveryFontFamilyTheProgramNamesLaysOutText)
+{
+    ComPtr<IDWriteFactory> dwrite;
+    ASSERT_EQ(S_OK, GetDWriteFactory(dwrite.ReleaseAndGetAddressOf()));
+    const wchar_t* const families[] = {L"Calibri", L"Arial", L"Microsoft Sans Serif", L"MS Shell Dlg", L"Tahoma",
+                                       L"\x5B8B\x4F53"};
+    for (const wchar_t* family : families) {
+        ComPtr<IDWriteTextFormat> format;
+        ComPtr<IDWriteTextLayout> layout;
+        ASSERT_EQ(S_OK, dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                                 DWRITE_FONT_STRETCH_NORMAL, 11.0f, L"en-us",
+                                                 format.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, dwrite->CreateTextLayout(L"00:00:00", 8, format.Get(), 500.0f, 100.0f,
+                                                 layout.ReleaseAndGetAddressOf()));
+        DWRITE_TEXT_METRICS metrics = {};
+        ASSERT_EQ(S_OK, layout->GetMetrics(&metrics)) << static_cast<const void*>(family);
+        EXPECT_GT(metrics.width, 30.0f);
+        EXPECT_GT(metrics.height, 8.0f);
+    }
+}

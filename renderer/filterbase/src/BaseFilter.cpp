@@ -1,0 +1,276 @@
+#include <filterbase/BaseFilter.h>
+
+#include <filterbase/BasePin.h>
+
+#include <cwchar>
+#include <new>
+
+namespace filterbase {
+namespace {
+
+void CopyName(WCHAR* target, size_t capacity, const wchar_t* source) noexcept
+{
+    target[0] = L'\0';
+    if (source) {
+        wcsncpy(target, source, capacity - 1);
+        target[capacity - 1] = L'\0';
+    }
+}
+
+} // namespace
+
+BaseFilter::BaseFilter(const CLSID& clsid, const wchar_t* name, IUnknown* outer) noexcept
+    : UnknownBase(outer), m_clsid(clsid)
+{
+    CopyName(m_name, MAX_FILTER_NAME, name);
+}
+
+BaseFilter::~BaseFilter() = default;
+
+STDMETHODIMP BaseFilter::NonDelegatingQueryInterface(REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    if (iid == IID_IBaseFilter || iid == IID_IMediaFilter || iid == IID_IPersist) {
+        return GetInterface(static_cast<IBaseFilter*>(this), out);
+    }
+    return UnknownBase::NonDelegatingQueryInterface(iid, out);
+}
+
+STDMETHODIMP BaseFilter::GetClassID(CLSID* clsid)
+{
+    if (!clsid) return E_POINTER;
+    *clsid = m_clsid;
+    return S_OK;
+}
+
+STDMETHODIMP BaseFilter::Stop()
+{
+    ScopedLock lock(m_filterLock);
+    HRESULT result = S_OK;
+    if (m_state != State_Stopped) {
+        for (int i = 0; i < GetPinCount(); ++i) {
+            BasePin* pin = GetPin(i);
+            if (!pin || !pin->IsConnected()) continue;
+            const HRESULT hr = pin->Inactive();
+            if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+        }
+    }
+    m_state = State_Stopped;
+    return result;
+}
+
+STDMETHODIMP BaseFilter::Pause()
+{
+    ScopedLock lock(m_filterLock);
+    if (m_state == State_Stopped) {
+        for (int i = 0; i < GetPinCount(); ++i) {
+            BasePin* pin = GetPin(i);
+            if (!pin || !pin->IsConnected()) continue;
+            const HRESULT hr = pin->Active();
+            if (FAILED(hr)) return hr;
+        }
+    }
+    m_state = State_Paused;
+    return S_OK;
+}
+
+STDMETHODIMP BaseFilter::Run(REFERENCE_TIME start)
+{
+    ScopedLock lock(m_filterLock);
+    if (m_state == State_Stopped) {
+        const HRESULT hr = Pause();
+        if (FAILED(hr)) return hr;
+    }
+    m_startTime = start;
+    if (m_state != State_Running) {
+        for (int i = 0; i < GetPinCount(); ++i) {
+            BasePin* pin = GetPin(i);
+            if (!pin || !pin->IsConnected()) continue;
+            const HRESULT hr = pin->Run(start);
+            if (FAILED(hr)) return hr;
+        }
+    }
+    m_state = State_Running;
+    return S_OK;
+}
+
+STDMETHODIMP BaseFilter::GetState(DWORD milliseconds, FILTER_STATE* state)
+{
+    if (!state) return E_POINTER;
+    *state = CurrentState();
+    return S_OK;
+}
+
+STDMETHODIMP BaseFilter::SetSyncSource(IReferenceClock* clock)
+{
+    ScopedLock lock(m_filterLock);
+    m_clock = clock;
+    return S_OK;
+}
+
+STDMETHODIMP BaseFilter::GetSyncSource(IReferenceClock** clock)
+{
+    if (!clock) return E_POINTER;
+    ScopedLock lock(m_filterLock);
+    return m_clock.CopyTo(clock);
+}
+
+STDMETHODIMP BaseFilter::EnumPins(IEnumPins** pins)
+{
+    if (!pins) return E_POINTER;
+    *pins = PinEnumerator::Create(this);
+    return *pins ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP BaseFilter::FindPin(LPCWSTR id, IPin** pin)
+{
+    if (!pin) return E_POINTER;
+    *pin = nullptr;
+    if (!id) return E_POINTER;
+    ScopedLock lock(m_filterLock);
+    for (int i = 0; i < GetPinCount(); ++i) {
+        BasePin* candidate = GetPin(i);
+        if (candidate && wcscmp(candidate->Name(), id) == 0) {
+            *pin = candidate;
+            candidate->AddRef();
+            return S_OK;
+        }
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+STDMETHODIMP BaseFilter::QueryFilterInfo(FILTER_INFO* info)
+{
+    if (!info) return E_POINTER;
+    ScopedLock lock(m_filterLock);
+    CopyName(info->achName, MAX_FILTER_NAME, m_name);
+    info->pGraph = m_graph;
+    if (m_graph) m_graph->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP BaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
+{
+    ScopedLock lock(m_filterLock);
+    m_graph = graph;
+    m_eventSink = nullptr;
+    if (graph) {
+        // Kept without a reference, like the graph itself.
+        IMediaEventSink* sink = nullptr;
+        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))) && sink) {
+            m_eventSink = sink;
+            sink->Release();
+        }
+    }
+    if (name) CopyName(m_name, MAX_FILTER_NAME, name);
+    return S_OK;
+}
+
+STDMETHODIMP BaseFilter::QueryVendorInfo(LPWSTR* info)
+{
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+}
+
+FILTER_STATE BaseFilter::CurrentState()
+{
+    ScopedLock lock(m_filterLock);
+    return m_state;
+}
+
+HRESULT BaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2)
+{
+    IMediaEventSink* sink = nullptr;
+    {
+        ScopedLock lock(m_filterLock);
+        sink = m_eventSink;
+    }
+    return sink ? sink->Notify(code, param1, param2) : S_FALSE;
+}
+
+PinEnumerator* PinEnumerator::Create(BaseFilter* filter, int position) noexcept
+{
+    return new (std::nothrow) PinEnumerator(filter, position);
+}
+
+PinEnumerator::PinEnumerator(BaseFilter* filter, int position) noexcept
+    : m_filter(filter), m_position(position), m_version(filter->GetPinVersion())
+{
+    m_filter->AddRef();
+}
+
+PinEnumerator::~PinEnumerator()
+{
+    m_filter->Release();
+}
+
+STDMETHODIMP PinEnumerator::QueryInterface(REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumPins) return GetInterface(static_cast<IEnumPins*>(this), out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) PinEnumerator::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_references));
+}
+
+STDMETHODIMP_(ULONG) PinEnumerator::Release()
+{
+    const LONG remaining = InterlockedDecrement(&m_references);
+    if (remaining == 0) delete this;
+    return static_cast<ULONG>(remaining);
+}
+
+STDMETHODIMP PinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched)
+{
+    if (fetched) *fetched = 0;
+    if (!pins) return E_POINTER;
+    if (count > 1 && !fetched) return E_INVALIDARG;
+    if (m_filter->GetPinVersion() != m_version) return VFW_E_ENUM_OUT_OF_SYNC;
+    ULONG done = 0;
+    ScopedLock lock(m_filter->FilterLock());
+    while (done < count && m_position < m_filter->GetPinCount()) {
+        BasePin* pin = m_filter->GetPin(m_position++);
+        if (!pin) continue;
+        pin->AddRef();
+        pins[done++] = pin;
+    }
+    if (fetched) *fetched = done;
+    return done == count ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP PinEnumerator::Skip(ULONG count)
+{
+    if (m_filter->GetPinVersion() != m_version) return VFW_E_ENUM_OUT_OF_SYNC;
+    const int pinCount = m_filter->GetPinCount();
+    if (count > static_cast<ULONG>(pinCount - m_position)) {
+        m_position = pinCount;
+        return S_FALSE;
+    }
+    m_position += static_cast<int>(count);
+    return S_OK;
+}
+
+STDMETHODIMP PinEnumerator::Reset()
+{
+    m_position = 0;
+    m_version = m_filter->GetPinVersion();
+    return S_OK;
+}
+
+STDMETHODIMP PinEnumerator::Clone(IEnumPins** clone)
+{
+    if (!clone) return E_POINTER;
+    if (m_filter->GetPinVersion() != m_version) {
+        *clone = nullptr;
+        return VFW_E_ENUM_OUT_OF_SYNC;
+    }
+    PinEnumerator* copy = Create(m_filter, m_position);
+    *clone = copy;
+    return copy ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace filterbase

@@ -1,0 +1,645 @@
+#include <filterbase/BasePin.h>
+
+#include <filterbase/BaseFilter.h>
+
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+namespace filterbase {
+namespace {
+
+void CopyPinName(WCHAR* target, const wchar_t* source) noexcept
+{
+    target[0] = L'\0';
+    if (source) {
+        wcsncpy(target, source, MAX_PIN_NAME - 1);
+        target[MAX_PIN_NAME - 1] = L'\0';
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// BasePin
+
+BasePin::BasePin(BaseFilter* filter, CriticalSection* lock, const wchar_t* name, PIN_DIRECTION direction) noexcept
+    : m_filter(filter), m_lock(lock), m_direction(direction)
+{
+    CopyPinName(m_name, name);
+}
+
+BasePin::~BasePin() = default;
+
+STDMETHODIMP BasePin::QueryInterface(REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IPin) return GetInterface(static_cast<IPin*>(this), out);
+    return QueryPinInterface(iid, out);
+}
+
+STDMETHODIMP_(ULONG) BasePin::AddRef()
+{
+    return m_filter->AddRef();
+}
+
+STDMETHODIMP_(ULONG) BasePin::Release()
+{
+    return m_filter->Release();
+}
+
+HRESULT BasePin::QueryPinInterface(REFIID iid, void** out)
+{
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP BasePin::Connect(IPin* receiver, const AM_MEDIA_TYPE* type)
+{
+    if (!receiver) return E_POINTER;
+    ScopedLock lock(*m_lock);
+    if (m_connected) return VFW_E_ALREADY_CONNECTED;
+    if (!m_filter->IsStopped()) return VFW_E_NOT_STOPPED;
+    return AgreeMediaType(receiver, type);
+}
+
+HRESULT BasePin::AgreeMediaType(IPin* receiver, const AM_MEDIA_TYPE* pattern)
+{
+    if (pattern && !IsPartiallySpecified(*pattern)) {
+        MediaType type;
+        const HRESULT hr = type.Set(*pattern);
+        if (FAILED(hr)) return hr;
+        return AttemptConnection(receiver, type);
+    }
+    // The receiver's preferred types first, then this pin's own.
+    HRESULT result = VFW_E_NO_ACCEPTABLE_TYPES;
+    IPin* sources[] = {receiver, this};
+    for (IPin* source : sources) {
+        ComPtr<IEnumMediaTypes> types;
+        if (FAILED(source->EnumMediaTypes(types.ReleaseAndGetAddressOf())) || !types) continue;
+        const HRESULT hr = TryTypes(receiver, types.Get(), pattern);
+        if (hr == S_OK) return S_OK;
+        if (hr != VFW_E_NO_ACCEPTABLE_TYPES) result = hr;
+    }
+    return result;
+}
+
+HRESULT BasePin::TryTypes(IPin* receiver, IEnumMediaTypes* types, const AM_MEDIA_TYPE* pattern)
+{
+    HRESULT result = VFW_E_NO_ACCEPTABLE_TYPES;
+    for (;;) {
+        AM_MEDIA_TYPE* offered = nullptr;
+        ULONG fetched = 0;
+        if (types->Next(1, &offered, &fetched) != S_OK || fetched != 1 || !offered) break;
+        MediaType type;
+        const HRESULT copied = type.Set(*offered);
+        DeleteMediaType(offered);
+        if (FAILED(copied)) return copied;
+        if (pattern && !type.Matches(*pattern)) continue;
+        const HRESULT hr = AttemptConnection(receiver, type);
+        if (hr == S_OK) return S_OK;
+        if (hr != VFW_E_TYPE_NOT_ACCEPTED) result = hr;
+    }
+    return result;
+}
+
+HRESULT BasePin::AttemptConnection(IPin* receiver, const MediaType& type)
+{
+    HRESULT hr = CheckConnect(receiver);
+    if (FAILED(hr)) {
+        BreakConnect();
+        return hr;
+    }
+    if (CheckMediaType(&type) != S_OK) {
+        BreakConnect();
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    m_connected = receiver;
+    hr = SetMediaType(&type);
+    if (SUCCEEDED(hr)) {
+        hr = receiver->ReceiveConnection(this, &type);
+        if (SUCCEEDED(hr)) {
+            hr = CompleteConnect(receiver);
+            if (SUCCEEDED(hr)) return S_OK;
+            receiver->Disconnect();
+        }
+    }
+    DropConnection();
+    return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+STDMETHODIMP BasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type)
+{
+    if (!connector || !type) return E_POINTER;
+    ScopedLock lock(*m_lock);
+    if (m_connected) return VFW_E_ALREADY_CONNECTED;
+    if (!m_filter->IsStopped()) return VFW_E_NOT_STOPPED;
+    MediaType offered;
+    HRESULT hr = offered.Set(*type);
+    if (FAILED(hr)) return hr;
+    hr = CheckConnect(connector);
+    if (FAILED(hr)) {
+        BreakConnect();
+        return hr;
+    }
+    if (CheckMediaType(&offered) != S_OK) {
+        BreakConnect();
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    m_connected = connector;
+    hr = SetMediaType(&offered);
+    if (SUCCEEDED(hr)) hr = CompleteConnect(connector);
+    if (SUCCEEDED(hr)) return S_OK;
+    DropConnection();
+    return hr;
+}
+
+void BasePin::DropConnection()
+{
+    BreakConnect();
+    m_connected.Reset();
+    m_type.Clear();
+}
+
+STDMETHODIMP BasePin::Disconnect()
+{
+    ScopedLock lock(*m_lock);
+    if (!m_filter->IsStopped()) return VFW_E_NOT_STOPPED;
+    if (!m_connected) return S_FALSE;
+    DropConnection();
+    return S_OK;
+}
+
+STDMETHODIMP BasePin::ConnectedTo(IPin** pin)
+{
+    if (!pin) return E_POINTER;
+    ScopedLock lock(*m_lock);
+    *pin = nullptr;
+    if (!m_connected) return VFW_E_NOT_CONNECTED;
+    return m_connected.CopyTo(pin);
+}
+
+STDMETHODIMP BasePin::ConnectionMediaType(AM_MEDIA_TYPE* type)
+{
+    if (!type) return E_POINTER;
+    ScopedLock lock(*m_lock);
+    if (!m_connected) {
+        std::memset(type, 0, sizeof(*type));
+        return VFW_E_NOT_CONNECTED;
+    }
+    return CopyMediaType(type, &m_type);
+}
+
+STDMETHODIMP BasePin::QueryPinInfo(PIN_INFO* info)
+{
+    if (!info) return E_POINTER;
+    info->pFilter = m_filter;
+    m_filter->AddRef();
+    CopyPinName(info->achName, m_name);
+    info->dir = m_direction;
+    return S_OK;
+}
+
+STDMETHODIMP BasePin::QueryDirection(PIN_DIRECTION* direction)
+{
+    if (!direction) return E_POINTER;
+    *direction = m_direction;
+    return S_OK;
+}
+
+STDMETHODIMP BasePin::QueryId(LPWSTR* id)
+{
+    if (!id) return E_POINTER;
+    const size_t bytes = (wcslen(m_name) + 1) * sizeof(WCHAR);
+    *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (!*id) return E_OUTOFMEMORY;
+    std::memcpy(*id, m_name, bytes);
+    return S_OK;
+}
+
+STDMETHODIMP BasePin::QueryAccept(const AM_MEDIA_TYPE* type)
+{
+    if (!type) return E_POINTER;
+    MediaType offered;
+    if (FAILED(offered.Set(*type))) return S_FALSE;
+    return CheckMediaType(&offered) == S_OK ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP BasePin::EnumMediaTypes(IEnumMediaTypes** types)
+{
+    if (!types) return E_POINTER;
+    *types = MediaTypeEnumerator::Create(this);
+    return *types ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP BasePin::QueryInternalConnections(IPin** pins, ULONG* count)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP BasePin::EndOfStream()
+{
+    return E_UNEXPECTED;
+}
+
+STDMETHODIMP BasePin::BeginFlush()
+{
+    return E_UNEXPECTED;
+}
+
+STDMETHODIMP BasePin::EndFlush()
+{
+    return E_UNEXPECTED;
+}
+
+STDMETHODIMP BasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
+    ScopedLock lock(*m_lock);
+    m_segmentStart = start;
+    m_segmentStop = stop;
+    m_segmentRate = rate;
+    return S_OK;
+}
+
+HRESULT BasePin::GetMediaType(int position, MediaType* type)
+{
+    return position < 0 ? E_INVALIDARG : VFW_S_NO_MORE_ITEMS;
+}
+
+HRESULT BasePin::SetMediaType(const MediaType* type)
+{
+    if (!type) return E_POINTER;
+    return m_type.Set(*type);
+}
+
+HRESULT BasePin::CheckConnect(IPin* peer)
+{
+    PIN_DIRECTION direction;
+    const HRESULT hr = peer->QueryDirection(&direction);
+    if (FAILED(hr)) return hr;
+    return direction == m_direction ? VFW_E_INVALID_DIRECTION : S_OK;
+}
+
+HRESULT BasePin::CompleteConnect(IPin* peer)
+{
+    return S_OK;
+}
+
+HRESULT BasePin::BreakConnect()
+{
+    return S_OK;
+}
+
+HRESULT BasePin::Active()
+{
+    return S_OK;
+}
+
+HRESULT BasePin::Inactive()
+{
+    return S_OK;
+}
+
+HRESULT BasePin::Run(REFERENCE_TIME start)
+{
+    return S_OK;
+}
+
+bool BasePin::IsConnected()
+{
+    ScopedLock lock(*m_lock);
+    return static_cast<bool>(m_connected);
+}
+
+// ---------------------------------------------------------------------------------------
+// BaseInputPin
+
+BaseInputPin::BaseInputPin(BaseFilter* filter, CriticalSection* lock, const wchar_t* name) noexcept
+    : BasePin(filter, lock, name, PINDIR_INPUT)
+{
+}
+
+HRESULT BaseInputPin::QueryPinInterface(REFIID iid, void** out)
+{
+    if (iid == IID_IMemInputPin) return GetInterface(static_cast<IMemInputPin*>(this), out);
+    return BasePin::QueryPinInterface(iid, out);
+}
+
+STDMETHODIMP BaseInputPin::GetAllocator(IMemAllocator** allocator)
+{
+    if (!allocator) return E_POINTER;
+    *allocator = nullptr;
+    ScopedLock lock(*m_lock);
+    if (!m_allocator) {
+        const HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                            reinterpret_cast<void**>(m_allocator.ReleaseAndGetAddressOf()));
+        if (FAILED(hr)) return hr;
+    }
+    return m_allocator.CopyTo(allocator);
+}
+
+STDMETHODIMP BaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly)
+{
+    if (!allocator) return E_POINTER;
+    ScopedLock lock(*m_lock);
+    m_allocator = allocator;
+    m_readOnly = readOnly != FALSE;
+    return S_OK;
+}
+
+STDMETHODIMP BaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP BaseInputPin::Receive(IMediaSample* sample)
+{
+    if (!sample) return E_POINTER;
+    ScopedLock lock(*m_lock);
+    const HRESULT hr = CheckStreaming();
+    if (hr != S_OK) return hr;
+    return AcceptSampleType(sample);
+}
+
+STDMETHODIMP BaseInputPin::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed)
+{
+    if (!samples || !processed) return E_POINTER;
+    *processed = 0;
+    HRESULT hr = S_OK;
+    while (*processed < count) {
+        hr = Receive(samples[*processed]);
+        if (hr != S_OK) break;
+        ++*processed;
+    }
+    return hr;
+}
+
+STDMETHODIMP BaseInputPin::ReceiveCanBlock()
+{
+    return S_OK;
+}
+
+STDMETHODIMP BaseInputPin::BeginFlush()
+{
+    SetFlushing(true);
+    return S_OK;
+}
+
+STDMETHODIMP BaseInputPin::EndFlush()
+{
+    SetFlushing(false);
+    return S_OK;
+}
+
+STDMETHODIMP BaseInputPin::EndOfStream()
+{
+    ScopedLock lock(*m_lock);
+    return CheckStreaming();
+}
+
+HRESULT BaseInputPin::Inactive()
+{
+    m_flushing = false;
+    return m_allocator ? m_allocator->Decommit() : S_OK;
+}
+
+HRESULT BaseInputPin::BreakConnect()
+{
+    m_allocator.Reset();
+    m_readOnly = false;
+    return S_OK;
+}
+
+HRESULT BaseInputPin::CheckStreaming()
+{
+    ScopedLock lock(*m_lock);
+    if (!m_connected) return VFW_E_NOT_CONNECTED;
+    if (m_filter->IsStopped()) return VFW_E_WRONG_STATE;
+    return m_flushing ? S_FALSE : S_OK;
+}
+
+HRESULT BaseInputPin::AcceptSampleType(IMediaSample* sample)
+{
+    AM_MEDIA_TYPE* carried = nullptr;
+    HRESULT hr = sample->GetMediaType(&carried);
+    if (FAILED(hr)) return hr;
+    if (hr != S_OK || !carried) return S_OK;
+    MediaType type;
+    hr = type.Set(*carried);
+    DeleteMediaType(carried);
+    if (FAILED(hr)) return hr;
+    ScopedLock lock(*m_lock);
+    if (CheckMediaType(&type) != S_OK) return VFW_E_INVALIDMEDIATYPE;
+    return SetMediaType(&type);
+}
+
+bool BaseInputPin::IsFlushing()
+{
+    ScopedLock lock(*m_lock);
+    return m_flushing;
+}
+
+void BaseInputPin::SetFlushing(bool flushing)
+{
+    ScopedLock lock(*m_lock);
+    m_flushing = flushing;
+}
+
+// ---------------------------------------------------------------------------------------
+// BaseOutputPin
+
+BaseOutputPin::BaseOutputPin(BaseFilter* filter, CriticalSection* lock, const wchar_t* name) noexcept
+    : BasePin(filter, lock, name, PINDIR_OUTPUT)
+{
+}
+
+HRESULT BaseOutputPin::CheckConnect(IPin* peer)
+{
+    const HRESULT hr = BasePin::CheckConnect(peer);
+    if (FAILED(hr)) return hr;
+    if (FAILED(peer->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(m_input.ReleaseAndGetAddressOf())))) {
+        m_input.Reset();
+        return VFW_E_NO_TRANSPORT;
+    }
+    return S_OK;
+}
+
+HRESULT BaseOutputPin::CompleteConnect(IPin* peer)
+{
+    if (!m_input) return E_UNEXPECTED;
+    return DecideAllocator(m_input.Get(), m_allocator.ReleaseAndGetAddressOf());
+}
+
+HRESULT BaseOutputPin::BreakConnect()
+{
+    if (m_allocator) m_allocator->Decommit();
+    m_allocator.Reset();
+    m_input.Reset();
+    return S_OK;
+}
+
+HRESULT BaseOutputPin::Active()
+{
+    return m_allocator ? m_allocator->Commit() : VFW_E_NO_ALLOCATOR;
+}
+
+HRESULT BaseOutputPin::Inactive()
+{
+    return m_allocator ? m_allocator->Decommit() : S_OK;
+}
+
+HRESULT BaseOutputPin::DecideAllocator(IMemInputPin* input, IMemAllocator** allocator)
+{
+    *allocator = nullptr;
+    ALLOCATOR_PROPERTIES required = {};
+    if (FAILED(input->GetAllocatorRequirements(&required))) required = ALLOCATOR_PROPERTIES{};
+
+    ComPtr<IMemAllocator> offered;
+    HRESULT hr = input->GetAllocator(offered.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr) && offered) {
+        ALLOCATOR_PROPERTIES request = required;
+        hr = DecideBufferSize(offered.Get(), &request);
+        if (SUCCEEDED(hr)) hr = input->NotifyAllocator(offered.Get(), FALSE);
+        if (SUCCEEDED(hr)) {
+            *allocator = offered.Detach();
+            return S_OK;
+        }
+    }
+
+    ComPtr<IMemAllocator> own;
+    hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                          reinterpret_cast<void**>(own.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) return hr;
+    ALLOCATOR_PROPERTIES request = required;
+    hr = DecideBufferSize(own.Get(), &request);
+    if (SUCCEEDED(hr)) hr = input->NotifyAllocator(own.Get(), FALSE);
+    if (FAILED(hr)) return hr;
+    *allocator = own.Detach();
+    return S_OK;
+}
+
+HRESULT BaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                         DWORD flags)
+{
+    if (!sample) return E_POINTER;
+    *sample = nullptr;
+    if (!m_allocator) return VFW_E_NO_ALLOCATOR;
+    return m_allocator->GetBuffer(sample, start, stop, flags);
+}
+
+HRESULT BaseOutputPin::Deliver(IMediaSample* sample)
+{
+    if (!m_input) return VFW_E_NOT_CONNECTED;
+    return m_input->Receive(sample);
+}
+
+HRESULT BaseOutputPin::DeliverEndOfStream()
+{
+    if (!m_connected) return VFW_E_NOT_CONNECTED;
+    return m_connected->EndOfStream();
+}
+
+HRESULT BaseOutputPin::DeliverBeginFlush()
+{
+    if (!m_connected) return VFW_E_NOT_CONNECTED;
+    return m_connected->BeginFlush();
+}
+
+HRESULT BaseOutputPin::DeliverEndFlush()
+{
+    if (!m_connected) return VFW_E_NOT_CONNECTED;
+    return m_connected->EndFlush();
+}
+
+HRESULT BaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
+    if (!m_connected) return VFW_E_NOT_CONNECTED;
+    return m_connected->NewSegment(start, stop, rate);
+}
+
+// ---------------------------------------------------------------------------------------
+// MediaTypeEnumerator
+
+MediaTypeEnumerator* MediaTypeEnumerator::Create(BasePin* pin, int position) noexcept
+{
+    return new (std::nothrow) MediaTypeEnumerator(pin, position);
+}
+
+MediaTypeEnumerator::MediaTypeEnumerator(BasePin* pin, int position) noexcept : m_pin(pin), m_position(position)
+{
+    m_pin->AddRef();
+}
+
+MediaTypeEnumerator::~MediaTypeEnumerator()
+{
+    m_pin->Release();
+}
+
+STDMETHODIMP MediaTypeEnumerator::QueryInterface(REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumMediaTypes) {
+        return GetInterface(static_cast<IEnumMediaTypes*>(this), out);
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) MediaTypeEnumerator::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_references));
+}
+
+STDMETHODIMP_(ULONG) MediaTypeEnumerator::Release()
+{
+    const LONG remaining = InterlockedDecrement(&m_references);
+    if (remaining == 0) delete this;
+    return static_cast<ULONG>(remaining);
+}
+
+STDMETHODIMP MediaTypeEnumerator::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched)
+{
+    if (fetched) *fetched = 0;
+    if (!types) return E_POINTER;
+    if (count > 1 && !fetched) return E_INVALIDARG;
+    ULONG done = 0;
+    while (done < count) {
+        MediaType type;
+        if (m_pin->GetMediaType(m_position, &type) != S_OK) break;
+        AM_MEDIA_TYPE* copy = CreateMediaType(type);
+        if (!copy) {
+            while (done > 0) DeleteMediaType(types[--done]);
+            return E_OUTOFMEMORY;
+        }
+        types[done++] = copy;
+        ++m_position;
+    }
+    if (fetched) *fetched = done;
+    return done == count ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP MediaTypeEnumerator::Skip(ULONG count)
+{
+    while (count > 0) {
+        MediaType type;
+        if (m_pin->GetMediaType(m_position, &type) != S_OK) return S_FALSE;
+        ++m_position;
+        --count;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP MediaTypeEnumerator::Reset()
+{
+    m_position = 0;
+    return S_OK;
+}
+
+STDMETHODIMP MediaTypeEnumerator::Clone(IEnumMediaTypes** clone)
+{
+    if (!clone) return E_POINTER;
+    *clone = Create(m_pin, m_position);
+    return *clone ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace filterbase

@@ -13,6 +13,7 @@
 #include "DrawingEffect.h"
 #include "RenderTarget.h"
 #include "TextFormatInfo.h"
+#include "TextHitTest.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -112,33 +113,36 @@ protected:
 private:
     HRESULT Initialize(HWND window, IDWriteTextFormat* textFormat);
 
-    // The layout builder: edits of the shared text and the layout rebuilt after each.
+    // The layout builder: every change of the shared text makes a new layout; a failure
+    // keeps the old one.
     HRESULT InsertText(UINT32 position, const wchar_t* text, UINT32 count);
     HRESULT RemoveText(UINT32 position, UINT32 length);
-    HRESULT RebuildLayout(IDWriteTextFormat* format, float maxWidth, float maxHeight,
-                          ComPtr<IDWriteTextLayout>* layout);
+    HRESULT RebuildFromSharedText(float maxWidth, float maxHeight, bool applyWholeTextFormat);
+    HRESULT CreateLayoutLike(const std::wstring& text, IDWriteTextLayout* model, float maxWidth, float maxHeight,
+                             ComPtr<IDWriteTextLayout>* layout) const;
     HRESULT ApplyWholeTextFormat(IDWriteTextLayout* layout, IUnknown* effect);
-    HRESULT SetLayoutBox(float width, float height);
+    IUnknown* EffectAtStart(IDWriteTextLayout* layout) const;
 
     // Editing steps of the key table and the clipboard.
     HRESULT DeleteSelection();
-    HRESULT InsertAtCaret(const wchar_t* text, UINT32 count, SelectionMode mode, bool updateCaretFormat);
     HRESULT Backspace();
     HRESULT DeleteForward();
+    HRESULT InsertLineBreak();
     HRESULT CopyToClipboard();
     HRESULT PasteFromClipboard();
-    void SelectAllText();
+    void SelectWholeText();
 
     // Caret.
+    void AlignCaretToNearestCluster(bool isTrailingHit);
+    bool MoveVertically(bool up);
+    void MoveToWord(bool forward, UINT32 from);
     void MoveCaretToPoint(float x, float y, bool extendSelection);
-    void AlignCaretToNearestCluster(bool isTrailingHit, bool skipZeroWidth);
     void UpdateCaretFormat();
-    void UpdateSystemCaret(const D2D1_RECT_F& rect);
     HRESULT ComputeCaretRect(D2D1_RECT_F* rect, float* caretX);
+    void PlaceCaretAndComposition(const D2D1_RECT_F& rect, float caretX);
+    HRESULT ReadLines();
+    void LineOfPosition(UINT32 position, UINT32* line, UINT32* lineStart) const;
     UINT32 TextLength() const noexcept { return static_cast<UINT32>(m_layoutText.size()); }
-    void GetLineMetrics(std::vector<DWRITE_LINE_METRICS>* lines) const;
-    void GetLineFromPosition(const std::vector<DWRITE_LINE_METRICS>& lines, UINT32 position,
-                             UINT32* line, UINT32* linePosition) const;
 
     HWND m_window = nullptr;
     ComPtr<RenderTarget> m_renderTarget;
@@ -166,4 +170,13 @@ private:
     float m_scale = 1.0f;
     // The text the current layout was built from: its positions are the layout's.
     std::wstring m_layoutText;
+    // The effect given with SetTextDrawingEffect: the text keeps it even when a layout
+    // has no range left to carry it (an emptied text).
+    ComPtr<IUnknown> m_textEffect;
+    // Buffers kept between calls, so that drawing a frame does not allocate.
+    TextHitTester m_hitTester;
+    std::vector<DWRITE_HIT_TEST_METRICS> m_rects;
+    std::vector<DWRITE_HIT_TEST_METRICS> m_selectionRects;
+    std::vector<DWRITE_LINE_METRICS> m_lines;
+    std::vector<DWRITE_CLUSTER_METRICS> m_clusters;
 };

@@ -1,0 +1,439 @@
+// OvVideoRenderer.dll in a real DirectShow graph: the test push source feeds it through the
+// platform's filter graph, memory allocator and clock, and every frame that reaches the
+// callback is compared with what the source sent.
+
+#include "RendererTestSupport.h"
+#include "TestPushSource.h"
+
+#include <filterbase/MediaType.h>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+using renderertest::ComScope;
+using renderertest::FrameRecorder;
+using renderertest::HoldsPattern;
+using renderertest::RecordedFrame;
+using renderertest::RendererLibrary;
+using testfilters::PushSourceOptions;
+using testfilters::TestPushSource;
+
+namespace {
+
+constexpr DWORD kCompletionTimeout = 10000;
+
+// Source -> renderer in a filter graph of the platform, with the recorder as callback.
+class RendererGraph
+{
+public:
+    explicit RendererGraph(const PushSourceOptions& options, bool withCallback = true)
+    {
+        EXPECT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                                  reinterpret_cast<void**>(m_graph.ReleaseAndGetAddressOf())));
+        if (!m_graph) return;
+        m_graph.As(m_control);
+        m_graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(m_events.ReleaseAndGetAddressOf()));
+
+        TestPushSource* source = nullptr;
+        EXPECT_HRESULT_SUCCEEDED(TestPushSource::Create(options, &source));
+        m_source = source;
+        m_sourceFilter.Attach(source);
+
+        EXPECT_HRESULT_SUCCEEDED(RendererLibrary::Instance().CreateFilter(m_renderer.ReleaseAndGetAddressOf()));
+        if (!m_renderer || !m_source) return;
+        m_renderer.As(m_rendererControl);
+        m_renderer->FindPin(L"Input", m_rendererPin.ReleaseAndGetAddressOf());
+        if (withCallback) {
+            EXPECT_EQ(m_rendererControl->SetCallback(&m_recorder), S_OK);
+        }
+
+        EXPECT_EQ(m_graph->AddFilter(m_sourceFilter.Get(), L"Source"), S_OK);
+        EXPECT_EQ(m_graph->AddFilter(m_renderer.Get(), L"Ov VideoRender"), S_OK);
+    }
+
+    ~RendererGraph()
+    {
+        if (m_control) m_control->Stop();
+        m_rendererPin.Reset();
+        m_rendererControl.Reset();
+        m_renderer.Reset();
+        m_sourceFilter.Reset();
+        m_events.Reset();
+        m_control.Reset();
+        m_graph.Reset();
+    }
+
+    bool IsBuilt() const { return m_graph && m_control && m_events && m_source && m_rendererControl && m_rendererPin; }
+
+    HRESULT Connect() { return m_graph->ConnectDirect(m_source->OutputPin(), m_rendererPin.Get(), nullptr); }
+
+    // Runs until EC_COMPLETE (S_OK), an abort (E_FAIL), another failure, or the timeout
+    // (E_ABORT). Events left from an earlier run are drained first.
+    HRESULT RunToCompletion()
+    {
+        OAEVENT queued = 0;
+        HRESULT hr = m_events->GetEventHandle(&queued);
+        if (FAILED(hr)) return hr;
+        long code = 0;
+        LONG_PTR param1 = 0;
+        LONG_PTR param2 = 0;
+        while (m_events->GetEvent(&code, &param1, &param2, 0) == S_OK) m_events->FreeEventParams(code, param1, param2);
+        hr = m_control->Run();
+        if (FAILED(hr)) return hr;
+        const DWORD begin = GetTickCount();
+        for (;;) {
+            while (m_events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+                m_events->FreeEventParams(code, param1, param2);
+                if (code == EC_COMPLETE) return S_OK;
+                if (code == EC_ERRORABORT || code == EC_USERABORT) return E_FAIL;
+            }
+            const DWORD spent = GetTickCount() - begin;
+            if (spent >= kCompletionTimeout) return E_ABORT;
+            WaitForSingleObject(reinterpret_cast<HANDLE>(queued), kCompletionTimeout - spent);
+        }
+    }
+
+    int Dropped() const { return QualityCount(&IQualProp::get_FramesDroppedInRenderer); }
+    int Drawn() const { return QualityCount(&IQualProp::get_FramesDrawn); }
+
+    FrameRecorder m_recorder;  // outlives the filters that call it
+    ComPtr<IGraphBuilder> m_graph;
+    ComPtr<IMediaControl> m_control;
+    ComPtr<IMediaEvent> m_events;
+    TestPushSource* m_source = nullptr;
+    ComPtr<IBaseFilter> m_sourceFilter;
+    ComPtr<IBaseFilter> m_renderer;
+    ComPtr<IVideoRendererControl> m_rendererControl;
+    ComPtr<IPin> m_rendererPin;
+
+private:
+    int QualityCount(HRESULT (STDMETHODCALLTYPE IQualProp::*read)(int*)) const
+    {
+        ComPtr<IQualProp> quality;
+        if (FAILED(m_renderer->QueryInterface(IID_IQualProp, reinterpret_cast<void**>(quality.ReleaseAndGetAddressOf())))) {
+            return -1;
+        }
+        int count = -1;
+        return SUCCEEDED((quality.Get()->*read)(&count)) ? count : -1;
+    }
+};
+
+class RendererGraphTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(RendererLibrary::Instance().IsLoaded()); }
+
+    ComScope m_com;
+};
+
+LONG Rows(LONG height)
+{
+    return height < 0 ? -height : height;
+}
+
+// ---------------------------------------------------------------------------------------
+// Frames through the graph
+
+struct StreamCase
+{
+    const char* name;
+    GUID formatType;
+    LONG width;
+    LONG height;
+    int frames;
+};
+
+void PrintTo(const StreamCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RendererStreamTest : public RendererGraphTest, public ::testing::WithParamInterface<StreamCase>
+{
+};
+
+TEST_P(RendererStreamTest, EveryFrameReachesTheCallbackOnceWithItsPixels)
+{
+    const StreamCase& stream = GetParam();
+    PushSourceOptions options;
+    options.formatType = stream.formatType;
+    options.width = stream.width;
+    options.height = stream.height;
+    options.frameCount = stream.frames;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+
+    AM_MEDIA_TYPE connected = {};
+    ASSERT_EQ(graph.m_rendererControl->GetConnectedMediaType(&connected), S_OK);
+    const filterbase::MediaType offered =
+        testfilters::MakeVideoType(MEDIASUBTYPE_RGB32, stream.formatType, stream.width, stream.height);
+    EXPECT_TRUE(offered.Equals(connected));
+    filterbase::FreeMediaType(connected);
+
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    const auto frames = graph.m_recorder.Frames();
+    ASSERT_EQ(frames.size(), static_cast<size_t>(stream.frames));
+    for (int n = 0; n < stream.frames; ++n) {
+        EXPECT_EQ(frames[n].length, stream.width * Rows(stream.height) * 4) << "frame " << n;
+        EXPECT_EQ(frames[n].sampleTime, 0.0);
+        EXPECT_TRUE(HoldsPattern(frames[n], n, stream.width, Rows(stream.height), &TestPushSource::PixelValue))
+            << "frame " << n;
+    }
+    EXPECT_EQ(graph.Drawn(), stream.frames);
+    EXPECT_EQ(graph.Dropped(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RendererStreamTest,
+    ::testing::Values(StreamCase{"VideoInfoBottomUp", FORMAT_VideoInfo, 64, 48, 12},
+                      StreamCase{"VideoInfo2", FORMAT_VideoInfo2, 80, 60, 12},
+                      StreamCase{"TopDown", FORMAT_VideoInfo, 64, -48, 12},
+                      StreamCase{"OddWidth", FORMAT_VideoInfo2, 33, 7, 5},
+                      StreamCase{"FullHd", FORMAT_VideoInfo, 1920, 1080, 3}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RendererGraphTest, ShortSampleIsDroppedAndTheStreamGoesOn)
+{
+    PushSourceOptions options;
+    options.frameCount = 6;
+    options.shortFrame = 2;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+
+    const auto frames = graph.m_recorder.Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    const int expected[] = {0, 1, 3, 4, 5};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].length, 64 * 48 * 4);
+        EXPECT_TRUE(HoldsPattern(frames[i], expected[i], 64, 48, &TestPushSource::PixelValue)) << "frame " << i;
+    }
+    EXPECT_EQ(graph.Dropped(), 1);
+    EXPECT_EQ(graph.Drawn(), 5);
+}
+
+TEST_F(RendererGraphTest, TypeCarriedByASampleChangesTheFrameLength)
+{
+    PushSourceOptions options;
+    options.frameCount = 6;
+    options.typeChangeFrame = 3;
+    options.changedWidth = 32;
+    options.changedHeight = -24;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+
+    const auto frames = graph.m_recorder.Frames();
+    ASSERT_EQ(frames.size(), 6u);
+    for (int n = 0; n < 6; ++n) {
+        const LONG width = n < 3 ? 64 : 32;
+        const LONG rows = n < 3 ? 48 : 24;
+        EXPECT_EQ(frames[n].length, width * rows * 4) << "frame " << n;
+        EXPECT_TRUE(HoldsPattern(frames[n], n, width, rows, &TestPushSource::PixelValue)) << "frame " << n;
+    }
+    AM_MEDIA_TYPE connected = {};
+    ASSERT_EQ(graph.m_rendererControl->GetConnectedMediaType(&connected), S_OK);
+    const filterbase::MediaType changed = testfilters::MakeVideoType(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 32, -24);
+    EXPECT_TRUE(changed.Equals(connected));
+    filterbase::FreeMediaType(connected);
+}
+
+TEST_F(RendererGraphTest, WithoutCallbackTheStreamRunsToItsEnd)
+{
+    PushSourceOptions options;
+    options.frameCount = 5;
+    RendererGraph graph(options, false);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    EXPECT_EQ(graph.Drawn(), 5);
+    EXPECT_EQ(graph.m_recorder.Count(), 0u);
+}
+
+TEST_F(RendererGraphTest, EveryRunDeliversTheStreamAgain)
+{
+    PushSourceOptions options;
+    options.frameCount = 4;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Stop());
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    const auto frames = graph.m_recorder.Frames();
+    ASSERT_EQ(frames.size(), 8u);
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_TRUE(HoldsPattern(frames[n], n % 4, 64, 48, &TestPushSource::PixelValue)) << "frame " << n;
+    }
+}
+
+TEST_F(RendererGraphTest, PausedGraphHoldsTheFirstFrameUntilItRuns)
+{
+    PushSourceOptions options;
+    options.frameCount = 5;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Pause());
+    OAFilterState state = State_Stopped;
+    // The pause completes with the first sample, which is not rendered yet.
+    ASSERT_EQ(graph.m_control->GetState(kCompletionTimeout, &state), S_OK);
+    EXPECT_EQ(state, State_Paused);
+    ASSERT_TRUE(graph.m_source->WaitUntilDelivering(0, kCompletionTimeout));
+    Sleep(50);
+    EXPECT_EQ(graph.m_recorder.Count(), 0u);
+    EXPECT_EQ(graph.m_source->FramesStarted(), 1);
+
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    const auto frames = graph.m_recorder.Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_TRUE(HoldsPattern(frames[n], n, 64, 48, &TestPushSource::PixelValue)) << "frame " << n;
+    }
+}
+
+TEST_F(RendererGraphTest, ConnectedRendererIsIntermediateUntilASampleArrives)
+{
+    PushSourceOptions options;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    // Only the renderer pauses: no sample can come.
+    ASSERT_EQ(graph.m_renderer->Pause(), S_OK);
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(graph.m_renderer->GetState(20, &state), VFW_S_STATE_INTERMEDIATE);
+    EXPECT_EQ(state, State_Paused);
+    ASSERT_EQ(graph.m_renderer->Stop(), S_OK);
+    EXPECT_EQ(graph.m_renderer->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+}
+
+// ---------------------------------------------------------------------------------------
+// The reference clock
+
+TEST_F(RendererGraphTest, TimedSamplesWaitForTheirStartTime)
+{
+    PushSourceOptions options;
+    options.frameCount = 5;
+    options.firstStart = 0;
+    options.interval = 500000;  // 50 ms
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+
+    const auto frames = graph.m_recorder.Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const double spanMs =
+        1000.0 * static_cast<double>(frames.back().arrivalTicks - frames.front().arrivalTicks) / frequency.QuadPart;
+    // Frame 4 is due 200 ms after frame 0; a little slack for the clock's granularity.
+    EXPECT_GE(spanMs, 185.0);
+}
+
+TEST_F(RendererGraphTest, StopReleasesASampleWaitingForItsTime)
+{
+    PushSourceOptions options;
+    options.frameCount = 1;
+    options.firstStart = 600000000;  // one minute into the stream
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Run());
+    ASSERT_TRUE(graph.m_source->WaitUntilDelivering(0, kCompletionTimeout));
+    Sleep(50);
+
+    // Returns only once the source's thread, blocked in Receive, has left.
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Stop());
+    EXPECT_EQ(graph.m_source->LastDeliveryResult(), VFW_E_WRONG_STATE);
+    EXPECT_EQ(graph.m_recorder.Count(), 0u);
+}
+
+TEST_F(RendererGraphTest, FlushReleasesASampleWaitingForItsTime)
+{
+    PushSourceOptions options;
+    options.frameCount = 1;
+    options.firstStart = 600000000;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Run());
+    ASSERT_TRUE(graph.m_source->WaitUntilDelivering(0, kCompletionTimeout));
+    Sleep(50);
+
+    ASSERT_EQ(graph.m_rendererPin->BeginFlush(), S_OK);
+    for (int i = 0; i < 200 && graph.m_source->LastDeliveryResult() == S_OK; ++i) Sleep(10);
+    EXPECT_EQ(graph.m_source->LastDeliveryResult(), S_FALSE);
+    ASSERT_EQ(graph.m_rendererPin->EndFlush(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Stop());
+    EXPECT_EQ(graph.m_recorder.Count(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection
+
+struct RefusedOfferCase
+{
+    const char* name;
+    GUID subtype;
+    GUID formatType;
+    ULONG formatLength;  // 0: the whole block
+};
+
+void PrintTo(const RefusedOfferCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RefusedConnectionTest : public RendererGraphTest, public ::testing::WithParamInterface<RefusedOfferCase>
+{
+};
+
+TEST_P(RefusedConnectionTest, DoesNotConnect)
+{
+    const RefusedOfferCase& offer = GetParam();
+    PushSourceOptions options;
+    options.subtype = offer.subtype;
+    options.formatType = offer.formatType;
+    options.formatLength = offer.formatLength;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    EXPECT_TRUE(FAILED(graph.Connect()));
+    ComPtr<IPin> peer;
+    EXPECT_EQ(graph.m_rendererPin->ConnectedTo(peer.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offers, RefusedConnectionTest,
+    ::testing::Values(RefusedOfferCase{"Yuy2", MEDIASUBTYPE_YUY2, FORMAT_VideoInfo, 0},
+                      RefusedOfferCase{"Nv12", MEDIASUBTYPE_NV12, FORMAT_VideoInfo, 0},
+                      RefusedOfferCase{"Rgb24", MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, 0},
+                      RefusedOfferCase{"Mjpg", MEDIASUBTYPE_MJPG, FORMAT_VideoInfo2, 0},
+                      RefusedOfferCase{"Rgb32ShortVideoInfo", MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 80},
+                      RefusedOfferCase{"Rgb32ShortVideoInfo2", MEDIASUBTYPE_RGB32, FORMAT_VideoInfo2, 100}),
+    [](const ::testing::TestParamInfo<RefusedOfferCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RendererGraphTest, RunningGraphShowsTheRenderersWindow)
+{
+    renderertest::PreviewWindow window;
+    ASSERT_TRUE(window.IsCreated());
+    PushSourceOptions options;
+    options.frameCount = 2;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.m_rendererControl->SetWindow(window.Handle()), S_OK);
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Pause());
+    EXPECT_FALSE(window.IsShown());
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    EXPECT_TRUE(window.WaitUntilShown());
+}
+
+} // namespace

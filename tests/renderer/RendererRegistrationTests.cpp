@@ -1,0 +1,354 @@
+// Registration of OvVideoRenderer.dll in the test prefix's real registry, through the
+// system's server registration tool and the library's own exports. These tests change
+// the prefix's registry; whatever happens they leave the renderer registered from the
+// test folder, for the camera tests that run after them.
+
+#include "RendererTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+using renderertest::ComScope;
+using renderertest::RendererLibrary;
+
+namespace {
+
+const wchar_t kName[] = L"ORVL Video Render For Veltrix Pro";
+
+std::wstring GuidString(const GUID& guid)
+{
+    wchar_t text[40] = {};
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+std::wstring ClassKey()
+{
+    return L"CLSID\\" + GuidString(CLSID_OvVideoRenderer);
+}
+
+std::wstring FilterEntryKey()
+{
+    return L"CLSID\\" + GuidString(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" + GuidString(CLSID_OvVideoRenderer);
+}
+
+std::wstring TestFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+std::wstring RendererPath()
+{
+    return TestFolder() + L"\\OvVideoRenderer.dll";
+}
+
+bool KeyExists(const std::wstring& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool ReadValue(const std::wstring& path, const wchar_t* name, DWORD expectedType, std::vector<BYTE>& data)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+    if (status == ERROR_SUCCESS && type == expectedType) {
+        data.resize(size);
+        status = RegQueryValueExW(key, name, nullptr, &type, data.data(), &size);
+        data.resize(size);
+    }
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == expectedType;
+}
+
+std::wstring ReadString(const std::wstring& path, const wchar_t* name)
+{
+    std::vector<BYTE> data;
+    if (!ReadValue(path, name, REG_SZ, data)) return L"<missing>";
+    return std::wstring(reinterpret_cast<const wchar_t*>(data.data()));
+}
+
+DWORD ReadDword(const std::vector<BYTE>& data, size_t offset)
+{
+    DWORD value = 0;
+    if (data.size() >= offset + sizeof(value)) std::memcpy(&value, data.data() + offset, sizeof(value));
+    return value;
+}
+
+// Runs the system's registration tool on `dll` and returns its exit code.
+DWORD RunRegsvr32(const std::wstring& options, const std::wstring& dll)
+{
+    std::wstring command = L"regsvr32.exe " + options + L" \"" + dll + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "regsvr32 did not start: " << GetLastError();
+        return 0xFFFFFFFF;
+    }
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+HRESULT CreateByClassId(IBaseFilter** filter)
+{
+    CoFreeUnusedLibraries();
+    return CoCreateInstance(CLSID_OvVideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                            reinterpret_cast<void**>(filter));
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Leaves the renderer registered from the test folder, whatever the tests did.
+class LeaveRendererRegistered : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        const DWORD code = RunRegsvr32(L"/s", RendererPath());
+        EXPECT_EQ(code, 0u) << "the renderer could not be registered again";
+    }
+};
+
+const ::testing::Environment* const kLeaveRegistered =
+    ::testing::AddGlobalTestEnvironment(new LeaveRendererRegistered);
+
+class RendererRegistrationTest : public ::testing::Test
+{
+protected:
+    // No trace of the renderer in the registry.
+    static void RemoveRegistration()
+    {
+        RunRegsvr32(L"/u /s", RendererPath());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey().c_str());
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, FilterEntryKey().c_str());
+    }
+
+    void ExpectRegisteredFrom(const std::wstring& path)
+    {
+        EXPECT_EQ(ReadString(ClassKey(), nullptr), kName);
+        const std::wstring server = ReadString(ClassKey() + L"\\InprocServer32", nullptr);
+        EXPECT_TRUE(SameText(server, path)) << "registered path: " << std::string(server.begin(), server.end());
+        EXPECT_EQ(ReadString(ClassKey() + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+        EXPECT_EQ(ReadString(FilterEntryKey(), L"FriendlyName"), kName);
+        EXPECT_EQ(ReadString(FilterEntryKey(), L"CLSID"), GuidString(CLSID_OvVideoRenderer));
+    }
+
+    void ExpectUnregistered()
+    {
+        EXPECT_FALSE(KeyExists(ClassKey()));
+        EXPECT_FALSE(KeyExists(FilterEntryKey()));
+        ComPtr<IBaseFilter> filter;
+        EXPECT_EQ(CreateByClassId(filter.ReleaseAndGetAddressOf()), REGDB_E_CLASSNOTREG);
+    }
+
+    ComScope m_com;
+};
+
+TEST_F(RendererRegistrationTest, Regsvr32RegistersTheClassAndTheFilterAndUnregistersBoth)
+{
+    RemoveRegistration();
+    ExpectUnregistered();
+
+    ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
+    ExpectRegisteredFrom(RendererPath());
+    std::vector<BYTE> filterData;
+    ASSERT_TRUE(ReadValue(FilterEntryKey(), L"FilterData", REG_BINARY, filterData));
+    // The mapper's record: version, merit, pin count.
+    EXPECT_EQ(ReadDword(filterData, 4), static_cast<DWORD>(MERIT_DO_NOT_USE));
+    EXPECT_EQ(ReadDword(filterData, 8), 1u);
+
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CreateByClassId(filter.ReleaseAndGetAddressOf()), S_OK);
+    CLSID clsid = {};
+    EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_OvVideoRenderer);
+    ComPtr<IVideoRendererControl> control;
+    EXPECT_EQ(filter.As(control), S_OK);
+    control.Reset();
+    filter.Reset();
+
+    ASSERT_EQ(RunRegsvr32(L"/u /s", RendererPath()), 0u);
+    ExpectUnregistered();
+}
+
+TEST_F(RendererRegistrationTest, RegisteringTwiceSucceeds)
+{
+    ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
+    ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
+    ASSERT_TRUE(RendererLibrary::Instance().IsLoaded());
+    EXPECT_EQ(RendererLibrary::Instance().Register(), S_OK);
+    ExpectRegisteredFrom(RendererPath());
+}
+
+TEST_F(RendererRegistrationTest, FilterMapperListsTheFilterInTheLegacyCategory)
+{
+    ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
+
+    ComPtr<ICreateDevEnum> devices;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                              reinterpret_cast<void**>(devices.ReleaseAndGetAddressOf())));
+    ComPtr<IEnumMoniker> monikers;
+    ASSERT_EQ(devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, monikers.ReleaseAndGetAddressOf(), 0), S_OK);
+    int found = 0;
+    for (;;) {
+        ComPtr<IMoniker> moniker;
+        if (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) != S_OK) break;
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                          reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())))) {
+            continue;
+        }
+        VARIANT value;
+        VariantInit(&value);
+        if (FAILED(bag->Read(L"CLSID", &value, nullptr)) || value.vt != VT_BSTR) {
+            VariantClear(&value);
+            continue;
+        }
+        const bool ours = GuidString(CLSID_OvVideoRenderer) == value.bstrVal;
+        VariantClear(&value);
+        if (!ours) continue;
+        ++found;
+        ASSERT_HRESULT_SUCCEEDED(bag->Read(L"FriendlyName", &value, nullptr));
+        ASSERT_EQ(value.vt, VT_BSTR);
+        EXPECT_STREQ(value.bstrVal, kName);
+        VariantClear(&value);
+
+        ComPtr<IBaseFilter> filter;
+        EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                        reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf())),
+                  S_OK);
+    }
+    EXPECT_EQ(found, 1);
+
+    // Its merit is exactly MERIT_DO_NOT_USE, with one rendered video input.
+    ComPtr<IFilterMapper2> mapper;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                              reinterpret_cast<void**>(mapper.ReleaseAndGetAddressOf())));
+    const GUID videoTypes[] = {MEDIATYPE_Video, MEDIASUBTYPE_RGB32};
+    auto matches = [&](DWORD merit) {
+        ComPtr<IEnumMoniker> matching;
+        if (FAILED(mapper->EnumMatchingFilters(matching.ReleaseAndGetAddressOf(), 0, FALSE, merit, TRUE, 1,
+                                               videoTypes, nullptr, nullptr, TRUE, FALSE, 0, nullptr, nullptr,
+                                               nullptr)) ||
+            !matching) {
+            return false;
+        }
+        for (;;) {
+            ComPtr<IMoniker> moniker;
+            if (matching->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) != S_OK) return false;
+            ComPtr<IPropertyBag> bag;
+            if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                              reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())))) {
+                continue;
+            }
+            VARIANT value;
+            VariantInit(&value);
+            const bool ours = SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR &&
+                              GuidString(CLSID_OvVideoRenderer) == value.bstrVal;
+            VariantClear(&value);
+            if (ours) return true;
+        }
+    };
+    EXPECT_TRUE(matches(MERIT_DO_NOT_USE));
+    EXPECT_FALSE(matches(MERIT_DO_NOT_USE + 1));
+}
+
+TEST_F(RendererRegistrationTest, ClassKeysStayWhenTheFilterEntryCannotBeRemoved)
+{
+    RemoveRegistration();
+    // Class keys without a filter entry.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    ASSERT_TRUE(RendererLibrary::Instance().IsLoaded());
+    EXPECT_TRUE(FAILED(RendererLibrary::Instance().Unregister()));
+    EXPECT_TRUE(KeyExists(ClassKey()));
+    EXPECT_NE(RunRegsvr32(L"/u /s", RendererPath()), 0u);
+}
+
+TEST_F(RendererRegistrationTest, RegistersFromAFolderWithANonAnsiName)
+{
+    const std::wstring folder = TestFolder() + L"\\\x0420\x0435\x043D\x0434\x0435\x0440 \x6E32\x67D3";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring copy = folder + L"\\OvVideoRenderer.dll";
+    // An earlier run may have left the copy loaded by nobody: replace it.
+    CopyFileW(RendererPath().c_str(), copy.c_str(), FALSE);
+    ASSERT_NE(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    ASSERT_EQ(RunRegsvr32(L"/s", copy), 0u);
+    ExpectRegisteredFrom(copy);
+
+    // COM finds the library at the registered path.
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CreateByClassId(filter.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_NE(GetModuleHandleW(copy.c_str()), nullptr);
+    filter.Reset();
+
+    ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
+    ExpectRegisteredFrom(RendererPath());
+}
+
+// Registers from a thread of the multithreaded apartment and reports the result and
+// whether COM was still initialised on that thread afterwards.
+struct ApartmentRun
+{
+    HRESULT registration = E_FAIL;
+    HRESULT initialisedAgain = E_FAIL;
+};
+
+DWORD WINAPI RegisterInMultithreadedApartment(void* parameter)
+{
+    auto* run = static_cast<ApartmentRun*>(parameter);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+    run->registration = RendererLibrary::Instance().Register();
+    // S_FALSE: the thread's own initialisation is still in place.
+    run->initialisedAgain = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(run->initialisedAgain)) CoUninitialize();
+    CoUninitialize();
+    return 0;
+}
+
+TEST_F(RendererRegistrationTest, RegistersFromTheMultithreadedApartmentAndLeavesItsComAlone)
+{
+    ASSERT_TRUE(RendererLibrary::Instance().IsLoaded());
+    ApartmentRun run;
+    HANDLE thread = CreateThread(nullptr, 0, &RegisterInMultithreadedApartment, &run, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, 60000);
+    CloseHandle(thread);
+    EXPECT_EQ(run.registration, S_OK);
+    EXPECT_EQ(run.initialisedAgain, S_FALSE);
+    ExpectRegisteredFrom(RendererPath());
+}
+
+TEST_F(RendererRegistrationTest, EndsRegisteredFromTheTestFolder)
+{
+    ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
+    ExpectRegisteredFrom(RendererPath());
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(CreateByClassId(filter.ReleaseAndGetAddressOf()), S_OK);
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+#pragma once
+// Helpers of the renderer tests: a recording frame callback, the renderer library loaded
+// as the program's COM would load it, and COM for the test thread.
+
+#include <IVideoRendererControl.h>
+
+#include <ComPtr.h>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace renderertest {
+
+// Initialises COM on the calling thread for a test's length.
+class ComScope
+{
+public:
+    explicit ComScope(DWORD model = COINIT_APARTMENTTHREADED) : m_result(CoInitializeEx(nullptr, model)) {}
+    ~ComScope()
+    {
+        if (SUCCEEDED(m_result)) CoUninitialize();
+    }
+    HRESULT Result() const { return m_result; }
+
+private:
+    HRESULT m_result;
+};
+
+struct RecordedFrame
+{
+    double sampleTime = -1.0;
+    LONG length = 0;
+    std::vector<std::uint8_t> bytes;
+    LONGLONG arrivalTicks = 0;  // QueryPerformanceCounter at the call
+};
+
+// ISampleGrabberCB that keeps a copy of every buffer it is handed. Counts its references
+// without ever deleting itself (it lives on the test's stack).
+class FrameRecorder final : public ISampleGrabberCB
+{
+public:
+    FrameRecorder() : m_arrived(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    ~FrameRecorder() { CloseHandle(m_arrived); }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
+            *out = static_cast<ISampleGrabberCB*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_references)); }
+
+    STDMETHODIMP SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
+    STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, LONG length) override
+    {
+        RecordedFrame frame;
+        frame.sampleTime = sampleTime;
+        frame.length = length;
+        m_lastBuffer = buffer;
+        if (buffer && length > 0) frame.bytes.assign(buffer, buffer + length);
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        frame.arrivalTicks = now.QuadPart;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frames.push_back(std::move(frame));
+        }
+        SetEvent(m_arrived);
+        return m_result;
+    }
+
+    LONG References() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_references), 0, 0); }
+    void SetResult(HRESULT result) { m_result = result; }
+    const BYTE* LastBuffer() const { return m_lastBuffer; }
+    std::vector<RecordedFrame> Frames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    size_t Count() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames.size();
+    }
+
+private:
+    volatile LONG m_references = 0;
+    HRESULT m_result = S_OK;
+    const BYTE* m_lastBuffer = nullptr;
+    HANDLE m_arrived;
+    mutable std::mutex m_mutex;
+    std::vector<RecordedFrame> m_frames;
+};
+
+// True when `frame` holds frame `index` of a width x rows picture in the test source's
+// pattern, in memory order.
+inline bool HoldsPattern(const RecordedFrame& frame, int index, LONG width, LONG rows,
+                         std::uint32_t (*pixel)(int, int, int))
+{
+    if (frame.bytes.size() != static_cast<size_t>(width) * rows * 4) return false;
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(frame.bytes.data());
+    for (LONG y = 0; y < rows; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            if (pixels[y * width + x] != pixel(index, x, y)) return false;
+        }
+    }
+    return true;
+}
+
+// A child window under a hidden top-level window, standing for the program's preview
+// window: showing it sets WS_VISIBLE without mapping anything on the display (mapping and
+// unmapping a top-level window costs seconds on a display without a window manager).
+class PreviewWindow
+{
+public:
+    PreviewWindow()
+        : m_parent(CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                                   nullptr)),
+          m_window(m_parent ? CreateWindowExW(0, L"STATIC", L"preview", WS_CHILD, 0, 0, 100, 100, m_parent, nullptr,
+                                              nullptr, nullptr)
+                            : nullptr)
+    {
+    }
+    ~PreviewWindow()
+    {
+        if (m_parent) DestroyWindow(m_parent);
+    }
+    PreviewWindow(const PreviewWindow&) = delete;
+    PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+    bool IsCreated() const { return m_window != nullptr; }
+    HWND Handle() const { return m_window; }
+    bool IsShown() const { return (GetWindowLongW(m_window, GWL_STYLE) & WS_VISIBLE) != 0; }
+    // Showing may be posted to the window's thread (this one): pump until it happened.
+    bool WaitUntilShown() const
+    {
+        for (int i = 0; i < 200 && !IsShown(); ++i) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            Sleep(5);
+        }
+        return IsShown();
+    }
+
+private:
+    HWND m_parent;
+    HWND m_window;
+};
+
+// OvVideoRenderer.dll from the test's folder, loaded once for the process and never
+// unloaded (objects of it may outlive any one test).
+class RendererLibrary
+{
+public:
+    static RendererLibrary& Instance()
+    {
+        static RendererLibrary library;
+        return library;
+    }
+
+    bool IsLoaded() const { return m_module && m_getClassObject && m_canUnloadNow && m_register && m_unregister; }
+    HMODULE Module() const { return m_module; }
+
+    HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) const { return m_getClassObject(clsid, iid, out); }
+    HRESULT CanUnloadNow() const { return m_canUnloadNow(); }
+    HRESULT Register() const { return m_register(); }
+    HRESULT Unregister() const { return m_unregister(); }
+
+    HRESULT CreateFilter(IBaseFilter** filter) const
+    {
+        ComPtr<IClassFactory> factory;
+        HRESULT hr = GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory,
+                                    reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+        if (FAILED(hr)) return hr;
+        return factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+    }
+
+private:
+    using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    using ServerFn = HRESULT(STDAPICALLTYPE*)();
+
+    RendererLibrary() : m_module(LoadLibraryW(L"OvVideoRenderer.dll"))
+    {
+        if (!m_module) return;
+        m_getClassObject = reinterpret_cast<GetClassObjectFn>(Export("DllGetClassObject"));
+        m_canUnloadNow = reinterpret_cast<ServerFn>(Export("DllCanUnloadNow"));
+        m_register = reinterpret_cast<ServerFn>(Export("DllRegisterServer"));
+        m_unregister = reinterpret_cast<ServerFn>(Export("DllUnregisterServer"));
+    }
+
+    void* Export(const char* name) const
+    {
+        return reinterpret_cast<void*>(GetProcAddress(m_module, name));
+    }
+
+    HMODULE m_module;
+    GetClassObjectFn m_getClassObject = nullptr;
+    ServerFn m_canUnloadNow = nullptr;
+    ServerFn m_register = nullptr;
+    ServerFn m_unregister = nullptr;
+};
+
+} // namespace renderertest

@@ -420,6 +420,54 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedOfferCase{"Rgb32ShortVideoInfo2", MEDIASUBTYPE_RGB32, FORMAT_VideoInfo2, 100}),
     [](const ::testing::TestParamInfo<RefusedOfferCase>& info) { return std::string(info.param.name); });
 
+// The program's capture graph joins its last filter to the renderer through the capture
+// graph builder, which connects through the graph's intelligent connect.
+TEST_F(RendererGraphTest, CaptureGraphBuilderRendersTheStreamIntoTheRenderer)
+{
+    PushSourceOptions options;
+    options.frameCount = 4;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ComPtr<ICaptureGraphBuilder2> builder;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_ICaptureGraphBuilder2,
+                                              reinterpret_cast<void**>(builder.ReleaseAndGetAddressOf())));
+    ASSERT_HRESULT_SUCCEEDED(builder->SetFiltergraph(graph.m_graph.Get()));
+    ASSERT_EQ(builder->RenderStream(nullptr, &MEDIATYPE_Video, graph.m_sourceFilter.Get(), nullptr,
+                                    graph.m_renderer.Get()),
+              S_OK);
+    ComPtr<IPin> peer;
+    ASSERT_EQ(graph.m_rendererPin->ConnectedTo(peer.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(peer.Get(), graph.m_source->OutputPin());
+
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    const auto frames = graph.m_recorder.Frames();
+    ASSERT_EQ(frames.size(), 4u);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_TRUE(HoldsPattern(frames[n], n, 64, 48, &TestPushSource::PixelValue)) << "frame " << n;
+    }
+}
+
+TEST_F(RendererGraphTest, DisconnectedRendererConnectsAgain)
+{
+    PushSourceOptions options;
+    options.frameCount = 3;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.m_graph->Connect(graph.m_source->OutputPin(), graph.m_rendererPin.Get()), S_OK);
+    ASSERT_EQ(graph.m_graph->Disconnect(graph.m_source->OutputPin()), S_OK);
+    ASSERT_EQ(graph.m_graph->Disconnect(graph.m_rendererPin.Get()), S_OK);
+    ComPtr<IPin> peer;
+    EXPECT_EQ(graph.m_rendererPin->ConnectedTo(peer.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
+
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    EXPECT_EQ(graph.m_recorder.Count(), 3u);
+    // Connections are made only while stopped.
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Pause());
+    EXPECT_EQ(graph.m_rendererPin->Disconnect(), VFW_E_NOT_STOPPED);
+}
+
 TEST_F(RendererGraphTest, RunningGraphShowsTheRenderersWindow)
 {
     renderertest::PreviewWindow window;

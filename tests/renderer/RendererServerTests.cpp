@@ -3,7 +3,11 @@
 
 #include "RendererTestSupport.h"
 
+#include <filterbase/Module.h>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 using renderertest::ComScope;
 using renderertest::RendererLibrary;
@@ -100,6 +104,45 @@ TEST_F(RendererServerTest, AggregationIsOfferedOnlyThroughIUnknown)
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(factory->CreateInstance(factory.Get(), IID_IBaseFilter, &object), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(object, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The library at a path longer than MAX_PATH: its own module name is found whole.
+TEST(RendererModulePathTest, LongInstallPathIsReadWhole)
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring folder(exe);
+    folder.resize(folder.find_last_of(L'\\'));
+    const std::wstring source = folder + L"\\OvVideoRenderer.dll";
+    folder += L"\\long-install-path";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    while (folder.size() < 300) {
+        folder += L"\\abcdefghijklmnopqrstuvwxyz0123456789";
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    const std::wstring copy = folder + L"\\OvVideoRenderer.dll";
+    CopyFileW(source.c_str(), copy.c_str(), FALSE);
+    HMODULE module = LoadLibraryW(copy.c_str());
+    if (!module) GTEST_SKIP() << "this platform cannot load a library from a path this long: " << GetLastError();
+
+    std::wstring path;
+    EXPECT_EQ(filterbase::GetModulePath(module, path), S_OK);
+    EXPECT_EQ(CompareStringOrdinal(path.c_str(), -1, copy.c_str(), -1, TRUE), CSTR_EQUAL);
+    EXPECT_GT(path.size(), static_cast<size_t>(MAX_PATH));
+    FreeLibrary(module);
+}
+
+TEST(RendererModulePathTest, ProgramPathIsRead)
+{
+    wchar_t expected[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, expected, MAX_PATH), 0u);
+    std::wstring path;
+    EXPECT_EQ(filterbase::GetModulePath(nullptr, path), S_OK);
+    EXPECT_EQ(path, expected);
 }
 
 } // namespace

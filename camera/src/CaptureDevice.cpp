@@ -1,0 +1,550 @@
+#include "CaptureDeviceImpl.h"
+#include "VideoFormat.h"
+
+#include <filterbase/MediaType.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The platform's Sample Grabber and Null Renderer.
+constexpr CLSID kClsidSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+constexpr CLSID kClsidNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+
+bool EndsWith(const char* text, const char* suffix)
+{
+    const size_t length = std::strlen(text);
+    const size_t suffixLength = std::strlen(suffix);
+    return length >= suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
+}
+
+// Writes one failure of the capture device to the debugger.
+void ReportFailure(const char* method, const char* text, HRESULT hr = S_OK)
+{
+    char line[512];
+    FormatCaptureFailure(line, sizeof(line), method, text, hr);
+    OutputDebugStringA(line);
+}
+
+constexpr const char* kInitCapFilters = "CCpatureDevice::InitCapFilters";
+constexpr const char* kBuildPreviewGraph = "CCpatureDevice::BuildPreviewGraph";
+constexpr const char* kStartPreview = "CCpatureDevice::StartPreview";
+constexpr const char* kStopPreview = "CCpatureDevice::StopPreview";
+
+} // namespace
+
+int FormatCaptureFailure(char* buffer, size_t size, const char* method, const char* text, HRESULT hr)
+{
+    if (!buffer || size == 0) return 0;
+    int written;
+    if (EndsWith(text, "Error=") || EndsWith(text, "Error = ") || EndsWith(text, "Error:")) {
+        written = std::snprintf(buffer, size, " *** %s %s %ld \n", method, text, static_cast<long>(hr));
+    } else {
+        written = std::snprintf(buffer, size, " *** %s %s \n", method, text);
+    }
+    if (written < 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return static_cast<size_t>(written) < size ? written : static_cast<int>(size - 1);
+}
+
+// ---- CSampleGrabberCB -------------------------------------------------------------------
+
+CSampleGrabberCB::CSampleGrabberCB() noexcept : m_format{MEDIATYPE_Video, MEDIASUBTYPE_RGB32, 0, 0}
+{
+    CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
+                     reinterpret_cast<void**>(m_clock.ReleaseAndGetAddressOf()));
+}
+
+CSampleGrabberCB::~CSampleGrabberCB() = default;
+
+STDMETHODIMP CSampleGrabberCB::QueryInterface(REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_ISampleGrabberCB) || IsEqualIID(iid, IID_IUnknown)) {
+        *out = static_cast<ISampleGrabberCB*>(this);
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CSampleGrabberCB::BufferCB(double time, BYTE* buffer, long length)
+{
+    LONGLONG stamp = static_cast<LONGLONG>(time);
+    if (!m_clock) {
+        CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
+                         reinterpret_cast<void**>(m_clock.ReleaseAndGetAddressOf()));
+    }
+    if (m_clock) {
+        REFERENCE_TIME now = 0;
+        if (SUCCEEDED(m_clock->GetTime(&now))) stamp = now;
+    }
+    if (!buffer) return E_POINTER;
+    if (!m_owner) return S_OK;
+    return m_owner->OnSample(buffer, length, m_format.majorType, m_format.subtype, static_cast<double>(stamp));
+}
+
+HRESULT CSampleGrabberCB::SetMediaType(const AM_MEDIA_TYPE& type)
+{
+    m_format.majorType = type.majortype;
+    m_format.subtype = type.subtype;
+    m_format.width = 0;
+    m_format.height = 0;
+    if (IsEqualGUID(type.majortype, MEDIATYPE_Video)) {
+        if (const BITMAPINFOHEADER* header = VideoBitmapHeader(type)) {
+            m_format.width = header->biWidth;
+            m_format.height = header->biHeight;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CSampleGrabberCB::SetOwnerCallback(IOrvelCamCallback* callback)
+{
+    if (!callback) return E_POINTER;
+    m_owner = callback;
+    return S_OK;
+}
+
+// ---- CCpatureDevice ---------------------------------------------------------------------
+
+CCpatureDevice::CCpatureDevice() noexcept
+{
+    InitializeCriticalSection(&m_lock);
+    InitializeCriticalSection(&m_filterPointerLock);
+}
+
+CCpatureDevice::~CCpatureDevice()
+{
+    filterbase::DeleteMediaType(m_requestedType);
+    DeleteCriticalSection(&m_filterPointerLock);
+    DeleteCriticalSection(&m_lock);
+}
+
+HRESULT CCpatureDevice::OpenDevices(IDeviceInfo* video, IDeviceInfo* audio, IOrvelCamCallback* callback)
+{
+    if (!callback) return E_FAIL;
+    ComPtr<IMoniker> moniker;
+    {
+        ScopedCriticalSection hold(m_lock);
+        m_owner = callback;
+        if (!video || FAILED(video->GetMoniker(moniker.ReleaseAndGetAddressOf())) || !moniker) return E_FAIL;
+        m_wantPreview = TRUE;
+        filterbase::DeleteMediaType(m_requestedType);
+        m_requestedType = video->GetCurrentMediaType();
+    }
+    return SwitchDevice(moniker.Get(), nullptr);
+}
+
+HRESULT CCpatureDevice::SwitchDevice(IMoniker* video, IMoniker* audio)
+{
+    ScopedCriticalSection hold(m_lock);
+    m_videoMoniker = video;
+    if (m_previewing) StopPreview();
+    if (m_previewGraphBuilt) DismantleGraph();
+    ReleaseCaptureObjects();
+    if (!InitCapFilters()) return E_FAIL;
+    if (!m_wantPreview) return S_OK;
+    BuildPreviewGraph();
+    return StartPreview() ? S_OK : E_FAIL;
+}
+
+int CCpatureDevice::CloseDevice()
+{
+    ScopedCriticalSection hold(m_lock);
+    m_videoMoniker = nullptr;
+    if (m_previewing) StopPreview();
+    if (m_previewGraphBuilt) DismantleGraph();
+    ReleaseCaptureObjects();
+    return 0;
+}
+
+ComPtr<IBaseFilter> CCpatureDevice::CaptureFilter()
+{
+    ScopedCriticalSection hold(m_filterPointerLock);
+    return m_captureFilter;
+}
+
+void CCpatureDevice::SetCaptureFilter(ComPtr<IBaseFilter> filter)
+{
+    ComPtr<IBaseFilter> old;
+    {
+        ScopedCriticalSection hold(m_filterPointerLock);
+        old = std::move(m_captureFilter);
+        m_captureFilter = std::move(filter);
+    }
+}
+
+BOOL CCpatureDevice::InitCapFilters()
+{
+    if (!m_builder) {
+        m_builder = CreateSampleCaptureGraphBuilder();
+        if (!m_builder) {
+            ReportFailure(kInitCapFilters, "Cannot instantiate graph builder");
+            return FALSE;
+        }
+    }
+
+    HRESULT hr = E_FAIL;
+    if (m_videoMoniker) {
+        ComPtr<IPropertyBag> bag;
+        if (SUCCEEDED(m_videoMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                                    reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())))) {
+            VARIANT name;
+            VariantInit(&name);
+            name.vt = VT_BSTR;
+            if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR && name.bstrVal) {
+                m_friendlyName.assign(name.bstrVal, SysStringLen(name.bstrVal));
+            }
+            VariantClear(&name);
+        }
+        ComPtr<IBaseFilter> filter;
+        hr = m_videoMoniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                          reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
+        if (SUCCEEDED(hr)) SetCaptureFilter(std::move(filter));
+    }
+    if (!m_captureFilter) {
+        ReportFailure(kInitCapFilters, "Cannot create video capture filter.Error = ", hr);
+        ReleaseCaptureObjects();
+        return FALSE;
+    }
+
+    if (!m_graph) {
+        hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
+                              reinterpret_cast<void**>(m_graph.ReleaseAndGetAddressOf()));
+        if (FAILED(hr)) {
+            ReportFailure(kInitCapFilters, "Cannot instantiate filtergraph");
+            ReleaseCaptureObjects();
+            return FALSE;
+        }
+    }
+    if (m_builder->SetFiltergraph(m_graph.Get()) != S_OK) {
+        ReportFailure(kInitCapFilters, "Cannot give graph to builder");
+        ReleaseCaptureObjects();
+        return FALSE;
+    }
+    hr = m_graph->AddFilter(m_captureFilter.Get(), m_friendlyName.c_str());
+    if (hr != S_OK && hr != VFW_S_DUPLICATE_NAME) {
+        ReportFailure(kInitCapFilters, "Cannot add vidcap to filtergraph, Error=", hr);
+        ReleaseCaptureObjects();
+        return FALSE;
+    }
+
+    hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, m_captureFilter.Get(),
+                                  IID_IAMStreamConfig, reinterpret_cast<void**>(m_streamConfig.ReleaseAndGetAddressOf()));
+    if (hr != S_OK) {
+        hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_captureFilter.Get(),
+                                      IID_IAMStreamConfig,
+                                      reinterpret_cast<void**>(m_streamConfig.ReleaseAndGetAddressOf()));
+    }
+    const HRESULT configResult = hr;
+    hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, m_captureFilter.Get(),
+                                  IID_IAMStreamControl,
+                                  reinterpret_cast<void**>(m_streamControl.ReleaseAndGetAddressOf()));
+    if (hr != S_OK) {
+        m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_captureFilter.Get(), IID_IAMStreamControl,
+                                 reinterpret_cast<void**>(m_streamControl.ReleaseAndGetAddressOf()));
+    }
+    if (configResult != S_OK) ReportFailure(kInitCapFilters, "Cannot find VCapture:IAMStreamConfig, Error=", configResult);
+
+    ApplyFormat();
+    return TRUE;
+}
+
+void CCpatureDevice::ApplyFormat()
+{
+    if (!m_streamConfig) return;
+    if (m_requestedType) {
+        m_streamConfig->SetFormat(m_requestedType);
+        return;
+    }
+    AM_MEDIA_TYPE* current = nullptr;
+    if (FAILED(m_streamConfig->GetFormat(&current)) || !current) return;
+    if (IsEqualGUID(current->formattype, FORMAT_VideoInfo)) {
+        const GUID oldSubtype = current->subtype;
+        current->subtype = MEDIASUBTYPE_MJPG;
+        if (FAILED(m_streamConfig->SetFormat(current))) {
+            // The camera refuses MJPG: it keeps its own format.
+            current->subtype = oldSubtype;
+            m_streamConfig->SetFormat(current);
+        }
+    }
+    filterbase::DeleteMediaType(current);
+}
+
+BOOL CCpatureDevice::BuildPreviewGraph()
+{
+    if (m_previewGraphBuilt) return TRUE;
+    if (m_previewing || !m_captureFilter) return FALSE;
+
+    m_rendererFilter = nullptr;
+    m_grabberFilter = nullptr;
+    m_grabber = nullptr;
+
+    HRESULT hr = CoCreateInstance(CLSID_OvVideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(m_rendererFilter.ReleaseAndGetAddressOf()));
+    const bool rendererRoad = SUCCEEDED(hr) && m_rendererFilter;
+    if (rendererRoad ? !BuildRendererSink() : !BuildGrabberSink()) return FALSE;
+
+    IBaseFilter* sink = rendererRoad ? m_rendererFilter.Get() : m_grabberFilter.Get();
+    hr = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_captureFilter.Get(), nullptr, sink);
+    if (hr == VFW_S_NOPREVIEWPIN) {
+        if (!rendererRoad) {
+            ComPtr<IBaseFilter> nullRenderer;
+            hr = E_FAIL;
+            if (m_graph->FindFilterByName(L"NULL Render", nullRenderer.ReleaseAndGetAddressOf()) == S_OK) {
+                hr = m_builder->RenderStream(nullptr, &MEDIATYPE_Video, m_grabberFilter.Get(), nullptr,
+                                             nullRenderer.Get());
+            }
+            if (FAILED(hr)) {
+                ReportFailure(kBuildPreviewGraph, "Can't  render stream, Error=", hr);
+                m_previewGraphBuilt = FALSE;
+                return FALSE;
+            }
+        }
+    } else if (hr != S_OK) {
+        ReportFailure(kBuildPreviewGraph, "This graph cannot preview!, Error=", hr);
+        m_previewGraphBuilt = FALSE;
+        return FALSE;
+    }
+    m_previewGraphBuilt = TRUE;
+    return TRUE;
+}
+
+BOOL CCpatureDevice::BuildRendererSink()
+{
+    HRESULT hr = m_rendererFilter->QueryInterface(IID_IVideoRendererControl,
+                                                  reinterpret_cast<void**>(m_rendererControl.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr)) {
+        hr = m_rendererControl->SetCallback(&m_VidGrabberCB);
+        if (FAILED(hr)) {
+            ReportFailure(kBuildPreviewGraph, "VideoRendererControl Can't set call back, Error=", hr);
+            return FALSE;
+        }
+        hr = m_VidGrabberCB.SetOwnerCallback(m_owner.Get());
+    }
+    if (FAILED(hr)) {
+        ReportFailure(kBuildPreviewGraph, "m_VidGrabberCB Can't set call back, Error=", hr);
+        return FALSE;
+    }
+    hr = m_graph->AddFilter(m_rendererFilter.Get(), L"Ov VideoRender");
+    if (FAILED(hr)) {
+        ReportFailure(kBuildPreviewGraph, "Failed to add Ov VideoRender to graph, Error=", hr);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CCpatureDevice::BuildGrabberSink()
+{
+    m_rendererFilter = nullptr;
+    HRESULT hr = CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(m_grabberFilter.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) {
+        ReportFailure(kBuildPreviewGraph, "Can't create sampleGrabber  instance, Error=", hr);
+        return FALSE;
+    }
+    ComPtr<IBaseFilter> nullRenderer;
+    hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          reinterpret_cast<void**>(nullRenderer.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) {
+        ReportFailure(kBuildPreviewGraph, "Can't create NullRender  instance, Error=", hr);
+        return FALSE;
+    }
+    hr = m_graph->AddFilter(m_grabberFilter.Get(), L"Sample Grabber");
+    if (FAILED(hr)) {
+        ReportFailure(kBuildPreviewGraph, "Can't Add grabber , Error=", hr);
+        return FALSE;
+    }
+    hr = m_graph->AddFilter(nullRenderer.Get(), L"NULL Render");
+    if (FAILED(hr)) {
+        ReportFailure(kBuildPreviewGraph, "Can't add  NullRender  instance, Error=", hr);
+        return FALSE;
+    }
+    hr = QueryInterfaceAs(m_grabberFilter, m_grabber);
+    if (FAILED(hr)) {
+        ReportFailure(kBuildPreviewGraph, "Can't get grabber interface, Error=", hr);
+        return FALSE;
+    }
+    AM_MEDIA_TYPE wanted = {};
+    wanted.majortype = MEDIATYPE_Video;
+    wanted.subtype = MEDIASUBTYPE_RGB32;
+    if ((hr = m_grabber->SetMediaType(&wanted)) != S_OK) {
+        ReportFailure(kBuildPreviewGraph, "Could not set Grabber media type, Error=", hr);
+        return FALSE;
+    }
+    if ((hr = m_grabber->SetOneShot(FALSE)) != S_OK) {
+        ReportFailure(kBuildPreviewGraph, "Can't set grabber oneshot, Error=", hr);
+        return FALSE;
+    }
+    if ((hr = m_grabber->SetBufferSamples(FALSE)) != S_OK) {
+        ReportFailure(kBuildPreviewGraph, "Can't SetBufferSamples, Error=", hr);
+        return FALSE;
+    }
+    if ((hr = m_grabber->SetCallback(&m_VidGrabberCB, 1)) != S_OK) {
+        ReportFailure(kBuildPreviewGraph, "Can't SetCallback, Error=", hr);
+        return FALSE;
+    }
+    if ((hr = m_VidGrabberCB.SetOwnerCallback(m_owner.Get())) != S_OK) {
+        ReportFailure(kBuildPreviewGraph, "Can't set grabber callback, Error=", hr);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HRESULT CCpatureDevice::ConnectedMediaType(AM_MEDIA_TYPE& type)
+{
+    std::memset(&type, 0, sizeof(type));
+    if (m_rendererControl) return m_rendererControl->GetConnectedMediaType(&type);
+    if (m_grabber) return m_grabber->GetConnectedMediaType(&type);
+    return E_FAIL;
+}
+
+BOOL CCpatureDevice::StartPreview()
+{
+    if (m_previewing) return TRUE;
+    if (!m_previewGraphBuilt) return FALSE;
+    ComPtr<IMediaControl> control;
+    HRESULT hr = QueryInterfaceAs(m_graph, control);
+    if (FAILED(hr)) {
+        ReportFailure(kStartPreview, " Cannot run preview graph,Error:", hr);
+        return FALSE;
+    }
+
+    AM_MEDIA_TYPE type;
+    hr = ConnectedMediaType(type);
+    if (FAILED(hr)) return FALSE;
+    if (type.pbFormat) {
+        // The engine reads a VIDEOINFOHEADER: a VIDEOINFOHEADER2 is converted first, and a
+        // block that is neither cannot be described to it.
+        VIDEOINFOHEADER converted;
+        const VIDEOINFOHEADER* format = AsVideoInfoHeader(type, converted);
+        hr = format && m_owner ? m_owner->OnVideoFormat(type.subtype, format) : E_FAIL;
+    }
+    m_VidGrabberCB.SetMediaType(type);
+    filterbase::FreeMediaType(type);
+    if (FAILED(hr)) return FALSE;
+
+    hr = control->Run();
+    if (FAILED(hr)) {
+        control->Stop();
+        return FALSE;
+    }
+    m_previewing = TRUE;
+    return TRUE;
+}
+
+BOOL CCpatureDevice::StopPreview()
+{
+    if (!m_previewing) return FALSE;
+    ComPtr<IMediaControl> control;
+    HRESULT hr = QueryInterfaceAs(m_graph, control);
+    if (SUCCEEDED(hr)) hr = control->Stop();
+    if (FAILED(hr)) {
+        ReportFailure(kStopPreview, " Cannot stop preview graph,Error:", hr);
+        return FALSE;
+    }
+    m_previewing = FALSE;
+    return TRUE;
+}
+
+void CCpatureDevice::DismantleGraph()
+{
+    m_streamControl = nullptr;
+    m_rendererControl = nullptr;
+    if (m_captureFilter) StripDownstreamFilters(m_captureFilter.Get());
+    if (m_builder) m_builder->ReleaseFilters();
+    m_previewing = FALSE;
+    m_previewGraphBuilt = FALSE;
+}
+
+void CCpatureDevice::StripDownstreamFilters(IBaseFilter* filter)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf()))) return;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPin> peer;
+        if (pin->ConnectedTo(peer.ReleaseAndGetAddressOf()) != S_OK || !peer) continue;
+        PIN_INFO info = {};
+        if (FAILED(peer->QueryPinInfo(&info))) continue;
+        ComPtr<IBaseFilter> downstream;
+        downstream.Attach(info.pFilter);
+        if (info.dir != PINDIR_INPUT || !downstream) continue;
+        StripDownstreamFilters(downstream.Get());
+        if (m_graph) {
+            m_graph->Disconnect(peer.Get());
+            m_graph->Disconnect(pin.Get());
+            m_graph->RemoveFilter(downstream.Get());
+        }
+    }
+}
+
+void CCpatureDevice::ReleaseCaptureObjects()
+{
+    m_graph = nullptr;
+    m_builder.reset();
+    SetCaptureFilter(nullptr);
+    m_streamConfig = nullptr;
+    m_rendererFilter = nullptr;
+    m_grabberFilter = nullptr;
+    m_grabber = nullptr;
+}
+
+CCpatureDevice& GetCaptureDevice()
+{
+    static CCpatureDevice device;
+    return device;
+}
+
+// ---- Flat functions ---------------------------------------------------------------------
+
+int OpenCaptureDevices(int videoIndex, int audioIndex, IOrvelCamCallback* callback)
+{
+    CoInitialize(nullptr);
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    ComPtr<IDeviceInfo> video;
+    HRESULT hr = enumerator->GetDevice(videoIndex, TRUE, video.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    ComPtr<IDeviceInfo> audio;
+    enumerator->GetDevice(audioIndex, FALSE, audio.ReleaseAndGetAddressOf());
+    return GetCaptureDevice().OpenDevices(video.Get(), audio.Get(), callback);
+}
+
+int CloseCaptureDevices()
+{
+    return GetCaptureDevice().CloseDevice();
+}
+
+namespace {
+
+template <class I>
+int QueryCaptureFilter(REFIID iid, I** out)
+{
+    if (!out) return -1;
+    *out = nullptr;
+    ComPtr<IBaseFilter> filter = GetCaptureDevice().CaptureFilter();
+    if (!filter) return -1;
+    return SUCCEEDED(filter->QueryInterface(iid, reinterpret_cast<void**>(out))) && *out ? 0 : -1;
+}
+
+} // namespace
+
+int GetCameraControl(IAMCameraControl** control)
+{
+    return QueryCaptureFilter(IID_IAMCameraControl, control);
+}
+
+int GetCameraVideoProcAmp(IAMVideoProcAmp** procAmp)
+{
+    return QueryCaptureFilter(IID_IAMVideoProcAmp, procAmp);
+}
+
+int GetCameraKsControl(IKsControl** control)
+{
+    return QueryCaptureFilter(IID_IKsControl, control);
+}

@@ -1,0 +1,248 @@
+#include "DeviceObjects.h"
+#include "VideoFormat.h"
+
+#include <CritSec.h>
+#include <filterbase/MediaType.h>
+
+#include <algorithm>
+#include <utility>
+
+HRESULT ReadDeviceString(IPropertyBag* bag, const wchar_t* name, std::wstring& value)
+{
+    VARIANT variant;
+    VariantInit(&variant);
+    variant.vt = VT_BSTR;
+    HRESULT hr = bag->Read(name, &variant, nullptr);
+    if (SUCCEEDED(hr)) {
+        if (variant.vt == VT_BSTR && variant.bstrVal) {
+            value.assign(variant.bstrVal, SysStringLen(variant.bstrVal));
+        } else {
+            hr = E_FAIL;
+        }
+    }
+    VariantClear(&variant);
+    return hr;
+}
+
+std::wstring ToUpper(std::wstring text)
+{
+    if (!text.empty()) CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+HRESULT FindCapturePin(IBaseFilter* filter, IPin** pin)
+{
+    *pin = nullptr;
+    ComPtr<IEnumPins> pins;
+    HRESULT hr = filter->EnumPins(pins.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    ComPtr<IPin> candidate;
+    while (pins->Next(1, candidate.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IKsPropertySet> properties;
+        if (FAILED(QueryInterfaceAs(candidate, properties))) continue;
+        GUID category = GUID_NULL;
+        DWORD returned = 0;
+        if (SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
+                                      sizeof(category), &returned)) &&
+            returned == sizeof(category) && IsEqualGUID(category, PIN_CATEGORY_CAPTURE)) {
+            *pin = candidate.Detach();
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+DeviceInfoImpl::DeviceInfoImpl(IMoniker* moniker, std::wstring devicePath) noexcept
+    : m_moniker(moniker), m_enumeratedPath(std::move(devicePath))
+{
+    InitializeCriticalSection(&m_loadLock);
+}
+
+DeviceInfoImpl::~DeviceInfoImpl()
+{
+    DeleteCriticalSection(&m_loadLock);
+}
+
+void DeviceInfoImpl::EnsureLoaded()
+{
+    ScopedCriticalSection hold(m_loadLock);
+    if (m_loaded) return;
+    m_loaded = true;
+    LoadProperties();
+}
+
+HRESULT DeviceInfoImpl::LoadProperties()
+{
+    if (!m_moniker) return E_FAIL;
+    ComPtr<IPropertyBag> bag;
+    HRESULT hr = m_moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                          reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) return hr;
+    std::wstring path;
+    if (SUCCEEDED(ReadDeviceString(bag.Get(), L"DevicePath", path))) m_devicePath = ToUpper(std::move(path));
+    ReadDeviceString(bag.Get(), L"FriendlyName", m_friendlyName);
+
+    ComPtr<IBaseFilter> filter;
+    hr = m_moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                 reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) return hr;
+    ComPtr<IPin> capturePin;
+    hr = FindCapturePin(filter.Get(), capturePin.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    return EnumerateFormats(filter.Get(), capturePin.Get());
+}
+
+HRESULT DeviceInfoImpl::EnumerateFormats(IBaseFilter* filter, IPin* capturePin)
+{
+    ComPtr<IAMStreamConfig> config;
+    HRESULT hr = QueryInterfaceAs(capturePin, config);
+    if (FAILED(hr)) return hr;
+    int count = 0;
+    int capsSize = 0;
+    hr = config->GetNumberOfCapabilities(&count, &capsSize);
+    if (FAILED(hr)) return hr;
+    std::vector<BYTE> caps(static_cast<size_t>(std::max(capsSize, 1)));
+    ComPtr<IAMVideoControl> videoControl;
+    QueryInterfaceAs(filter, videoControl);
+
+    std::vector<ComPtr<FormatInfoImpl>> formats;
+    SIZE previousSize = {0, 0};
+    GUID previousSubtype = GUID_NULL;
+    for (int index = 0; index < count; ++index) {
+        AM_MEDIA_TYPE* type = nullptr;
+        if (FAILED(config->GetStreamCaps(index, &type, caps.data())) || !type) continue;
+        std::wstring description = DescribeMediaType(*type);
+        const BITMAPINFOHEADER* header = VideoBitmapHeader(*type);
+        // Only video MJPG formats whose block tells their size can be offered.
+        if (description.compare(0, 4, L"MJPG") != 0 || !IsEqualGUID(type->majortype, MEDIATYPE_Video) || !header) {
+            filterbase::DeleteMediaType(type);
+            continue;
+        }
+        const bool sameSize = header->biWidth == previousSize.cx && header->biHeight == previousSize.cy;
+        if (IsEqualGUID(type->formattype, FORMAT_VideoInfo)) {
+            if (sameSize && IsEqualGUID(type->subtype, previousSubtype)) {
+                filterbase::DeleteMediaType(type);
+                continue;
+            }
+            previousSubtype = type->subtype;
+        } else if (sameSize) {
+            // A VIDEOINFOHEADER2 repeat of the size just listed.
+            filterbase::DeleteMediaType(type);
+            continue;
+        }
+        previousSize = {header->biWidth, header->biHeight};
+
+        LONGLONG* intervals = nullptr;
+        long intervalCount = 0;
+        if (videoControl &&
+            FAILED(videoControl->GetFrameRateList(capturePin, index, previousSize, &intervalCount, &intervals))) {
+            intervals = nullptr;
+            intervalCount = 0;
+        }
+        ComPtr<IFormatInfo> format;
+        if (FAILED(SharedObject<FormatInfoImpl>::Create(format.ReleaseAndGetAddressOf(), std::move(description), type,
+                                                        intervals, static_cast<int>(intervalCount)))) {
+            // The object never took the type and intervals over.
+            CoTaskMemFree(intervals);
+            filterbase::DeleteMediaType(type);
+            continue;
+        }
+        formats.insert(formats.begin(), ComPtr<FormatInfoImpl>(static_cast<FormatInfoImpl*>(format.Get())));
+    }
+
+    std::stable_sort(formats.begin(), formats.end(),
+                     [](const ComPtr<FormatInfoImpl>& a, const ComPtr<FormatInfoImpl>& b) {
+                         if (a->Width() != b->Width()) return a->Width() < b->Width();
+                         return a->Height() < b->Height();
+                     });
+    LONG largestWidth = 0;
+    LONG largestHeight = 0;
+    for (const ComPtr<FormatInfoImpl>& format : formats) {
+        largestWidth = std::max(largestWidth, format->Width());
+        largestHeight = std::max(largestHeight, format->Height());
+    }
+    m_currentFormat = formats.empty() ? 0 : static_cast<int>(formats.size()) - 1;
+    // A camera whose largest picture is 320 x 240 offers nothing usable.
+    if (largestWidth <= 320 && largestHeight <= 240) {
+        formats.clear();
+        m_currentFormat = 0;
+    }
+    m_formats = std::move(formats);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DeviceInfoImpl::GetMoniker(IMoniker** out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!m_moniker) return E_FAIL;
+    return m_moniker.CopyTo(out);
+}
+
+const std::wstring& STDMETHODCALLTYPE DeviceInfoImpl::GetFriendlyName()
+{
+    EnsureLoaded();
+    return m_friendlyName;
+}
+
+const std::wstring& STDMETHODCALLTYPE DeviceInfoImpl::GetDevicePath()
+{
+    EnsureLoaded();
+    return m_devicePath;
+}
+
+int STDMETHODCALLTYPE DeviceInfoImpl::GetWaveInId()
+{
+    EnsureLoaded();
+    return m_waveInId;
+}
+
+int STDMETHODCALLTYPE DeviceInfoImpl::GetFormatCount()
+{
+    EnsureLoaded();
+    return static_cast<int>(m_formats.size());
+}
+
+int STDMETHODCALLTYPE DeviceInfoImpl::GetCurrentFormatIndex()
+{
+    EnsureLoaded();
+    return m_currentFormat;
+}
+
+AM_MEDIA_TYPE* STDMETHODCALLTYPE DeviceInfoImpl::GetCurrentMediaType()
+{
+    ComPtr<IFormatInfo> format;
+    if (FAILED(GetFormat(m_currentFormat, format.ReleaseAndGetAddressOf()))) return nullptr;
+    AM_MEDIA_TYPE* type = nullptr;
+    return SUCCEEDED(format->GetMediaType(&type)) ? type : nullptr;
+}
+
+HRESULT STDMETHODCALLTYPE DeviceInfoImpl::SetCurrentFormatIndex(int index)
+{
+    EnsureLoaded();
+    if (index < 0 || index >= static_cast<int>(m_formats.size())) return E_INVALIDARG;
+    m_currentFormat = index;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DeviceInfoImpl::GetFormat(int index, IFormatInfo** out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    EnsureLoaded();
+    if (index < 0 || index >= static_cast<int>(m_formats.size())) return E_INVALIDARG;
+    *out = m_formats[static_cast<size_t>(index)].Get();
+    (*out)->AddRef();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DeviceInfoImpl::SetUserValue(int value)
+{
+    m_userValue = value;
+    return S_OK;
+}
+
+int STDMETHODCALLTYPE DeviceInfoImpl::GetUserValue()
+{
+    return m_userValue;
+}

@@ -298,6 +298,45 @@ TEST_F(RendererGraphTest, PausedGraphHoldsTheFirstFrameUntilItRuns)
     }
 }
 
+TEST_F(RendererGraphTest, EndOfStreamWhilePausedCompletesOnceRunning)
+{
+    PushSourceOptions options;
+    options.frameCount = 0;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Pause());
+    OAFilterState state = State_Stopped;
+    ASSERT_EQ(graph.m_control->GetState(kCompletionTimeout, &state), S_OK);
+    EXPECT_EQ(state, State_Paused);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+    EXPECT_EQ(graph.m_recorder.Count(), 0u);
+}
+
+TEST_F(RendererGraphTest, SamplesAfterEndOfStreamOrStopAreRejected)
+{
+    PushSourceOptions options;
+    options.frameCount = 0;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), S_OK);
+
+    ComPtr<IMemInputPin> input;
+    ASSERT_EQ(graph.m_rendererPin.As(input), S_OK);
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_EQ(input->GetAllocator(allocator.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IMediaSample> sample;
+    ASSERT_EQ(allocator->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0), S_OK);
+    sample->SetActualDataLength(64 * 48 * 4);
+    EXPECT_EQ(input->Receive(sample.Get()), VFW_E_SAMPLE_REJECTED_EOS);
+
+    ASSERT_HRESULT_SUCCEEDED(graph.m_control->Stop());
+    EXPECT_EQ(input->Receive(sample.Get()), VFW_E_WRONG_STATE);
+    EXPECT_EQ(graph.m_rendererPin->EndOfStream(), VFW_E_WRONG_STATE);
+    EXPECT_EQ(graph.m_recorder.Count(), 0u);
+}
+
 TEST_F(RendererGraphTest, ConnectedRendererIsIntermediateUntilASampleArrives)
 {
     PushSourceOptions options;

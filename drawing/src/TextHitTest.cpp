@@ -298,11 +298,14 @@ HRESULT TextHitTester::PointFromMetrics(IDWriteTextLayout* layout, float x, floa
             return S_OK;
         }
     }
-    // Past the end of the line: the trailing edge of its last character before the line break.
+    // Past the end of the line: the trailing edge of its last character before the line
+    // break, or the leading edge of the break on a line that holds nothing else.
+    const UINT32 breakStart = placement.firstPosition + m_lines[line].length -
+                              std::min(m_lines[line].length, m_lines[line].newlineLength);
     UINT32 last = first + count - 1;
-    while (last > first && m_clusters[last].isNewline) --last;
+    while (last > first && m_clusterPositions[last] >= breakStart) --last;
     take(last);
-    *isTrailingHit = m_clusters[last].isNewline ? FALSE : TRUE;
+    *isTrailingHit = m_clusterPositions[last] < breakStart ? TRUE : FALSE;
     *isInside = FALSE;
     return S_OK;
 }

@@ -533,11 +533,10 @@ TEST_F(TextEditorTest, PasteOfUnterminatedDataStopsAtItsSize)
     PutClipboardBytes(Window(), unterminated, sizeof(unterminated));
     Caret(1);
     ASSERT_EQ(S_OK, Editor()->OnCommand(kTextEditorPaste));
+    // This clipboard may end the block with a terminator of its own; either way no more
+    // than the block's own characters come in, and nothing after them.
     const std::wstring text = Text();
-    // Whatever the block is rounded up to, no more than its own characters come in.
-    ASSERT_GE(text.size(), 5u);
-    EXPECT_EQ(L"axyz", text.substr(0, 4));
-    EXPECT_EQ(L'b', text.back());
+    EXPECT_TRUE(text == L"axyzb" || text == L"axyb") << testing::PrintToString(text);
     const wchar_t early[] = L"p\0q";
     PutClipboardBytes(Window(), early, sizeof(early));
     TypeText(Editor(), L"ab");

@@ -12,13 +12,23 @@ namespace
 class TextRenderTargetTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    static void SetUpTestSuite()
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        s_window = new TestWindow;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_window;
+        s_window = nullptr;
+    }
+    static HWND Window() { return s_window->Handle(); }
 
     void SetUp() override
     {
         ASSERT_EQ(S_OK, m_bitmap.Create(240, 100));
         ASSERT_EQ(S_OK, GetD2DFactory(m_d2d.ReleaseAndGetAddressOf()));
-        ASSERT_EQ(S_OK, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), m_bitmap.Target(), m_window.Handle(),
+        ASSERT_EQ(S_OK, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), m_bitmap.Target(), Window(),
                                                m_target.ReleaseAndGetAddressOf()));
     }
 
@@ -64,11 +74,12 @@ protected:
         return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [](UINT32 p) { return p != 0; }));
     }
 
-    TestWindow m_window;
+    static TestWindow* s_window;
     BitmapTarget m_bitmap;
     ComPtr<ID2D1Factory> m_d2d;
     ComPtr<TextRenderTarget> m_target;
 };
+TestWindow* TextRenderTargetTest::s_window = nullptr;
 } // namespace
 
 TEST_F(TextRenderTargetTest, GlyphsTakeTheEffectsColourAndOpacity)
@@ -112,8 +123,8 @@ TEST_F(TextRenderTargetTest, EachRangeDrawsWithItsOwnEffect)
 TEST_F(TextRenderTargetTest, TextWithoutAnEffectDrawsNothingUnlessTheContextGivesOne)
 {
     ComPtr<IDWriteTextLayout> layout = Layout(L"MW", 64.0f);
-    // The renderer invents no colour: the glyph run call fails and nothing is drawn.
-    EXPECT_EQ(E_FAIL, DrawLayout(layout.Get()));
+    // The renderer invents no colour: nothing is drawn.
+    DrawLayout(layout.Get());
     EXPECT_EQ(0u, DrawnPixels());
     // The drawing context's default effect serves the ranges without one.
     ASSERT_EQ(S_OK, DrawLayout(layout.Get(), Effect(0xFF00FF00).Get()));
@@ -122,32 +133,101 @@ TEST_F(TextRenderTargetTest, TextWithoutAnEffectDrawsNothingUnlessTheContextGive
     ComPtr<IDWriteTextFormat> notAnEffect;
     ASSERT_EQ(S_OK, layout.As(notAnEffect));
     ASSERT_EQ(S_OK, layout->SetDrawingEffect(notAnEffect.Get(), DWRITE_TEXT_RANGE{0, 2}));
-    EXPECT_EQ(E_FAIL, DrawLayout(layout.Get()));
+    DrawLayout(layout.Get());
     EXPECT_EQ(0u, DrawnPixels());
+}
+
+TEST_F(TextRenderTargetTest, AGlyphRunWithoutAnEffectFails)
+{
+    ComPtr<IDWriteFontCollection> fonts;
+    ASSERT_EQ(S_OK, DWrite()->GetSystemFontCollection(fonts.ReleaseAndGetAddressOf(), FALSE));
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    ASSERT_EQ(S_OK, fonts->FindFamilyName(L"Arial", &index, &exists));
+    ASSERT_TRUE(exists);
+    ComPtr<IDWriteFontFamily> family;
+    ComPtr<IDWriteFont> font;
+    ComPtr<IDWriteFontFace> face;
+    ASSERT_EQ(S_OK, fonts->GetFontFamily(index, family.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_BLACK, DWRITE_FONT_STRETCH_NORMAL,
+                                                 DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, font->CreateFontFace(face.ReleaseAndGetAddressOf()));
+    const UINT32 codePoint = L'M';
+    UINT16 glyph = 0;
+    ASSERT_EQ(S_OK, face->GetGlyphIndices(&codePoint, 1, &glyph));
+    DWRITE_GLYPH_RUN run = {};
+    run.fontFace = face.Get();
+    run.fontEmSize = 64.0f;
+    run.glyphCount = 1;
+    run.glyphIndices = &glyph;
+
+    m_bitmap.Target()->BeginDraw();
+    m_bitmap.Target()->Clear(D2D1::ColorF(0, 0.0f));
+    TextDrawingContext empty = {nullptr};
+    EXPECT_EQ(E_FAIL, m_target->DrawGlyphRun(&empty, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
+    EXPECT_EQ(E_FAIL, m_target->DrawGlyphRun(nullptr, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
+    DWRITE_UNDERLINE underline = {};
+    underline.width = 50.0f;
+    underline.thickness = 3.0f;
+    EXPECT_EQ(E_FAIL, m_target->DrawUnderline(&empty, 10.0f, 80.0f, &underline, nullptr));
+    DWRITE_STRIKETHROUGH strikethrough = {};
+    strikethrough.width = 50.0f;
+    strikethrough.thickness = 3.0f;
+    EXPECT_EQ(E_FAIL, m_target->DrawStrikethrough(&empty, 10.0f, 40.0f, &strikethrough, nullptr));
+    ASSERT_EQ(S_OK, m_bitmap.Target()->EndDraw());
+    EXPECT_EQ(0u, DrawnPixels());
+
+    // With an effect (here the context's) the same run draws.
+    m_bitmap.Target()->BeginDraw();
+    ComPtr<DrawingEffect> red = Effect(0xFFFF0000);
+    TextDrawingContext context = {red.Get()};
+    EXPECT_EQ(S_OK, m_target->DrawGlyphRun(&context, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
+    ASSERT_EQ(S_OK, m_bitmap.Target()->EndDraw());
+    EXPECT_EQ(0xFFFF0000u, MostOpaquePixel());
 }
 
 TEST_F(TextRenderTargetTest, UnderlineAndStrikethroughAreFilledWithTheEffect)
 {
-    ComPtr<IDWriteTextLayout> layout = Layout(L"    ", 40.0f); // spaces: no ink but the lines
+    ComPtr<IDWriteTextLayout> layout = Layout(L"MMMM", 40.0f);
     ASSERT_EQ(S_OK, layout->SetUnderline(TRUE, DWRITE_TEXT_RANGE{0, 4}));
     ASSERT_EQ(S_OK, layout->SetDrawingEffect(Effect(0xFFFF0000).Get(), DWRITE_TEXT_RANGE{0, 2}));
     ASSERT_EQ(S_OK, layout->SetDrawingEffect(Effect(0xFF0000FF).Get(), DWRITE_TEXT_RANGE{2, 2}));
-    DrawLayout(layout.Get());
-    size_t red = 0, blue = 0;
-    for (UINT32 p : m_bitmap.Pixels()) {
-        red += p == 0xFFFF0000u;
-        blue += p == 0xFF0000FFu;
-    }
-    EXPECT_GT(red, 10u);
-    EXPECT_GT(blue, 10u);
+    ASSERT_EQ(S_OK, DrawLayout(layout.Get()));
+    DWRITE_LINE_METRICS line = {};
+    UINT32 count = 0;
+    ASSERT_EQ(S_OK, layout->GetLineMetrics(&line, 1, &count));
+    // Below the baseline "M" has no ink: only the underline, in each range's colour.
+    size_t red = 0, blue = 0, other = 0;
+    for (UINT y = static_cast<UINT>(4 + line.baseline + 1); y < m_bitmap.Height(); ++y)
+        for (UINT x = 0; x < m_bitmap.Width(); ++x) {
+            const UINT32 p = m_bitmap.Pixel(x, y);
+            red += p == 0xFFFF0000u;
+            blue += p == 0xFF0000FFu;
+            other += Green(p) != 0 || (Red(p) != 0 && Blue(p) != 0); // a colour of neither effect
+        }
+    EXPECT_GT(red, 20u);
+    EXPECT_GT(blue, 20u);
+    EXPECT_EQ(0u, other);
 
-    ComPtr<IDWriteTextLayout> struck = Layout(L"    ", 40.0f);
+    // Low bars have no ink above the baseline: there only the strike-through shows.
+    ComPtr<IDWriteTextLayout> struck = Layout(L"____", 40.0f);
     ASSERT_EQ(S_OK, struck->SetStrikethrough(TRUE, DWRITE_TEXT_RANGE{0, 4}));
     ASSERT_EQ(S_OK, struck->SetDrawingEffect(Effect(0x80008000).Get(), DWRITE_TEXT_RANGE{0, 4}));
     ASSERT_EQ(S_OK, DrawLayout(struck.Get()));
-    const UINT32 p = MostOpaquePixel();
-    EXPECT_NEAR(0x80, Alpha(p), 1);
-    EXPECT_NEAR(0x40, Green(p), 1); // 0x80 green at half opacity, premultiplied
+    ASSERT_EQ(S_OK, struck->GetLineMetrics(&line, 1, &count));
+    size_t struckPixels = 0;
+    BYTE mostOpaque = 0;
+    for (UINT y = 0; y < static_cast<UINT>(4 + line.baseline - 2); ++y)
+        for (UINT x = 0; x < m_bitmap.Width(); ++x) {
+            const UINT32 p = m_bitmap.Pixel(x, y);
+            if (p == 0) continue;
+            ++struckPixels;
+            mostOpaque = std::max(mostOpaque, Alpha(p));
+            EXPECT_EQ(0, Red(p));
+            EXPECT_EQ(0, Blue(p));
+        }
+    EXPECT_GT(struckPixels, 20u);
+    EXPECT_NEAR(0x80, mostOpaque, 1); // green 0x80 at half opacity
 }
 
 TEST_F(TextRenderTargetTest, FillsClipsTransformsAndAntialiasingReachTheTarget)
@@ -208,15 +288,14 @@ TEST_F(TextRenderTargetTest, AnswersItsClassIdAndTheTextRendererOnly)
 
 TEST_F(TextRenderTargetTest, CreationSetsTheMonitorsParametersAndInvalidatesWithoutErasing)
 {
-    TestWindow window;
-    ValidateRect(window.Handle(), nullptr);
+    ValidateRect(Window(), nullptr);
     TestWindow::ResetEraseCount();
     BitmapTarget bitmap;
     ASSERT_EQ(S_OK, bitmap.Create(16, 16));
     ComPtr<IDWriteRenderingParams> before;
     bitmap.Target()->GetTextRenderingParams(before.ReleaseAndGetAddressOf());
     ComPtr<TextRenderTarget> target;
-    ASSERT_EQ(S_OK, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), bitmap.Target(), window.Handle(),
+    ASSERT_EQ(S_OK, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), bitmap.Target(), Window(),
                                            target.ReleaseAndGetAddressOf()));
     ComPtr<IDWriteRenderingParams> after;
     bitmap.Target()->GetTextRenderingParams(after.ReleaseAndGetAddressOf());
@@ -225,23 +304,23 @@ TEST_F(TextRenderTargetTest, CreationSetsTheMonitorsParametersAndInvalidatesWith
 
     RECT update = {};
     RECT client = {};
-    GetClientRect(window.Handle(), &client);
-    ASSERT_TRUE(GetUpdateRect(window.Handle(), &update, FALSE));
+    GetClientRect(Window(), &client);
+    ASSERT_TRUE(GetUpdateRect(Window(), &update, FALSE));
     EXPECT_TRUE(EqualRect(&client, &update));
-    UpdateWindow(window.Handle());
+    UpdateWindow(Window());
     EXPECT_EQ(0, TestWindow::EraseCount());
 
     // The same monitor again: nothing to do, nothing invalidated.
-    ASSERT_FALSE(GetUpdateRect(window.Handle(), &update, FALSE));
+    ASSERT_FALSE(GetUpdateRect(Window(), &update, FALSE));
     EXPECT_EQ(S_OK, target->UpdateMonitor());
-    EXPECT_FALSE(GetUpdateRect(window.Handle(), &update, FALSE));
+    EXPECT_FALSE(GetUpdateRect(Window(), &update, FALSE));
 }
 
 TEST_F(TextRenderTargetTest, CreationRefusesMissingPieces)
 {
     ComPtr<TextRenderTarget> target;
     EXPECT_EQ(E_POINTER, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), m_bitmap.Target(), nullptr, nullptr));
-    EXPECT_EQ(E_INVALIDARG, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), nullptr, m_window.Handle(),
+    EXPECT_EQ(E_INVALIDARG, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), nullptr, Window(),
                                                    target.ReleaseAndGetAddressOf()));
     EXPECT_FALSE(target);
 }

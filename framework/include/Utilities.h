@@ -44,7 +44,7 @@ bool PathExists(const wchar_t* path);
 // removed. A file that cannot be deleted stays, and the result is false.
 bool DeleteDirectoryTree(const char* folder);
 
-// Appends to `found`, in the order of discovery, the full path of every entry below the
+// Appends to `found`, in the order of discovery, the full path of every file below the
 // folder whose name equals `name` exactly (case-sensitive).
 void FindFilesInTree(const std::string& folder, const char* name, std::vector<std::string>& found);
 

@@ -78,9 +78,10 @@ void FindInTree(const std::wstring& folder, const std::wstring& name, std::vecto
 {
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         const std::wstring path = folder + L"\\" + entry.cFileName;
-        if (name == entry.cFileName) found.push_back(WideToMultiByte(path.c_str(), CP_ACP));
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsLinkedFolder(entry))
-            FindInTree(path, name, found);
+        const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // Callers read what they find: a folder of that name is searched, not listed.
+        if (!folder && name == entry.cFileName) found.push_back(WideToMultiByte(path.c_str(), CP_ACP));
+        if (folder && !IsLinkedFolder(entry)) FindInTree(path, name, found);
     });
 }
 } // namespace
@@ -170,9 +171,10 @@ bool DirectoryHasEntries(const wchar_t* folder)
 
 bool FolderExistsAnsi(const char* path)
 {
-    if (!path) return false;
-    WIN32_FIND_DATAA entry{};
-    const HANDLE search = FindFirstFileA((std::string(path) + "//*").c_str(), &entry);
+    if (!path || !*path) return false;
+    // Through the wide call: the narrow one stops at the classic path length.
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW((MultiByteToWide(path, CP_ACP) + L"//*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     return true;
@@ -299,5 +301,6 @@ int FormatToBuffer64(wchar_t (&buffer)[64], const wchar_t* format, ...)
     const int length = std::vswprintf(buffer, 64, format, arguments);
     va_end(arguments);
     buffer[63] = L'\0';
-    return length;
+    // Some runtimes answer the length the whole text needed: cut all the same.
+    return length < 0 || length >= 64 ? -1 : length;
 }

@@ -65,6 +65,7 @@ HRESULT Window::Update()
 
 HRESULT Window::Minimize()
 {
+    if (!IsWindow(m_hwnd)) return HResultFromWin32(ERROR_INVALID_WINDOW_HANDLE);
     if (!CloseWindow(m_hwnd)) return FailureFromLastError();
     return S_OK;
 }

@@ -37,6 +37,22 @@ bool DispatchToHandler(IWindow* window, UINT message, WPARAM wParam, LPARAM lPar
     return SUCCEEDED(handler->OnMessageReceived(window, message, wParam, lParam, result));
 }
 
+// After WM_DESTROY (and WM_NCDESTROY, which a window that failed its creation may get
+// alone) the handle reaches no object any more.
+bool EndsBinding(UINT message)
+{
+    return message == WM_DESTROY || message == WM_NCDESTROY;
+}
+
+// A window object whose native window could not be made lets go of its handler: the
+// handler may already hold the window (it stores it at WM_CREATE), and not every platform
+// sends the WM_DESTROY that would break that cycle.
+HRESULT Abandon(IWindow* window, HRESULT failure)
+{
+    window->SetMessageHandler(nullptr);
+    return failure;
+}
+
 // Messages whose value a dialog procedure returns itself instead of through DWLP_MSGRESULT.
 bool DialogReturnsValueDirectly(UINT message)
 {
@@ -114,7 +130,7 @@ HRESULT WindowFactory::CreateWindowWithStyle(int x, int y, UINT width, UINT heig
     const HWND hwnd = CreateWindowExW(0, kWindowClassName, nullptr, style, x, y, static_cast<int>(width),
                                       static_cast<int>(height), parentHwnd, nullptr, ProgramModule(), created.Get());
     // A window whose WM_CREATE was refused sets no error: still a failure.
-    if (!hwnd) return FailureFromLastError();
+    if (!hwnd) return Abandon(created.Get(), FailureFromLastError());
     return created.CopyTo(window);
 }
 
@@ -146,7 +162,7 @@ HRESULT WindowFactory::CreateDialogWindow(UINT templateId, IWindowMessageHandler
     SetLastError(0);
     const HWND hwnd = CreateDialogParamW(ProgramModule(), MAKEINTRESOURCEW(templateId), parentHwnd, DialogProc,
                                          reinterpret_cast<LPARAM>(created.Get()));
-    if (!hwnd) return FailureFromLastError();
+    if (!hwnd) return Abandon(created.Get(), FailureFromLastError());
     return created.CopyTo(window);
 }
 
@@ -180,7 +196,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     LRESULT result = 0;
     if (!DispatchToHandler(window.Get(), message, wParam, lParam, &result))
         result = DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_DESTROY && window) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (EndsBinding(message) && window) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     return result;
 }
 
@@ -199,7 +215,7 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
 
     const bool handled = DispatchToHandler(window.Get(), message, wParam, lParam, &result);
-    if (message == WM_DESTROY && window) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (EndsBinding(message) && window) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     // What the handler leaves alone goes to the dialog's own default processing.
     if (!handled) return FALSE;
     if (DialogReturnsValueDirectly(message)) return static_cast<INT_PTR>(result);

@@ -1,0 +1,318 @@
+// The small utilities, on the real file system and processes.
+#include "Utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void WriteFile(const std::wstring& path, const char* text = "x")
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    ::WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    CloseHandle(file);
+}
+
+// A fresh folder below the temporary folder for each test, deleted afterwards.
+class FolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH + 1] = {};
+        ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+        root = std::wstring(temp) + L"VeltrixUtilities-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(++s_counter);
+        ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+        rootAnsi = WideToMultiByte(root.c_str(), CP_ACP);
+    }
+    void TearDown() override { DeleteDirectoryTree(rootAnsi.c_str()); }
+
+    std::wstring root;
+    std::string rootAnsi;
+    static inline int s_counter = 0;
+};
+} // namespace
+
+// Runs first: nothing has captured the program folder yet.
+TEST(AppDirectory, IsEmptyUntilCapturedThenTheExecutablesFolder)
+{
+    EXPECT_EQ(L"", GetAppDirectory());
+    CaptureAppDirectory();
+    const std::wstring folder = GetAppDirectory();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(L'\\', folder.back());
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    EXPECT_EQ(0, std::wstring(exe).rfind(folder, 0));
+    EXPECT_EQ(std::wstring::npos, std::wstring(exe).substr(folder.size()).find(L'\\'));
+}
+
+TEST(TextConversion, RoundTripsAndEdges)
+{
+    const wchar_t* text = L"Gr\u00f6\u00dfe \u5b8b\u4f53 1920 x 1080";
+    const std::string utf8 = WideToMultiByte(text, CP_UTF8);
+    EXPECT_EQ("Gr\xc3\xb6\xc3\x9f" "e \xe5\xae\x8b\xe4\xbd\x93 1920 x 1080", utf8);
+    EXPECT_EQ(text, MultiByteToWide(utf8.c_str(), CP_UTF8));
+    EXPECT_EQ("", WideToMultiByte(nullptr, CP_UTF8));
+    EXPECT_EQ(L"", MultiByteToWide(nullptr, CP_UTF8));
+    EXPECT_EQ(L"", MultiByteToWide("", CP_UTF8));
+
+    std::string ansi = "stale";
+    EXPECT_TRUE(WideToAnsi(L"Device Desc", ansi));
+    EXPECT_EQ("Device Desc", ansi);
+    EXPECT_FALSE(WideToAnsi(L"", ansi));
+    EXPECT_EQ("", ansi);
+
+    EXPECT_EQ(std::optional<size_t>(6), FindLastChar(L"C:\\a\\b\\c", L'\\'));
+    EXPECT_EQ(std::nullopt, FindLastChar(L"abc", L'\\'));
+    EXPECT_EQ(std::nullopt, FindLastChar(nullptr, L'\\'));
+}
+
+TEST_F(FolderTest, EnsureDirectoryMakesTheMissingChain)
+{
+    const std::wstring middle = root + L"\\middle";
+    const std::wstring last = middle + L"\\last";
+    ASSERT_FALSE(IsFolder(middle));
+    EXPECT_TRUE(EnsureDirectory(last.c_str()));
+    EXPECT_TRUE(IsFolder(middle));
+    EXPECT_TRUE(IsFolder(last));
+    // Already there.
+    EXPECT_TRUE(EnsureDirectory(last.c_str()));
+    EXPECT_TRUE(CreateDirectoryChain(last.c_str()));
+    // A trailing backslash names the same folder.
+    EXPECT_TRUE(EnsureDirectory((root + L"\\trailing\\").c_str()));
+    EXPECT_TRUE(IsFolder(root + L"\\trailing"));
+
+    EXPECT_FALSE(EnsureDirectory(L"NoBackslash"));
+    EXPECT_FALSE(IsFolder(L"NoBackslash"));
+    EXPECT_FALSE(EnsureDirectory(nullptr));
+    EXPECT_FALSE(CreateDirectoryChain(nullptr));
+
+    // A file in the way.
+    WriteFile(root + L"\\file");
+    EXPECT_FALSE(EnsureDirectory((root + L"\\file\\below").c_str()));
+}
+
+TEST_F(FolderTest, LongPathsAreNeverCut)
+{
+    // A record folder may be 511 characters long, far past the classic limit. Where the
+    // platform takes such paths (this one does) the whole chain is made; where it does
+    // not, the call fails. Either way no shorter folder appears in its place.
+    std::wstring longPath = root;
+    while (longPath.size() < 520) longPath += L"\\" + std::wstring(60, L'd');
+    const bool made = EnsureDirectory(longPath.c_str());
+    EXPECT_EQ(made, PathExists(longPath.c_str()));
+    EXPECT_EQ(made, DirectoryHasEntries(longPath.c_str()));
+    const std::string longAnsi = WideToMultiByte(longPath.c_str(), CP_ACP);
+    EXPECT_EQ(made, FolderExistsAnsi(longAnsi.c_str()));
+    if (made) {
+        WriteFile(longPath + L"\\InfoPlist.strings");
+        std::vector<std::string> found;
+        FindFilesInTree(rootAnsi, "InfoPlist.strings", found);
+        ASSERT_EQ(1u, found.size());
+        EXPECT_EQ(longAnsi + "\\InfoPlist.strings", found[0]);
+    }
+    const std::wstring first = root + L"\\" + std::wstring(60, L'd');
+    EXPECT_EQ(made, PathExists(first.c_str()));
+    EXPECT_EQ(made, DeleteDirectoryTree(WideToMultiByte(first.c_str(), CP_ACP).c_str()));
+    EXPECT_FALSE(PathExists(first.c_str()));
+}
+
+TEST_F(FolderTest, ExistenceTests)
+{
+    WriteFile(root + L"\\file.txt");
+    CreateDirectoryW((root + L"\\empty").c_str(), nullptr);
+
+    EXPECT_TRUE(PathExists((root + L"\\file.txt").c_str()));
+    EXPECT_TRUE(PathExists((root + L"\\empty").c_str()));
+    EXPECT_FALSE(PathExists((root + L"\\missing").c_str()));
+    EXPECT_FALSE(PathExists((root + L"\\*.txt").c_str()));
+    EXPECT_FALSE(PathExists(nullptr));
+
+    // An existing folder always has its "." entry.
+    EXPECT_TRUE(DirectoryHasEntries((root + L"\\empty").c_str()));
+    EXPECT_FALSE(DirectoryHasEntries((root + L"\\missing").c_str()));
+
+    EXPECT_TRUE(FolderExistsAnsi(rootAnsi.c_str()));
+    EXPECT_TRUE(FolderExistsAnsi((rootAnsi + "\\empty").c_str()));
+    EXPECT_FALSE(FolderExistsAnsi((rootAnsi + "\\file.txt").c_str()));
+    EXPECT_FALSE(FolderExistsAnsi((rootAnsi + "\\missing").c_str()));
+    EXPECT_FALSE(FolderExistsAnsi(nullptr));
+}
+
+TEST_F(FolderTest, DeleteDirectoryTreeRemovesNestedFoldersBottomUp)
+{
+    const std::wstring tree = root + L"\\QuenvarSoftware";
+    ASSERT_TRUE(EnsureDirectory((tree + L"\\a\\b\\c").c_str()));
+    ASSERT_TRUE(EnsureDirectory((tree + L"\\empty").c_str()));
+    WriteFile(tree + L"\\top.png");
+    WriteFile(tree + L"\\a\\middle.png");
+    WriteFile(tree + L"\\a\\b\\c\\deep.png");
+
+    const std::string treeAnsi = WideToMultiByte(tree.c_str(), CP_ACP);
+    EXPECT_TRUE(DeleteDirectoryTree(treeAnsi.c_str()));
+    EXPECT_FALSE(PathExists(tree.c_str()));
+    EXPECT_TRUE(IsFolder(root));
+    // Not there any more.
+    EXPECT_FALSE(DeleteDirectoryTree(treeAnsi.c_str()));
+    EXPECT_FALSE(DeleteDirectoryTree(nullptr));
+    EXPECT_FALSE(DeleteDirectoryTree(""));
+}
+
+TEST_F(FolderTest, ATreeWithAFileHeldOpenIsNotDeleted)
+{
+    const std::wstring tree = root + L"\\held";
+    ASSERT_TRUE(EnsureDirectory((tree + L"\\inner").c_str()));
+    WriteFile(tree + L"\\inner\\open.png");
+    WriteFile(tree + L"\\other.png");
+
+    const HANDLE held = CreateFileW((tree + L"\\inner\\open.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const std::string treeAnsi = WideToMultiByte(tree.c_str(), CP_ACP);
+    EXPECT_FALSE(DeleteDirectoryTree(treeAnsi.c_str()));
+    EXPECT_TRUE(PathExists((tree + L"\\inner\\open.png").c_str()));
+    // What could go, went.
+    EXPECT_FALSE(PathExists((tree + L"\\other.png").c_str()));
+    CloseHandle(held);
+
+    EXPECT_TRUE(DeleteDirectoryTree(treeAnsi.c_str()));
+    EXPECT_FALSE(PathExists(tree.c_str()));
+}
+
+TEST_F(FolderTest, FindFilesInTreeMatchesNamesExactly)
+{
+    const std::wstring resources = root + L"\\Resources";
+    for (const wchar_t* folder : {L"\\en.lproj", L"\\zh-Hant.lproj\\nested", L"\\de.lproj"})
+        ASSERT_TRUE(EnsureDirectory((resources + folder).c_str()));
+    WriteFile(resources + L"\\en.lproj\\InfoPlist.strings");
+    WriteFile(resources + L"\\zh-Hant.lproj\\nested\\InfoPlist.strings");
+    WriteFile(resources + L"\\de.lproj\\infoplist.strings"); // another case: not the name
+    WriteFile(resources + L"\\de.lproj\\InfoPlist.strings.bak");
+    // A folder of that name is searched, not listed.
+    ASSERT_TRUE(EnsureDirectory((resources + L"\\fr.lproj\\InfoPlist.strings").c_str()));
+    WriteFile(resources + L"\\fr.lproj\\InfoPlist.strings\\InfoPlist.strings");
+
+    const std::string resourcesAnsi = WideToMultiByte(resources.c_str(), CP_ACP);
+    std::vector<std::string> found;
+    FindFilesInTree(resourcesAnsi, "InfoPlist.strings", found);
+    std::vector<std::string> sorted = found;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ((std::vector<std::string>{resourcesAnsi + "\\en.lproj\\InfoPlist.strings",
+                                        resourcesAnsi + "\\fr.lproj\\InfoPlist.strings\\InfoPlist.strings",
+                                        resourcesAnsi + "\\zh-Hant.lproj\\nested\\InfoPlist.strings"}),
+              sorted);
+
+    // The process-wide searches keep appending: the first path found stays first.
+    FileTreeSearch& search = InfoPlistSearch();
+    const size_t before = search.Found().size();
+    search.FindFilesInTree(resourcesAnsi, "InfoPlist.strings");
+    search.FindFilesInTree(resourcesAnsi, "InfoPlist.strings");
+    ASSERT_EQ(before + 6, search.Found().size());
+    EXPECT_EQ(found[0], search.Found()[before]);
+    EXPECT_EQ(found[0], search.Found()[before + 3]);
+    EXPECT_NE(&InfoPlistSearch(), &DeviceSettingsSearch());
+    const size_t settings = DeviceSettingsSearch().Found().size();
+    DeviceSettingsSearch().FindFilesInTree(resourcesAnsi, "QVSDeviceSettings.strings");
+    EXPECT_EQ(settings, DeviceSettingsSearch().Found().size());
+}
+
+// Run by RunAndWait below as a process of its own: waits, then leaves a marker file.
+TEST(RunAndWaitChild, DISABLED_WritesTheMarkerLate)
+{
+    const char* marker = std::getenv("VELTRIX_RUN_AND_WAIT_MARKER");
+    ASSERT_NE(nullptr, marker);
+    Sleep(700);
+    std::ofstream(marker) << "done";
+}
+
+TEST_F(FolderTest, RunAndWaitWaitsForTheProgramToEnd)
+{
+    const std::wstring marker = root + L"\\marker.txt";
+    SetEnvironmentVariableW(L"VELTRIX_RUN_AND_WAIT_MARKER", marker.c_str());
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const std::wstring command = L"\"" + std::wstring(exe) +
+                                 L"\" --gtest_filter=RunAndWaitChild.DISABLED_WritesTheMarkerLate "
+                                 L"--gtest_also_run_disabled_tests";
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(1, RunAndWait(command.c_str()));
+    EXPECT_GE(GetTickCount() - start, 600u);
+    EXPECT_TRUE(PathExists(marker.c_str()));
+    SetEnvironmentVariableW(L"VELTRIX_RUN_AND_WAIT_MARKER", nullptr);
+
+    // A program that cannot be started: 1 at once.
+    EXPECT_EQ(1, RunAndWait((root + L"\\missing.exe").c_str()));
+    EXPECT_EQ(1, RunAndWait(nullptr));
+}
+
+TEST(SystemVersion, NewerThanSixPointOne)
+{
+    struct Case
+    {
+        DWORD major, minor;
+        bool later;
+    };
+    for (const Case& c : {Case{5, 1, false}, Case{6, 0, false}, Case{6, 1, false}, Case{6, 2, true},
+                          Case{6, 3, true}, Case{10, 0, true}}) {
+        EXPECT_EQ(c.later, IsVersion8OrLater(c.major, c.minor)) << c.major << "." << c.minor;
+    }
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ASSERT_TRUE(GetVersionExW(&version));
+#pragma GCC diagnostic pop
+    EXPECT_EQ(IsVersion8OrLater(version.dwMajorVersion, version.dwMinorVersion), IsWindows8OrLater());
+}
+
+TEST(GuidToName, NamesTheTableAndFormatsTheRest)
+{
+    struct Row
+    {
+        unsigned long first;
+        const wchar_t* name;
+    };
+    for (const Row& row : {Row{0x47504A4D, L"MJPG"}, Row{0x16, L"RGB32"}, Row{0x14, L"RGB24"},
+                           Row{0x32595559, L"YUY2"}, Row{0x3231564E, L"NV12"}, Row{0x55, L"MP3"},
+                           Row{0x50, L"MPEG"}, Row{0x01, L"PCM"}, Row{0x161, L"WMAudioV8"},
+                           Row{0x03, L"IEEE_FLOAT"}}) {
+        const GUID subtype{row.first, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+        EXPECT_EQ(row.name, GuidToName(subtype));
+    }
+    EXPECT_EQ(L"", GuidToName(GUID_NULL));
+
+    // Not in the table: braces, widths padded with spaces.
+    const GUID other{0x1234, 0xA, 0xBC, {0x1, 0x23, 0x4, 0x5, 0x6, 0x7, 0x8, 0xFF}};
+    EXPECT_EQ(L"{    1234-   a-  bc- 123- 4 5 6 7 8ff}", GuidToName(other));
+    // The base identifier with a first part not in the table.
+    const GUID h264{0x34363248, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    EXPECT_EQ(L"{34363248-   0-  10-80 0- 0aa 0389b71}", GuidToName(h264));
+}
+
+TEST(FormatToBuffer64, FormatsAndCutsSafely)
+{
+    wchar_t buffer[64];
+    EXPECT_EQ(8, FormatToBuffer64(buffer, L"%02d:%02d:%02d", 1, 2, 3));
+    EXPECT_STREQ(L"01:02:03", buffer);
+    EXPECT_EQ(10, FormatToBuffer64(buffer, L"%ls %d", L"Zoom", 12345));
+    EXPECT_STREQ(L"Zoom 12345", buffer);
+
+    const std::wstring longText(100, L'x');
+    EXPECT_EQ(-1, FormatToBuffer64(buffer, L"%ls", longText.c_str()));
+    EXPECT_EQ(63u, wcslen(buffer));
+    EXPECT_EQ(-1, FormatToBuffer64(buffer, nullptr));
+    EXPECT_STREQ(L"", buffer);
+}

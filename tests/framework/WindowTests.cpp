@@ -1,0 +1,427 @@
+// The window, its factory and the window procedure, on real windows.
+#include "FrameworkTestSupport.h"
+#include "Window.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+using namespace FrameworkTest;
+
+namespace
+{
+// A top-level window for the children of a test, shown at a known place.
+struct TopLevel
+{
+    ComPtr<IWindow> window;
+    HWND hwnd = nullptr;
+
+    explicit TopLevel(IWindowMessageHandler* handler = nullptr, int x = 100, int y = 100, UINT w = 400, UINT h = 300)
+    {
+        Factory()->CreateStandardWindow(x, y, w, h, handler, nullptr, window.ReleaseAndGetAddressOf());
+        hwnd = HwndOf(window.Get());
+    }
+    ~TopLevel()
+    {
+        if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+        PumpMessages();
+    }
+};
+
+BOOL CALLBACK CountOne(HWND, LPARAM counter)
+{
+    ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
+int CountChildren(HWND parent)
+{
+    int count = 0;
+    EnumChildWindows(parent, CountOne, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+} // namespace
+
+TEST(WindowFactory, IsOneProcessWideObject)
+{
+    ComPtr<IWindowFactory> first, second;
+    ASSERT_EQ(S_OK, GetWindowFactory(first.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetWindowFactory(second.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_EQ(E_POINTER, GetWindowFactory(nullptr));
+}
+
+TEST(WindowFactory, RegistersTheProgramsWindowClassAtTheFirstWindow)
+{
+    TopLevel top;
+    ASSERT_NE(nullptr, top.hwnd);
+
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"CorvaneWindowClass", &info));
+    EXPECT_EQ(static_cast<UINT>(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW), info.style);
+    EXPECT_EQ(0, info.cbClsExtra);
+    EXPECT_EQ(4, info.cbWndExtra);
+    EXPECT_EQ(nullptr, info.hIcon);
+    EXPECT_EQ(nullptr, info.hCursor);
+    EXPECT_EQ(nullptr, info.lpszMenuName);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(WindowProc), info.lpfnWndProc);
+    LOGBRUSH brush{};
+    ASSERT_EQ(static_cast<int>(sizeof(brush)), GetObjectW(info.hbrBackground, sizeof(brush), &brush));
+    EXPECT_EQ(static_cast<UINT>(BS_SOLID), brush.lbStyle);
+    EXPECT_EQ(RGB(235, 235, 235), brush.lbColor);
+
+    wchar_t className[64] = {};
+    GetClassNameW(top.hwnd, className, 64);
+    EXPECT_STREQ(L"CorvaneWindowClass", className);
+
+    // A second factory finds the class registered and still makes windows of it.
+    ComPtr<IWindowFactory> other;
+    ASSERT_EQ(S_OK, SharedObject<WindowFactory>::Create(other.ReleaseAndGetAddressOf()));
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, other->CreateWindowWithoutHandler(0, 0, 10, 10, top.window.Get(), window.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(1, CountChildren(top.hwnd));
+}
+
+TEST(WindowFactory, ChildAndTopLevelStyles)
+{
+    TopLevel top;
+    ASSERT_NE(nullptr, top.hwnd);
+    // The system adds WS_CLIPSIBLINGS to every top-level window.
+    EXPECT_EQ(0x06CF0000u, static_cast<DWORD>(GetWindowLongPtrW(top.hwnd, GWL_STYLE)) & ~WS_VISIBLE);
+    EXPECT_EQ(0x02CF0000u, kTopLevelWindowStyle);
+
+    ComPtr<IWindow> child;
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(10, 20, 30, 40, top.window.Get(), child.ReleaseAndGetAddressOf()));
+    const HWND childHwnd = HwndOf(child.Get());
+    EXPECT_EQ(0x56000000u, static_cast<DWORD>(GetWindowLongPtrW(childHwnd, GWL_STYLE)));
+    EXPECT_EQ(top.hwnd, GetParent(childHwnd));
+
+    // Positions are in the parent's client space.
+    RECT rect{};
+    ASSERT_EQ(S_OK, child->GetRect(&rect));
+    POINT origin{0, 0};
+    ClientToScreen(top.hwnd, &origin);
+    EXPECT_EQ(origin.x + 10, rect.left);
+    EXPECT_EQ(origin.y + 20, rect.top);
+    EXPECT_EQ(30, rect.right - rect.left);
+    EXPECT_EQ(40, rect.bottom - rect.top);
+
+    ComPtr<IWindow> styled;
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithStyle(0, 0, 5, 5, nullptr, top.window.Get(), WS_CHILD | WS_DISABLED,
+                                                     styled.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(static_cast<DWORD>(WS_CHILD | WS_DISABLED),
+              static_cast<DWORD>(GetWindowLongPtrW(HwndOf(styled.Get()), GWL_STYLE)));
+}
+
+TEST(WindowFactory, TheHandlerSeesCreateBeforeCreationReturns)
+{
+    ComPtr<RecordingHandler> handler = MakeHandler();
+    TopLevel top(handler.Get());
+    ASSERT_NE(nullptr, top.hwnd);
+
+    ASSERT_FALSE(handler->events.empty());
+    // Nothing reaches the handler before the window is bound (WM_GETMINMAXINFO comes
+    // before WM_NCCREATE).
+    EXPECT_EQ("create", handler->events.front().name);
+    EXPECT_EQ(top.hwnd, handler->handleAtCreate);
+    EXPECT_EQ(top.window.Get(), handler->StoredWindow().Get());
+
+    ComPtr<IWindowMessageHandler> held;
+    ASSERT_EQ(S_OK, top.window->GetMessageHandler(held.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(static_cast<IWindowMessageHandler*>(handler.Get()), held.Get());
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(top.window.Get()), GetWindowLongPtrW(top.hwnd, GWLP_USERDATA));
+}
+
+TEST(WindowFactory, ARefusedCreateGivesAFailureAndNoWindow)
+{
+    TopLevel top;
+    ASSERT_NE(nullptr, top.hwnd);
+
+    for (HRESULT refusal : {E_FAIL, E_OUTOFMEMORY}) {
+        ComPtr<RecordingHandler> handler = MakeHandler();
+        handler->answers["create"] = refusal;
+        IWindow* window = reinterpret_cast<IWindow*>(1);
+        const HRESULT hr = Factory()->CreateStandardWindow(0, 0, 20, 20, handler.Get(), top.window.Get(), &window);
+        EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+        EXPECT_EQ(nullptr, window);
+        EXPECT_EQ(0, CountChildren(top.hwnd));
+        // No reference to the handler is left behind (the window and its handler held
+        // each other).
+        EXPECT_EQ(2u, handler->AddRef());
+        handler->Release();
+    }
+
+    // A top-level window refused as well.
+    ComPtr<RecordingHandler> handler = MakeHandler();
+    handler->answers["create"] = E_FAIL;
+    ComPtr<IWindow> window;
+    EXPECT_TRUE(FAILED(Factory()->CreateStandardWindow(0, 0, 20, 20, handler.Get(), nullptr, window.ReleaseAndGetAddressOf())));
+    EXPECT_FALSE(window);
+
+    // E_NOTIMPL and S_FALSE are no refusal.
+    for (HRESULT answer : {E_NOTIMPL, S_FALSE}) {
+        ComPtr<RecordingHandler> accepting = MakeHandler();
+        accepting->answers["create"] = answer;
+        ComPtr<IWindow> child;
+        EXPECT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 20, 20, accepting.Get(), top.window.Get(),
+                                                        child.ReleaseAndGetAddressOf()));
+        EXPECT_TRUE(child);
+    }
+}
+
+TEST(WindowFactory, AWindowWithoutHandlerIsBoundAndUsesTheDefaultProcedure)
+{
+    TopLevel top;
+    ASSERT_NE(nullptr, top.hwnd);
+    ComPtr<IWindowMessageHandler> handler;
+    ASSERT_EQ(S_OK, top.window->GetMessageHandler(handler.ReleaseAndGetAddressOf()));
+    EXPECT_FALSE(handler);
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(top.window.Get()), GetWindowLongPtrW(top.hwnd, GWLP_USERDATA));
+
+    // The default procedure answers: a text set and read back, a hit test of the client area.
+    ASSERT_EQ(S_OK, top.window->SetTitle(L"Plain"));
+    wchar_t text[32] = {};
+    GetWindowTextW(top.hwnd, text, 32);
+    EXPECT_STREQ(L"Plain", text);
+    RECT client{};
+    top.window->GetClientRect(&client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(top.hwnd, &centre);
+    EXPECT_EQ(HTCLIENT, SendMessageW(top.hwnd, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y)));
+}
+
+TEST(WindowFactory, DestroyingTheWindowDetachesHandlerAndObject)
+{
+    ComPtr<RecordingHandler> handler = MakeHandler();
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.ReleaseAndGetAddressOf()));
+    const HWND hwnd = HwndOf(window.Get());
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    PumpMessages();
+
+    EXPECT_EQ(1u, handler->Count("destroy"));
+    ComPtr<IWindowMessageHandler> after;
+    window->GetMessageHandler(after.ReleaseAndGetAddressOf());
+    EXPECT_FALSE(after);
+    // The handler keeps its window until it goes itself.
+    EXPECT_EQ(window.Get(), handler->StoredWindow().Get());
+}
+
+TEST(Window, ItsDestructorLeavesTheNativeWindowAliveAndDetached)
+{
+    ComPtr<RecordingHandler> handler = MakeHandler();
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.ReleaseAndGetAddressOf()));
+    const HWND hwnd = HwndOf(window.Get());
+    DestroyAtEnd cleanup(hwnd);
+
+    // The window and the handler hold each other until WM_DESTROY: drop both cycles' ends.
+    window->SetMessageHandler(nullptr);
+    handler.Reset();
+    window.Reset();
+
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(0, GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    // Later messages reach no object and go to the default procedure.
+    EXPECT_TRUE(SetWindowTextW(hwnd, L"still here"));
+    SendMessageW(hwnd, WM_PAINT, 0, 0);
+}
+
+TEST(Window, TitleIconsSizeAndPlace)
+{
+    TopLevel top;
+    ASSERT_NE(nullptr, top.hwnd);
+    IWindow* w = top.window.Get();
+
+    std::wstring title = L"unset";
+    ASSERT_EQ(S_OK, w->GetTitle(&title));
+    EXPECT_EQ(L"", title);
+    ASSERT_EQ(S_OK, w->SetTitle(L"Veltrix Pro"));
+    w->GetTitle(&title);
+    EXPECT_EQ(L"Veltrix Pro", title);
+
+    HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    EXPECT_EQ(S_OK, w->SetLargeIcon(icon));
+    EXPECT_EQ(S_OK, w->SetSmallIcon(icon));
+    HICON large = nullptr, small = nullptr;
+    w->GetLargeIcon(&large);
+    w->GetSmallIcon(&small);
+    EXPECT_EQ(icon, large);
+    EXPECT_EQ(icon, small);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageW(top.hwnd, WM_GETICON, ICON_BIG, 0));
+
+    EXPECT_EQ(S_OK, w->GetSize(nullptr, nullptr));
+    ASSERT_EQ(S_OK, w->SetSize(321, 234));
+    UINT width = 0, height = 0;
+    ASSERT_EQ(S_OK, w->GetSize(&width, nullptr));
+    ASSERT_EQ(S_OK, w->GetSize(nullptr, &height));
+    EXPECT_EQ(321u, width);
+    EXPECT_EQ(234u, height);
+
+    ASSERT_EQ(S_OK, w->SetPosition(150, 160));
+    RECT rect{};
+    ASSERT_EQ(S_OK, w->GetRect(&rect));
+    EXPECT_EQ((RECT{150, 160, 471, 394}), rect) << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+    EXPECT_EQ(E_POINTER, w->GetRect(nullptr));
+    EXPECT_EQ(E_POINTER, w->GetParentRect(nullptr));
+
+    ASSERT_EQ(S_OK, w->SetRect(200, 210, 500, 420));
+    w->GetRect(&rect);
+    EXPECT_EQ(200, rect.left);
+    EXPECT_EQ(420, rect.bottom);
+
+    RECT client{};
+    ASSERT_EQ(S_OK, w->GetClientRect(&client));
+    EXPECT_GT(client.right, 0);
+    EXPECT_EQ(S_OK, w->InvalidateRect(&client, true));
+    EXPECT_EQ(S_OK, w->InvalidateRect(nullptr, false));
+    EXPECT_EQ(S_OK, w->Invalidate(true));
+    EXPECT_EQ(S_OK, w->Redraw());
+    EXPECT_EQ(S_OK, w->Update());
+
+    HWND parent = reinterpret_cast<HWND>(1);
+    ASSERT_EQ(S_OK, w->GetParentHwnd(&parent));
+    EXPECT_EQ(nullptr, parent);
+
+    EXPECT_EQ(S_OK, w->Show(true));
+    EXPECT_TRUE(IsWindowVisible(top.hwnd));
+    EXPECT_EQ(S_OK, w->Minimize());
+    EXPECT_TRUE(IsIconic(top.hwnd));
+    EXPECT_EQ(S_OK, w->Show(false));
+    EXPECT_FALSE(IsWindowVisible(top.hwnd));
+
+    // Once the native window is gone the platform refuses the text: the stored title stays.
+    DestroyWindow(top.hwnd);
+    EXPECT_TRUE(FAILED(w->SetTitle(L"refused")));
+    w->GetTitle(&title);
+    EXPECT_EQ(L"Veltrix Pro", title);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE), w->GetSize(nullptr, nullptr));
+    EXPECT_TRUE(FAILED(w->GetRect(&rect)));
+    EXPECT_TRUE(FAILED(w->Minimize()));
+}
+
+TEST(Window, AWindowWithoutHandleFailsInsteadOfTouchingTheDesktop)
+{
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, SharedObject<Window>::Create(window.ReleaseAndGetAddressOf()));
+    EXPECT_TRUE(FAILED(window->Invalidate(true)));
+    EXPECT_TRUE(FAILED(window->InvalidateRect(nullptr, true)));
+    EXPECT_TRUE(FAILED(window->Redraw()));
+    EXPECT_TRUE(FAILED(window->CreateToolTip(L"x")));
+    EXPECT_EQ(nullptr, window->GetToolTipHwnd());
+    bool capture = true;
+    EXPECT_EQ(S_OK, window->HasCapture(&capture));
+    EXPECT_FALSE(capture);
+}
+
+TEST(Window, ParentRectZOrderCaptureAndFocus)
+{
+    TopLevel top(nullptr, 50, 60, 300, 200);
+    ComPtr<IWindow> a, b;
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 50, 50, top.window.Get(), a.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(10, 10, 50, 50, top.window.Get(), b.ReleaseAndGetAddressOf()));
+    const HWND ha = HwndOf(a.Get()), hb = HwndOf(b.Get());
+
+    RECT parentRect{}, topRect{};
+    ASSERT_EQ(S_OK, a->GetParentRect(&parentRect));
+    GetWindowRect(top.hwnd, &topRect);
+    EXPECT_EQ(topRect, parentRect);
+    HWND parent = nullptr;
+    a->GetParentHwnd(&parent);
+    EXPECT_EQ(top.hwnd, parent);
+
+    // a was made first, so it is above b; placing it after b puts it below.
+    EXPECT_EQ(hb, GetWindow(ha, GW_HWNDNEXT));
+    ASSERT_EQ(S_OK, a->SetZOrderAfter(b.Get()));
+    EXPECT_EQ(ha, GetWindow(hb, GW_HWNDNEXT));
+    ASSERT_EQ(S_OK, b->SetZOrderAfterHwnd(ha));
+    EXPECT_EQ(hb, GetWindow(ha, GW_HWNDNEXT));
+    EXPECT_EQ(E_POINTER, a->SetZOrderAfter(nullptr));
+
+    top.window->Show(true);
+    ASSERT_EQ(S_OK, a->SetCapture());
+    bool capture = false;
+    a->HasCapture(&capture);
+    EXPECT_TRUE(capture);
+    b->HasCapture(&capture);
+    EXPECT_FALSE(capture);
+    ASSERT_EQ(S_OK, a->ReleaseCapture());
+    a->HasCapture(&capture);
+    EXPECT_FALSE(capture);
+
+    ASSERT_EQ(S_OK, b->SetFocus());
+    EXPECT_EQ(hb, GetFocus());
+}
+
+TEST(Window, ToolTipHasOneToolThatShowingUpdates)
+{
+    TopLevel top;
+    ASSERT_NE(nullptr, top.hwnd);
+    EXPECT_EQ(nullptr, top.window->GetToolTipHwnd());
+
+    ASSERT_EQ(S_OK, top.window->CreateToolTip(L"first"));
+    const HWND tip = top.window->GetToolTipHwnd();
+    ASSERT_NE(nullptr, tip);
+    wchar_t className[64] = {};
+    GetClassNameW(tip, className, 64);
+    EXPECT_STREQ(L"tooltips_class32", className);
+    EXPECT_EQ(top.hwnd, GetWindow(tip, GW_OWNER));
+    EXPECT_TRUE(GetWindowLongPtrW(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(static_cast<LONG_PTR>(TTS_NOPREFIX | TTS_ALWAYSTIP),
+              GetWindowLongPtrW(tip, GWL_STYLE) & (TTS_NOPREFIX | TTS_ALWAYSTIP));
+
+    auto toolText = [&] {
+        wchar_t text[80] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = top.hwnd;
+        tool.uId = 0;
+        tool.lpszText = text;
+        SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(1, SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+    EXPECT_EQ(L"first", toolText());
+
+    // Every hover shows the tip again: the one tool is updated, none added.
+    for (const wchar_t* text : {L"second", L"third", L""}) {
+        ASSERT_EQ(S_OK, top.window->ShowToolTip(text));
+        EXPECT_EQ(1, SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+        EXPECT_EQ(text, toolText());
+    }
+    // The tool follows the client rectangle of the moment.
+    top.window->SetSize(200, 150);
+    top.window->ShowToolTip(L"resized");
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = top.hwnd;
+    SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
+    RECT client{};
+    GetClientRect(top.hwnd, &client);
+    EXPECT_EQ(client, tool.rect);
+    EXPECT_EQ(static_cast<UINT>(TTF_SUBCLASS), tool.uFlags & TTF_SUBCLASS);
+
+    // Making it again keeps the one tool-tip window.
+    ASSERT_EQ(S_OK, top.window->CreateToolTip(L"again"));
+    EXPECT_EQ(tip, top.window->GetToolTipHwnd());
+    EXPECT_EQ(1, SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+
+    EXPECT_EQ(S_OK, top.window->HideToolTip());
+    EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+TEST(Window, ShowToolTipWithoutOneMakesItAndTheObjectDestroysIt)
+{
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 80, 40, nullptr, window.ReleaseAndGetAddressOf()));
+    const HWND hwnd = HwndOf(window.Get());
+    DestroyAtEnd cleanup(hwnd);
+    ASSERT_EQ(S_OK, window->ShowToolTip(L"made on demand"));
+    const HWND tip = window->GetToolTipHwnd();
+    ASSERT_NE(nullptr, tip);
+    EXPECT_EQ(1, SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+
+    window.Reset();
+    EXPECT_FALSE(IsWindow(tip));
+    EXPECT_TRUE(IsWindow(hwnd));
+}

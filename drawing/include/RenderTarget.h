@@ -15,6 +15,7 @@ __CRT_UUID_DECL(RenderTarget, 0x4327AC14, 0x3172, 0x4807, 0xBF, 0x40, 0x02, 0xC7
 
 // What DrawTextLayout hands DirectWrite as the client drawing context: the effect of the
 // glyph runs, underlines and strike-throughs whose range carries none (may be null).
+// A layout drawn through this renderer by other means must pass one of these, or null.
 struct TextDrawingContext
 {
     IUnknown* defaultEffect;
@@ -28,6 +29,7 @@ class RenderTarget : public ComBase<QiListSelf<RenderTarget, QiList<IDWriteTextR
 public:
     // Frame operations of a target that owns its window.
     virtual HRESULT BeginDraw() = 0;
+    // A lost device makes a new window target; the lost frame is still reported.
     virtual HRESULT EndDraw() = 0;
     virtual void Clear(UINT32 rgb) = 0; // opaque colour from the low 24 bits
     virtual HRESULT Resize(UINT width, UINT height) = 0;

@@ -88,8 +88,8 @@ public:
     HRESULT SetTextFormat(const TextFormatInfo& format);
     void SetScale(float scale) noexcept { m_scale = scale; }
     void SetOffset(float x, float y) noexcept;
-    // Gives the whole current text a drawing effect (the surface gives it black); later
-    // edits carry it on with the whole-text format.
+    // Gives the whole text a drawing effect (the surface gives it black): later edits carry
+    // it on with the whole-text format, also through a text emptied and typed again.
     HRESULT SetTextDrawingEffect(IUnknown* effect);
 
     // Every caret movement goes through here; true when the caret or the anchor moved.
@@ -130,6 +130,7 @@ private:
     HRESULT InsertLineBreak();
     HRESULT CopyToClipboard();
     HRESULT PasteFromClipboard();
+    HRESULT Cut();
     void SelectWholeText();
 
     // Caret.

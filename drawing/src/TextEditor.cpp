@@ -303,7 +303,7 @@ HRESULT TextEditor::ApplyWholeTextFormat(IDWriteTextLayout* layout, IUnknown* ef
     const TextFormatInfo& format = m_wholeTextFormat;
     HRESULT hr = S_OK;
     if (format.familyName[0]) hr = layout->SetFontFamilyName(format.familyName, all);
-    if (SUCCEEDED(hr)) hr = layout->SetLocaleName(format.localeName, all);
+    if (SUCCEEDED(hr) && format.localeName[0]) hr = layout->SetLocaleName(format.localeName, all);
     if (SUCCEEDED(hr)) hr = layout->SetFontWeight(format.fontWeight, all);
     if (SUCCEEDED(hr)) hr = layout->SetFontStyle(format.fontStyle, all);
     if (SUCCEEDED(hr)) hr = layout->SetFontStretch(format.fontStretch, all);
@@ -408,15 +408,18 @@ HRESULT TextEditor::SetTextFormat(const TextFormatInfo& format)
 HRESULT TextEditor::SetPosition(float x, float y, float width, float height, bool force)
 {
     ScopedCriticalSection hold(m_lock);
-    if (m_selectAllPending && !force) {
-        SelectWholeText();
-        m_selectAllPending = false;
-    }
     m_boxLeft = x;
     m_boxTop = y;
     m_boxWidth = width;
     m_boxHeight = height;
-    return RebuildFromSharedText(width, height, false);
+    const HRESULT hr = RebuildFromSharedText(width, height, false);
+    // Selected on the rebuilt layout, so that the whole text is selected even when another
+    // surface changed it since the reset.
+    if (m_selectAllPending && !force) {
+        SelectWholeText();
+        m_selectAllPending = false;
+    }
+    return hr;
 }
 
 BOOL TextEditor::ContainsPoint(ID2D1RenderTarget*, float x, float y, BOOL) const
@@ -908,16 +911,20 @@ HRESULT TextEditor::PasteFromClipboard()
     return S_OK;
 }
 
+HRESULT TextEditor::Cut()
+{
+    // The selection goes only once it is safe on the clipboard: a failed copy loses nothing.
+    const HRESULT hr = CopyToClipboard();
+    return FAILED(hr) ? hr : DeleteSelection();
+}
+
 HRESULT TextEditor::OnCommand(UINT command)
 {
     ScopedCriticalSection hold(m_lock);
     switch (command) {
     case kTextEditorCopy: return CopyToClipboard();
     case kTextEditorPaste: return PasteFromClipboard();
-    case kTextEditorCut: {
-        const HRESULT hr = CopyToClipboard();
-        return FAILED(hr) ? hr : DeleteSelection();
-    }
+    case kTextEditorCut: return Cut();
     default: return S_OK;
     }
 }
@@ -952,10 +959,7 @@ HRESULT TextEditor::OnKeyDown(UINT virtualKey)
         if (control) return PasteFromClipboard();
         break;
     case 'X':
-        if (control) {
-            const HRESULT hr = CopyToClipboard();
-            return FAILED(hr) ? hr : DeleteSelection();
-        }
+        if (control) return Cut();
         break;
     default: break;
     }

@@ -126,18 +126,18 @@ HRESULT RenderTargetD2D::BeginDraw()
 HRESULT RenderTargetD2D::EndDraw()
 {
     if (!m_target) return E_FAIL;
-    HRESULT hr = m_target->EndDraw();
-    if (hr == kRecreateTarget) {
-        // The device is gone: everything made on the old target goes with it.
-        ClearImageCache();
-        m_monitor = nullptr;
-        m_brush.Reset();
-        m_target.Reset();
-        hr = CreateWindowTarget();
-        if (SUCCEEDED(hr)) hr = CreateBrush();
-        if (SUCCEEDED(hr)) hr = UpdateMonitor();
-    }
-    return hr;
+    const HRESULT hr = m_target->EndDraw();
+    if (hr != kRecreateTarget) return hr;
+    // The device is gone: everything made on the old target goes with it. The frame is
+    // still reported lost; the next one draws on the new target.
+    ClearImageCache();
+    m_monitor = nullptr;
+    m_brush.Reset();
+    m_target.Reset();
+    HRESULT recreated = CreateWindowTarget();
+    if (SUCCEEDED(recreated)) recreated = CreateBrush();
+    if (SUCCEEDED(recreated)) UpdateMonitor();
+    return FAILED(recreated) ? recreated : hr;
 }
 
 void RenderTargetD2D::Clear(UINT32 rgb)

@@ -545,6 +545,50 @@ TEST_F(TextEditorTest, PasteOfUnterminatedDataStopsAtItsSize)
     EXPECT_EQ(L"apb", Text()); // up to the first zero
 }
 
+TEST_F(TextEditorTest, CutKeepsTheSelectionWhenTheClipboardCannotBeHad)
+{
+    TypeText(Editor(), L"keep me");
+    Select(0, 4);
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        // Another thread holds the clipboard open meanwhile.
+        const BOOL open = OpenClipboard(nullptr);
+        SetEvent(opened);
+        WaitForSingleObject(release, 10000);
+        if (open) CloseClipboard();
+    });
+    WaitForSingleObject(opened, 10000);
+    EXPECT_TRUE(FAILED(Editor()->OnCommand(kTextEditorCut)));
+    {
+        HeldKeys control({VK_CONTROL});
+        EXPECT_TRUE(FAILED(Editor()->OnKeyDown('X')));
+    }
+    SetEvent(release);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(release);
+    EXPECT_EQ(L"keep me", Text());
+    EXPECT_EQ(4u, Editor()->GetSelectionRange().length);
+}
+
+TEST_F(TextEditorTest, PendingSelectAllCoversTextChangedByAnotherSurface)
+{
+    TypeText(Editor(), L"abc");
+    Editor()->Reset();
+    // Meanwhile the user typed on another surface.
+    ComPtr<TextEditor> other;
+    ASSERT_EQ(S_OK, TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, other->SetPosition(0.0f, 0.0f, 300.0f, 100.0f, true));
+    other->SetSelection(SelectionMode::Last, 0, false);
+    ASSERT_EQ(S_OK, other->OnChar(L'd'));
+    ASSERT_EQ(S_OK, other->OnChar(L'e'));
+    ASSERT_EQ(S_OK, Editor()->SetPosition(40.0f, 50.0f, 300.0f, 80.0f, false));
+    EXPECT_EQ(5u, Editor()->GetSelectionRange().length);
+    ASSERT_EQ(S_OK, Editor()->OnChar(L'Z'));
+    EXPECT_EQ(L"Z", Text());
+}
+
 // --- Mouse, caret and composition window -------------------------------------------------
 
 TEST_F(TextEditorTest, PressAndMoveSelectByClusterHalves)

@@ -1,0 +1,144 @@
+// Reading Huffman-coded bits: the byte stuffing of entropy-coded data, markers that end
+// it, and code lookup with the tables' lookahead entries.
+#pragma once
+
+#include <cstdint>
+
+#include "JpegDecoder.h"
+
+#if defined(_MSC_VER)
+#define JPEG_FORCE_INLINE __forceinline
+#else
+#define JPEG_FORCE_INLINE inline __attribute__((always_inline))
+#endif
+
+namespace jpeg {
+
+inline void StartBitReader(JpegBitReader& br, const uint8_t* pos, const uint8_t* end)
+{
+    br.pos = pos;
+    br.end = end;
+    br.bits = 0;
+    br.count = 0;
+    br.padBits = 0;
+    br.eobRun = 0;
+}
+
+// Byte by byte through stuffed zeros up to a marker or the end of the input.
+inline void FillBitsCarefully(JpegBitReader& br)
+{
+    const uint8_t* pos = br.pos;
+    while (br.count <= 56) {
+        uint32_t byte = 0;
+        if (pos < br.end) {
+            byte = *pos;
+            if (byte != 0xFF) {
+                ++pos;
+            } else if (br.end - pos >= 2 && pos[1] == 0x00) {
+                pos += 2;
+            } else {
+                br.end = pos;  // stays on the marker
+                byte = 0;
+                br.padBits += 8;
+            }
+        } else {
+            br.padBits += 8;
+        }
+        br.bits |= static_cast<uint64_t>(byte) << (56 - br.count);
+        br.count += 8;
+    }
+    br.pos = pos;
+}
+
+// Tops the bit buffer up to at least 57 bits. A marker (0xFF not followed by 0x00) or the
+// end of the input ends the data: zero bits are appended from then on and counted, so
+// that a decode that used them can be told apart (see Overran).
+JPEG_FORCE_INLINE void FillBits(JpegBitReader& br)
+{
+    if (br.end - br.pos >= 8) {
+        const uint8_t* p = br.pos;
+        const uint64_t word = (uint64_t(p[0]) << 56) | (uint64_t(p[1]) << 48) |
+                              (uint64_t(p[2]) << 40) | (uint64_t(p[3]) << 32) |
+                              (uint64_t(p[4]) << 24) | (uint64_t(p[5]) << 16) |
+                              (uint64_t(p[6]) << 8) | uint64_t(p[7]);
+        const uint64_t inverted = ~word;
+        if (((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) == 0) {
+            // No 0xFF among the next eight bytes: no stuffing and no marker.
+            const int bytes = (64 - br.count) >> 3;
+            br.bits |= word >> br.count;
+            br.count += bytes * 8;
+            if (br.count < 64) {
+                br.bits &= ~0ull << (64 - br.count);  // the part of a byte that did not fit
+            }
+            br.pos = p + bytes;
+            return;
+        }
+    }
+    FillBitsCarefully(br);
+}
+
+// True once bits past the end of the data were used.
+inline bool Overran(const JpegBitReader& br)
+{
+    return br.count < br.padBits;
+}
+
+JPEG_FORCE_INLINE void ConsumeBits(JpegBitReader& br, int n)
+{
+    br.bits <<= n;
+    br.count -= n;
+}
+
+// 1..16 bits as an unsigned value.
+JPEG_FORCE_INLINE uint32_t ReadBits(JpegBitReader& br, int n)
+{
+    if (br.count < n) {
+        FillBits(br);
+    }
+    const uint32_t value = static_cast<uint32_t>(br.bits >> (64 - n));
+    ConsumeBits(br, n);
+    return value;
+}
+
+JPEG_FORCE_INLINE uint32_t ReadBit(JpegBitReader& br)
+{
+    return ReadBits(br, 1);
+}
+
+// T.81 F.2.2.1 EXTEND: n magnitude bits (1..15) to a signed value.
+JPEG_FORCE_INLINE int32_t ExtendMagnitude(uint32_t bits, int n)
+{
+    const int32_t value = static_cast<int32_t>(bits);
+    return value < (1 << (n - 1)) ? value - (1 << n) + 1 : value;
+}
+
+JPEG_FORCE_INLINE int32_t ReceiveExtend(JpegBitReader& br, int n)
+{
+    return ExtendMagnitude(ReadBits(br, n), n);
+}
+
+// Decodes one Huffman symbol; -1 for a code the table does not hold.
+JPEG_FORCE_INLINE int DecodeSymbol(JpegBitReader& br, const JpegHuffmanTable& table)
+{
+    if (br.count < 16) {
+        FillBits(br);
+    }
+    const uint32_t look = static_cast<uint32_t>(br.bits >> (64 - kJpegHuffmanLookupBits));
+    const uint32_t entry = table.lookup[look];
+    if (entry != 0) {
+        ConsumeBits(br, static_cast<int>(entry >> 8));
+        return static_cast<int>(entry & 0xFF);
+    }
+    const uint32_t code = static_cast<uint32_t>(br.bits >> 48);
+    int length = kJpegHuffmanLookupBits + 1;
+    while (code >= table.limit[length]) {
+        ++length;
+    }
+    if (length > 16) {
+        return -1;
+    }
+    ConsumeBits(br, length);
+    return table.values[static_cast<int32_t>(code >> (16 - length)) + table.valueOffset[length]];
+}
+
+}  // namespace jpeg

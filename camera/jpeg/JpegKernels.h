@@ -1,0 +1,44 @@
+// The arithmetic steps of the decoder: inverse DCT, chroma up-sampling and colour
+// conversion. The scalar set is the reference; the SSE2 set gives the same bytes.
+//
+// This header holds declarations only, so that the translation unit built with -msse2
+// shares no inline code with the others.
+#pragma once
+
+#include <cstdint>
+
+namespace jpeg {
+
+struct Kernels
+{
+    // Dequantisation (products saturated to 16 bits) and inverse DCT with level shift of one
+    // block of coefficients in natural order into 8 x 8 samples. Leaves the block zeroed.
+    void (*idct)(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride);
+    // The same for a block whose nonzero coefficients all lie in its top-left 4 x 4 corner.
+    void (*idctCorner)(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride);
+
+    // Twice horizontal fancy up-sampling of width samples into 2 x width. in[-1] and
+    // in[width] hold copies of the edge samples. May write up to 32 bytes past 2 x width.
+    void (*upsampleH2V1)(const uint8_t* in, uint32_t width, uint8_t* out);
+
+    // Twice horizontal and vertical fancy up-sampling: one output row from the nearer and
+    // the farther input row, edges as above.
+    void (*upsampleH2V2)(const uint8_t* nearRow, const uint8_t* farRow, uint32_t width,
+                         uint8_t* out);
+
+    // Colour conversion of one row of width pixels into B, G, R bytes.
+    void (*yccToBgr)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+                     uint32_t width);
+    void (*rgbToBgr)(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out,
+                     uint32_t width);
+    void (*greyToBgr)(const uint8_t* y, uint8_t* out, uint32_t width);
+};
+
+const Kernels& ScalarKernels();
+// SSE2 kernels, or null when this build has none for its processor family.
+const Kernels* Sse2Kernels();
+
+// Processor features: true when the processor runs SSE2 instructions.
+bool CpuHasSse2();
+
+}  // namespace jpeg

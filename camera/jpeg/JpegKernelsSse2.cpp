@@ -1,0 +1,443 @@
+// SSE2 kernels: the same integer arithmetic as the scalar reference, eight or sixteen
+// samples at a time. This file alone is built with SSE2 code generation; it includes no
+// header with inline code that other files share.
+#include <cstddef>
+#include <cstdint>
+
+#include "JpegKernels.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define JPEG_HAVE_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace jpeg {
+
+#if defined(JPEG_HAVE_SSE2)
+
+namespace {
+
+// A pair of 16-bit multipliers for _mm_madd_epi16 over interleaved (a, b) inputs.
+inline __m128i Pair(int16_t a, int16_t b)
+{
+    return _mm_setr_epi16(a, b, a, b, a, b, a, b);
+}
+
+// One 8-point inverse DCT on eight independent lanes: in[k] holds input k of each lane.
+// The outputs are shifted right by Shift after `bias` and saturated to 16 bits.
+template <int Shift>
+inline void Idct1D(const __m128i in[8], __m128i bias, __m128i out[8])
+{
+    const __m128i x04lo = _mm_unpacklo_epi16(in[0], in[4]);
+    const __m128i x04hi = _mm_unpackhi_epi16(in[0], in[4]);
+    const __m128i x26lo = _mm_unpacklo_epi16(in[2], in[6]);
+    const __m128i x26hi = _mm_unpackhi_epi16(in[2], in[6]);
+    const __m128i x71lo = _mm_unpacklo_epi16(in[7], in[1]);
+    const __m128i x71hi = _mm_unpackhi_epi16(in[7], in[1]);
+    const __m128i x35lo = _mm_unpacklo_epi16(in[3], in[5]);
+    const __m128i x35hi = _mm_unpackhi_epi16(in[3], in[5]);
+
+    const __m128i kSum = Pair(8192, 8192);
+    const __m128i kDiff = Pair(8192, -8192);
+    const __m128i kTmp3 = Pair(10703, 4433);
+    const __m128i kTmp2 = Pair(4433, -10704);
+
+    const __m128i tmp0lo = _mm_add_epi32(_mm_madd_epi16(x04lo, kSum), bias);
+    const __m128i tmp0hi = _mm_add_epi32(_mm_madd_epi16(x04hi, kSum), bias);
+    const __m128i tmp1lo = _mm_add_epi32(_mm_madd_epi16(x04lo, kDiff), bias);
+    const __m128i tmp1hi = _mm_add_epi32(_mm_madd_epi16(x04hi, kDiff), bias);
+    const __m128i tmp3lo = _mm_madd_epi16(x26lo, kTmp3);
+    const __m128i tmp3hi = _mm_madd_epi16(x26hi, kTmp3);
+    const __m128i tmp2lo = _mm_madd_epi16(x26lo, kTmp2);
+    const __m128i tmp2hi = _mm_madd_epi16(x26hi, kTmp2);
+
+    const __m128i e10lo = _mm_add_epi32(tmp0lo, tmp3lo);
+    const __m128i e10hi = _mm_add_epi32(tmp0hi, tmp3hi);
+    const __m128i e13lo = _mm_sub_epi32(tmp0lo, tmp3lo);
+    const __m128i e13hi = _mm_sub_epi32(tmp0hi, tmp3hi);
+    const __m128i e11lo = _mm_add_epi32(tmp1lo, tmp2lo);
+    const __m128i e11hi = _mm_add_epi32(tmp1hi, tmp2hi);
+    const __m128i e12lo = _mm_sub_epi32(tmp1lo, tmp2lo);
+    const __m128i e12hi = _mm_sub_epi32(tmp1hi, tmp2hi);
+
+    auto odd = [&](int16_t c7, int16_t c1, int16_t c3, int16_t c5, __m128i* lo, __m128i* hi) {
+        const __m128i k71 = Pair(c7, c1);
+        const __m128i k35 = Pair(c3, c5);
+        *lo = _mm_add_epi32(_mm_madd_epi16(x71lo, k71), _mm_madd_epi16(x35lo, k35));
+        *hi = _mm_add_epi32(_mm_madd_epi16(x71hi, k71), _mm_madd_epi16(x35hi, k35));
+    };
+    __m128i o0lo, o0hi, o1lo, o1hi, o2lo, o2hi, o3lo, o3hi;
+    odd(-11363, 2260, -6436, 9633, &o0lo, &o0hi);
+    odd(9633, 6437, -11362, 2261, &o1lo, &o1hi);
+    odd(-6436, 9633, -2259, -11362, &o2lo, &o2hi);
+    odd(2260, 11363, 9633, 6437, &o3lo, &o3hi);
+
+    auto output = [](__m128i lo, __m128i hi) {
+        return _mm_packs_epi32(_mm_srai_epi32(lo, Shift), _mm_srai_epi32(hi, Shift));
+    };
+    out[0] = output(_mm_add_epi32(e10lo, o3lo), _mm_add_epi32(e10hi, o3hi));
+    out[7] = output(_mm_sub_epi32(e10lo, o3lo), _mm_sub_epi32(e10hi, o3hi));
+    out[1] = output(_mm_add_epi32(e11lo, o2lo), _mm_add_epi32(e11hi, o2hi));
+    out[6] = output(_mm_sub_epi32(e11lo, o2lo), _mm_sub_epi32(e11hi, o2hi));
+    out[2] = output(_mm_add_epi32(e12lo, o1lo), _mm_add_epi32(e12hi, o1hi));
+    out[5] = output(_mm_sub_epi32(e12lo, o1lo), _mm_sub_epi32(e12hi, o1hi));
+    out[3] = output(_mm_add_epi32(e13lo, o0lo), _mm_add_epi32(e13hi, o0hi));
+    out[4] = output(_mm_sub_epi32(e13lo, o0lo), _mm_sub_epi32(e13hi, o0hi));
+}
+
+// The 8-point inverse DCT of Idct1D for lanes whose inputs 4..7 are zero: the same sums
+// without the terms that vanish.
+template <int Shift>
+inline void Idct1DCorner(const __m128i in[4], __m128i bias, __m128i out[8])
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i x2lo = _mm_unpacklo_epi16(in[2], zero);
+    const __m128i x2hi = _mm_unpackhi_epi16(in[2], zero);
+    const __m128i x13lo = _mm_unpacklo_epi16(in[1], in[3]);
+    const __m128i x13hi = _mm_unpackhi_epi16(in[1], in[3]);
+
+    // 8192 x0 as the sign-extended x0 << 16, shifted back by 3.
+    const __m128i tmp0lo = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(zero, in[0]), 3), bias);
+    const __m128i tmp0hi = _mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(zero, in[0]), 3), bias);
+    const __m128i tmp3lo = _mm_madd_epi16(x2lo, Pair(10703, 0));
+    const __m128i tmp3hi = _mm_madd_epi16(x2hi, Pair(10703, 0));
+    const __m128i tmp2lo = _mm_madd_epi16(x2lo, Pair(4433, 0));
+    const __m128i tmp2hi = _mm_madd_epi16(x2hi, Pair(4433, 0));
+
+    const __m128i e10lo = _mm_add_epi32(tmp0lo, tmp3lo);
+    const __m128i e10hi = _mm_add_epi32(tmp0hi, tmp3hi);
+    const __m128i e13lo = _mm_sub_epi32(tmp0lo, tmp3lo);
+    const __m128i e13hi = _mm_sub_epi32(tmp0hi, tmp3hi);
+    const __m128i e11lo = _mm_add_epi32(tmp0lo, tmp2lo);
+    const __m128i e11hi = _mm_add_epi32(tmp0hi, tmp2hi);
+    const __m128i e12lo = _mm_sub_epi32(tmp0lo, tmp2lo);
+    const __m128i e12hi = _mm_sub_epi32(tmp0hi, tmp2hi);
+
+    const __m128i o0lo = _mm_madd_epi16(x13lo, Pair(2260, -6436));
+    const __m128i o0hi = _mm_madd_epi16(x13hi, Pair(2260, -6436));
+    const __m128i o1lo = _mm_madd_epi16(x13lo, Pair(6437, -11362));
+    const __m128i o1hi = _mm_madd_epi16(x13hi, Pair(6437, -11362));
+    const __m128i o2lo = _mm_madd_epi16(x13lo, Pair(9633, -2259));
+    const __m128i o2hi = _mm_madd_epi16(x13hi, Pair(9633, -2259));
+    const __m128i o3lo = _mm_madd_epi16(x13lo, Pair(11363, 9633));
+    const __m128i o3hi = _mm_madd_epi16(x13hi, Pair(11363, 9633));
+
+    auto output = [](__m128i lo, __m128i hi) {
+        return _mm_packs_epi32(_mm_srai_epi32(lo, Shift), _mm_srai_epi32(hi, Shift));
+    };
+    out[0] = output(_mm_add_epi32(e10lo, o3lo), _mm_add_epi32(e10hi, o3hi));
+    out[7] = output(_mm_sub_epi32(e10lo, o3lo), _mm_sub_epi32(e10hi, o3hi));
+    out[1] = output(_mm_add_epi32(e11lo, o2lo), _mm_add_epi32(e11hi, o2hi));
+    out[6] = output(_mm_sub_epi32(e11lo, o2lo), _mm_sub_epi32(e11hi, o2hi));
+    out[2] = output(_mm_add_epi32(e12lo, o1lo), _mm_add_epi32(e12hi, o1hi));
+    out[5] = output(_mm_sub_epi32(e12lo, o1lo), _mm_sub_epi32(e12hi, o1hi));
+    out[3] = output(_mm_add_epi32(e13lo, o0lo), _mm_add_epi32(e13hi, o0hi));
+    out[4] = output(_mm_sub_epi32(e13lo, o0lo), _mm_sub_epi32(e13hi, o0hi));
+}
+
+// Lanes 0..3 of eight rows as four columns.
+inline void TransposeLeft8x4(const __m128i in[8], __m128i out[4])
+{
+    const __m128i a0 = _mm_unpacklo_epi16(in[0], in[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(in[2], in[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(in[4], in[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(in[6], in[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    out[0] = _mm_unpacklo_epi64(b0, b4);
+    out[1] = _mm_unpackhi_epi64(b0, b4);
+    out[2] = _mm_unpacklo_epi64(b1, b5);
+    out[3] = _mm_unpackhi_epi64(b1, b5);
+}
+
+inline void Transpose8x8(const __m128i in[8], __m128i out[8])
+{
+    const __m128i a0 = _mm_unpacklo_epi16(in[0], in[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(in[0], in[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(in[2], in[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(in[2], in[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(in[4], in[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(in[4], in[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(in[6], in[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(in[6], in[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    out[0] = _mm_unpacklo_epi64(b0, b4);
+    out[1] = _mm_unpackhi_epi64(b0, b4);
+    out[2] = _mm_unpacklo_epi64(b1, b5);
+    out[3] = _mm_unpackhi_epi64(b1, b5);
+    out[4] = _mm_unpacklo_epi64(b2, b6);
+    out[5] = _mm_unpackhi_epi64(b2, b6);
+    out[6] = _mm_unpacklo_epi64(b3, b7);
+    out[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+void StorePixels(const __m128i pass2[8], uint8_t* out, uint32_t stride)
+{
+    __m128i pixels[8];
+    Transpose8x8(pass2, pixels);
+    for (int row = 0; row < 8; row += 2) {
+        const __m128i bytes = _mm_packus_epi16(pixels[row], pixels[row + 1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<size_t>(row) * stride), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<size_t>(row + 1) * stride),
+                         _mm_srli_si128(bytes, 8));
+    }
+}
+
+// Coefficient times quantisation value (16-bit unsigned), saturated to 16 bits.
+inline __m128i Dequantise(__m128i coef, __m128i quant)
+{
+    const __m128i lo = _mm_mullo_epi16(coef, quant);
+    // pmulhw reads the multiplier as signed: add the coefficient back where it is >= 32768.
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epi16(coef, quant),
+                                     _mm_and_si128(coef, _mm_srai_epi16(quant, 15)));
+    return _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+}
+
+void IdctSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
+{
+    __m128i rows[8];
+    __m128i* const source = reinterpret_cast<__m128i*>(block);
+    const __m128i* const factors = reinterpret_cast<const __m128i*>(quant);
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k) {
+        rows[k] = Dequantise(_mm_load_si128(source + k), _mm_loadu_si128(factors + k));
+        _mm_store_si128(source + k, zero);
+    }
+    // Columns: lanes are columns, vector k is input row k.
+    __m128i pass1[8];
+    Idct1D<11>(rows, _mm_set1_epi32(1 << 10), pass1);
+    __m128i columns[8];
+    Transpose8x8(pass1, columns);
+    // Rows: lanes are rows, vector k is input column k.
+    __m128i pass2[8];
+    Idct1D<18>(columns, _mm_set1_epi32((1 << 17) + (128 << 18)), pass2);
+    StorePixels(pass2, out, stride);
+}
+
+void IdctCornerSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
+{
+    __m128i rows[4];
+    __m128i* const source = reinterpret_cast<__m128i*>(block);
+    const __m128i* const factors = reinterpret_cast<const __m128i*>(quant);
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+        rows[k] = Dequantise(_mm_load_si128(source + k), _mm_loadu_si128(factors + k));
+        _mm_store_si128(source + k, zero);
+    }
+    // Columns 4..7 have no coefficients, so the column pass leaves them zero.
+    __m128i pass1[8];
+    Idct1DCorner<11>(rows, _mm_set1_epi32(1 << 10), pass1);
+    __m128i columns[4];
+    TransposeLeft8x4(pass1, columns);
+    __m128i pass2[8];
+    Idct1DCorner<18>(columns, _mm_set1_epi32((1 << 17) + (128 << 18)), pass2);
+    StorePixels(pass2, out, stride);
+}
+
+inline __m128i Load(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store(uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Even and odd output samples (16 of each, as 16-bit halves) interleaved into 32 bytes.
+inline void StoreInterleaved(uint8_t* out, __m128i evenLo, __m128i evenHi, __m128i oddLo,
+                             __m128i oddHi)
+{
+    const __m128i even = _mm_packus_epi16(evenLo, evenHi);
+    const __m128i odd = _mm_packus_epi16(oddLo, oddHi);
+    Store(out, _mm_unpacklo_epi8(even, odd));
+    Store(out + 16, _mm_unpackhi_epi8(even, odd));
+}
+
+void UpsampleH2V1Sse2(const uint8_t* in, uint32_t width, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i two = _mm_set1_epi16(2);
+    for (uint32_t j = 0; j < width; j += 16) {
+        const __m128i centre = Load(in + j);
+        const __m128i left = Load(in + j - 1);
+        const __m128i right = Load(in + j + 1);
+        __m128i c[2] = {_mm_unpacklo_epi8(centre, zero), _mm_unpackhi_epi8(centre, zero)};
+        const __m128i l[2] = {_mm_unpacklo_epi8(left, zero), _mm_unpackhi_epi8(left, zero)};
+        const __m128i r[2] = {_mm_unpacklo_epi8(right, zero), _mm_unpackhi_epi8(right, zero)};
+        __m128i even[2];
+        __m128i odd[2];
+        for (int h = 0; h < 2; ++h) {
+            c[h] = _mm_add_epi16(c[h], _mm_add_epi16(c[h], c[h]));
+            even[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c[h], l[h]), one), 2);
+            odd[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c[h], r[h]), two), 2);
+        }
+        StoreInterleaved(out + 2 * j, even[0], even[1], odd[0], odd[1]);
+    }
+}
+
+void UpsampleH2V2Sse2(const uint8_t* nearRow, const uint8_t* farRow, uint32_t width, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i eight = _mm_set1_epi16(8);
+    const __m128i seven = _mm_set1_epi16(7);
+    // Vertical blend 3 x nearer + farther of 16 columns from `offset` on, as two halves.
+    auto columns = [&](uint32_t j, int offset, __m128i* lo, __m128i* hi) {
+        const __m128i n = Load(nearRow + j + offset);
+        const __m128i f = Load(farRow + j + offset);
+        const __m128i nLo = _mm_unpacklo_epi8(n, zero);
+        const __m128i nHi = _mm_unpackhi_epi8(n, zero);
+        *lo = _mm_add_epi16(_mm_add_epi16(nLo, _mm_add_epi16(nLo, nLo)), _mm_unpacklo_epi8(f, zero));
+        *hi = _mm_add_epi16(_mm_add_epi16(nHi, _mm_add_epi16(nHi, nHi)), _mm_unpackhi_epi8(f, zero));
+    };
+    for (uint32_t j = 0; j < width; j += 16) {
+        __m128i c[2];
+        __m128i l[2];
+        __m128i r[2];
+        columns(j, 0, &c[0], &c[1]);
+        columns(j, -1, &l[0], &l[1]);
+        columns(j, 1, &r[0], &r[1]);
+        __m128i even[2];
+        __m128i odd[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i centre = _mm_add_epi16(c[h], _mm_add_epi16(c[h], c[h]));
+            even[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(centre, l[h]), eight), 4);
+            odd[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(centre, r[h]), seven), 4);
+        }
+        StoreInterleaved(out + 2 * j, even[0], even[1], odd[0], odd[1]);
+    }
+}
+
+// Four pixels B, G, R, 0 (one per 32-bit lane) to twelve bytes, the rest zero.
+inline __m128i PackPixels(__m128i bgr0)
+{
+    const __m128i lowPixel = _mm_set_epi32(0, -1, 0, -1);
+    const __m128i highPixel = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
+                                            static_cast<int>(0xFF000000u));
+    // In each 64-bit half: pixel a in bytes 0..2, pixel b moved to bytes 3..5.
+    const __m128i halves = _mm_or_si128(_mm_and_si128(bgr0, lowPixel),
+                                        _mm_and_si128(_mm_srli_epi64(bgr0, 8), highPixel));
+    // Upper half's six bytes after the lower half's.
+    return _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
+}
+
+// Sixteen pixels from planes of B, G and R bytes to 48 interleaved bytes.
+inline void StoreBgr16(uint8_t* out, __m128i b, __m128i g, __m128i r)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bgLo = _mm_unpacklo_epi8(b, g);
+    const __m128i bgHi = _mm_unpackhi_epi8(b, g);
+    const __m128i r0Lo = _mm_unpacklo_epi8(r, zero);
+    const __m128i r0Hi = _mm_unpackhi_epi8(r, zero);
+    const __m128i p0 = PackPixels(_mm_unpacklo_epi16(bgLo, r0Lo));
+    const __m128i p1 = PackPixels(_mm_unpackhi_epi16(bgLo, r0Lo));
+    const __m128i p2 = PackPixels(_mm_unpacklo_epi16(bgHi, r0Hi));
+    const __m128i p3 = PackPixels(_mm_unpackhi_epi16(bgHi, r0Hi));
+    Store(out, _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
+    Store(out + 16, _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
+    Store(out + 32, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+}
+
+// (m x v + 32768) >> 16 for a multiplier m of 16 bits: pmulhw of 2v, then halved with
+// rounding up, which equals the rounded 32-bit product.
+inline __m128i MulRound(__m128i v, int16_t m)
+{
+    const __m128i product = _mm_mulhi_epi16(_mm_add_epi16(v, v), _mm_set1_epi16(m));
+    return _mm_srai_epi16(_mm_add_epi16(product, _mm_set1_epi16(1)), 1);
+}
+
+// Eight pixels of Y, Cb - 128 and Cr - 128 (16-bit lanes) to B, G, R (16-bit, unclamped).
+inline void YccToBgr8(__m128i y, __m128i cb, __m128i cr, __m128i* b, __m128i* g, __m128i* r)
+{
+    // R = Y + 1.40200 Cr: 91881 = 65536 + 26345.
+    *r = _mm_add_epi16(_mm_add_epi16(y, cr), MulRound(cr, 26345));
+    // B = Y + 1.77200 Cb: 116130 = 2 x 65536 - 14942.
+    *b = _mm_add_epi16(_mm_add_epi16(y, _mm_add_epi16(cb, cb)), MulRound(cb, -14942));
+    // G = Y - 0.34414 Cb - 0.71414 Cr: -46802 = -65536 + 18734.
+    const __m128i k = Pair(-22554, 18734);
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), k), half), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), k), half), 16);
+    *g = _mm_add_epi16(_mm_sub_epi16(y, cr), _mm_packs_epi32(lo, hi));
+}
+
+void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+                  uint32_t width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(128);
+    uint32_t i = 0;
+    for (; i + 16 <= width; i += 16) {
+        const __m128i vy = Load(y + i);
+        const __m128i vcb = Load(cb + i);
+        const __m128i vcr = Load(cr + i);
+        __m128i b[2];
+        __m128i g[2];
+        __m128i r[2];
+        YccToBgr8(_mm_unpacklo_epi8(vy, zero), _mm_sub_epi16(_mm_unpacklo_epi8(vcb, zero), bias),
+                  _mm_sub_epi16(_mm_unpacklo_epi8(vcr, zero), bias), &b[0], &g[0], &r[0]);
+        YccToBgr8(_mm_unpackhi_epi8(vy, zero), _mm_sub_epi16(_mm_unpackhi_epi8(vcb, zero), bias),
+                  _mm_sub_epi16(_mm_unpackhi_epi8(vcr, zero), bias), &b[1], &g[1], &r[1]);
+        StoreBgr16(out + 3 * i, _mm_packus_epi16(b[0], b[1]), _mm_packus_epi16(g[0], g[1]),
+                   _mm_packus_epi16(r[0], r[1]));
+    }
+    if (i < width) {
+        ScalarKernels().yccToBgr(y + i, cb + i, cr + i, out + 3 * i, width - i);
+    }
+}
+
+void RgbToBgrSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out,
+                  uint32_t width)
+{
+    uint32_t i = 0;
+    for (; i + 16 <= width; i += 16) {
+        StoreBgr16(out + 3 * i, Load(b + i), Load(g + i), Load(r + i));
+    }
+    if (i < width) {
+        ScalarKernels().rgbToBgr(r + i, g + i, b + i, out + 3 * i, width - i);
+    }
+}
+
+void GreyToBgrSse2(const uint8_t* y, uint8_t* out, uint32_t width)
+{
+    uint32_t i = 0;
+    for (; i + 16 <= width; i += 16) {
+        const __m128i v = Load(y + i);
+        StoreBgr16(out + 3 * i, v, v, v);
+    }
+    if (i < width) {
+        ScalarKernels().greyToBgr(y + i, out + 3 * i, width - i);
+    }
+}
+
+const Kernels kSse2Kernels = {
+    IdctSse2, IdctCornerSse2, UpsampleH2V1Sse2, UpsampleH2V2Sse2, YccToBgrSse2, RgbToBgrSse2, GreyToBgrSse2,
+};
+
+}  // namespace
+
+const Kernels* Sse2Kernels()
+{
+    return &kSse2Kernels;
+}
+
+#else
+
+const Kernels* Sse2Kernels()
+{
+    return nullptr;
+}
+
+#endif
+
+}  // namespace jpeg

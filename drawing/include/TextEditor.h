@@ -14,6 +14,7 @@
 #include "RenderTarget.h"
 #include "TextFormatInfo.h"
 #include "TextHitTest.h"
+#include "TextLayoutBuilder.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -65,7 +66,7 @@ public:
 
     void SetRenderTarget(RenderTarget* target);
     // The current layout, no reference added.
-    IDWriteTextLayout* GetLayout() const noexcept { return m_layout.Get(); }
+    IDWriteTextLayout* GetLayout() const noexcept { return m_builder.Layout(); }
 
     // Page, selection, caret and text, through the render target (nothing without one).
     HRESULT Draw();
@@ -113,15 +114,8 @@ protected:
 private:
     HRESULT Initialize(HWND window, IDWriteTextFormat* textFormat);
 
-    // The layout builder: every change of the shared text makes a new layout; a failure
-    // keeps the old one.
-    HRESULT InsertText(UINT32 position, const wchar_t* text, UINT32 count);
-    HRESULT RemoveText(UINT32 position, UINT32 length);
-    HRESULT RebuildFromSharedText(float maxWidth, float maxHeight, bool applyWholeTextFormat);
-    HRESULT CreateLayoutLike(const std::wstring& text, IDWriteTextLayout* model, float maxWidth, float maxHeight,
-                             ComPtr<IDWriteTextLayout>* layout) const;
-    HRESULT ApplyWholeTextFormat(IDWriteTextLayout* layout, IUnknown* effect);
-    IUnknown* EffectAtStart(IDWriteTextLayout* layout) const;
+    // Another editor may have made the text shorter under the caret.
+    void ClampCaretToText();
 
     // Editing steps of the key table and the clipboard.
     HRESULT DeleteSelection();
@@ -143,7 +137,7 @@ private:
     void PlaceCaretAndComposition(const D2D1_RECT_F& rect, float caretX);
     HRESULT ReadLines();
     void LineOfPosition(UINT32 position, UINT32* line, UINT32* lineStart) const;
-    UINT32 TextLength() const noexcept { return static_cast<UINT32>(m_layoutText.size()); }
+    UINT32 TextLength() const noexcept { return m_builder.Length(); }
 
     HWND m_window = nullptr;
     ComPtr<RenderTarget> m_renderTarget;
@@ -151,9 +145,7 @@ private:
     ComPtr<DrawingEffect> m_textSelectionEffect;
     ComPtr<DrawingEffect> m_imageSelectionEffect;
     ComPtr<DrawingEffect> m_caretEffect;
-    ComPtr<IDWriteTextLayout> m_layout;
-    ComPtr<IDWriteFactory> m_factory;
-    TextFormatInfo m_wholeTextFormat = {};
+    TextLayoutBuilder m_builder; // the layout, its text and the whole-text format
     TextFormatInfo m_caretFormat = {};
     UINT32 m_caretAnchor = 0;
     UINT32 m_caretPosition = 0;
@@ -169,11 +161,6 @@ private:
     bool m_visible = true;
     bool m_selectAllPending = false;
     float m_scale = 1.0f;
-    // The text the current layout was built from: its positions are the layout's.
-    std::wstring m_layoutText;
-    // The effect given with SetTextDrawingEffect: the text keeps it even when a layout
-    // has no range left to carry it (an emptied text).
-    ComPtr<IUnknown> m_textEffect;
     // Buffers kept between calls, so that drawing a frame does not allocate.
     TextHitTester m_hitTester;
     std::vector<DWRITE_HIT_TEST_METRICS> m_rects;

@@ -92,7 +92,7 @@ private:
     HRESULT PaintStrokeSegment(D2D1_POINT_2F from, D2D1_POINT_2F to);
     HRESULT EnsureDrawingResources(ID2D1RenderTarget* target);
     void DrawShape(ID2D1RenderTarget* target);
-    void DrawText(ID2D1RenderTarget* target);
+    void DrawTextBox(ID2D1RenderTarget* target);
     void DrawPicture(ID2D1RenderTarget* target, ID2D1Bitmap* picture);
     void ClearBox(ID2D1RenderTarget* target);
     bool BodyContains(const D2D1_POINT_2F& point, const D2D1_MATRIX_3X2_F& transform);

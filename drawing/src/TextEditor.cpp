@@ -19,184 +19,16 @@ constexpr UINT32 kPageColor = 0x88FFFFFF;           // white at about 53 %
 constexpr UINT32 kTextSelectionColor = 0xFF87CEFA;  // light sky blue
 constexpr UINT32 kImageSelectionColor = 0x8087CEFA; // light sky blue at 50 %
 constexpr UINT32 kCaretColor = 0xFF000000;          // black
-constexpr UINT32 kFamilyNameLength = 1024;
 
 bool IsHighSurrogate(wchar_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
 bool KeyIsDown(int key) noexcept { return (GetKeyState(key) & 0x8000) != 0; }
-
-// Where a position of the text before a removal lies in the text after it.
-UINT32 MapPastRemoval(UINT32 position, UINT32 removedAt, UINT32 removedLength) noexcept
-{
-    if (position <= removedAt) return position;
-    if (position - removedAt <= removedLength) return removedAt;
-    return position - removedLength;
-}
 
 // The system caret and the input method belong to the window's thread: they are placed
 // only from that thread, never through a cross-thread send while the caller holds locks.
 bool OnWindowThread(HWND window) noexcept
 {
     return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
-}
-
-// The formatting of a layout at one text position, with the colour of its drawing effect.
-void ReadTextFormat(IDWriteTextLayout* layout, UINT32 position, TextFormatInfo* format)
-{
-    TextFormatInfo read = {};
-    layout->GetFontFamilyName(position, read.familyName, kFamilyNameLength, nullptr);
-    layout->GetLocaleName(position, read.localeName, LOCALE_NAME_MAX_LENGTH, nullptr);
-    layout->GetFontWeight(position, &read.fontWeight, nullptr);
-    layout->GetFontStyle(position, &read.fontStyle, nullptr);
-    layout->GetFontStretch(position, &read.fontStretch, nullptr);
-    layout->GetFontSize(position, &read.fontSize, nullptr);
-    layout->GetUnderline(position, &read.hasUnderline, nullptr);
-    layout->GetStrikethrough(position, &read.hasStrikethrough, nullptr);
-    ComPtr<IUnknown> effect;
-    layout->GetDrawingEffect(position, effect.ReleaseAndGetAddressOf(), nullptr);
-    const DrawingEffect* drawingEffect = DrawingEffect::FromUnknown(effect.Get());
-    read.color = drawingEffect ? drawingEffect->GetColor() : 0;
-    read.familyName[kFamilyNameLength - 1] = L'\0';
-    read.localeName[LOCALE_NAME_MAX_LENGTH - 1] = L'\0';
-    *format = read;
-}
-
-// Copies one ranged property of `from` to `to` run by run: `copy(position, range)` reads
-// the property at a position of `from`, sets it on the given range of `to` and returns the
-// run it read. Runs are moved past a removal of `removedLength` characters at `removedAt`.
-template <class CopyRun>
-HRESULT CopyRuns(UINT32 fromLength, UINT32 toLength, UINT32 removedAt, UINT32 removedLength, CopyRun copy)
-{
-    UINT32 position = 0;
-    while (position < fromLength) {
-        DWRITE_TEXT_RANGE run = {};
-        HRESULT hr = copy(position, nullptr, &run);
-        if (FAILED(hr)) return hr;
-        // A run reaching past the end is cut there; one that does not move us on is one character.
-        const UINT32 runEnd = run.length > fromLength - std::min(run.startPosition, fromLength)
-                                  ? fromLength
-                                  : run.startPosition + run.length;
-        const UINT32 end = runEnd > position ? runEnd : position + 1;
-        const UINT32 newStart = std::min(MapPastRemoval(position, removedAt, removedLength), toLength);
-        const UINT32 newEnd = std::min(MapPastRemoval(end, removedAt, removedLength), toLength);
-        if (newEnd > newStart) {
-            DWRITE_TEXT_RANGE target = {newStart, newEnd - newStart};
-            hr = copy(position, &target, nullptr);
-            if (FAILED(hr)) return hr;
-        }
-        position = end;
-    }
-    // What lies after the end of the text (typed at the end) goes after the new end.
-    DWRITE_TEXT_RANGE trailing = {toLength, 0xFFFFFFFFu - toLength};
-    copy(fromLength, &trailing, nullptr);
-    return S_OK;
-}
-
-// Copies every ranged property; `copy` gets a getter+setter pair for each property.
-HRESULT CopyRangedProperties(IDWriteTextLayout* from, UINT32 fromLength, IDWriteTextLayout* to, UINT32 toLength,
-                             UINT32 removedAt, UINT32 removedLength)
-{
-    // Each copier reads at `position` into its run when `run` is given, else writes `target`.
-    auto runs = [&](auto copier) { return CopyRuns(fromLength, toLength, removedAt, removedLength, copier); };
-
-    HRESULT hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-        wchar_t name[kFamilyNameLength] = {};
-        HRESULT r = from->GetFontFamilyName(p, name, kFamilyNameLength, run);
-        if (SUCCEEDED(r) && target) r = to->SetFontFamilyName(name, *target);
-        return run ? r : S_OK; // a failed write of one run keeps the layout's own value
-    });
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-            HRESULT r = from->GetLocaleName(p, name, LOCALE_NAME_MAX_LENGTH, run);
-            if (SUCCEEDED(r) && target) r = to->SetLocaleName(name, *target);
-            return run ? r : S_OK;
-        });
-    }
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            DWRITE_FONT_WEIGHT value = DWRITE_FONT_WEIGHT_NORMAL;
-            HRESULT r = from->GetFontWeight(p, &value, run);
-            if (SUCCEEDED(r) && target) r = to->SetFontWeight(value, *target);
-            return run ? r : S_OK;
-        });
-    }
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            DWRITE_FONT_STYLE value = DWRITE_FONT_STYLE_NORMAL;
-            HRESULT r = from->GetFontStyle(p, &value, run);
-            if (SUCCEEDED(r) && target) r = to->SetFontStyle(value, *target);
-            return run ? r : S_OK;
-        });
-    }
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            DWRITE_FONT_STRETCH value = DWRITE_FONT_STRETCH_NORMAL;
-            HRESULT r = from->GetFontStretch(p, &value, run);
-            if (SUCCEEDED(r) && target) r = to->SetFontStretch(value, *target);
-            return run ? r : S_OK;
-        });
-    }
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            FLOAT value = 0.0f;
-            HRESULT r = from->GetFontSize(p, &value, run);
-            if (SUCCEEDED(r) && target) r = to->SetFontSize(value, *target);
-            return run ? r : S_OK;
-        });
-    }
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            BOOL value = FALSE;
-            HRESULT r = from->GetUnderline(p, &value, run);
-            if (SUCCEEDED(r) && target) r = to->SetUnderline(value, *target);
-            return run ? r : S_OK;
-        });
-    }
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            BOOL value = FALSE;
-            HRESULT r = from->GetStrikethrough(p, &value, run);
-            if (SUCCEEDED(r) && target) r = to->SetStrikethrough(value, *target);
-            return run ? r : S_OK;
-        });
-    }
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            ComPtr<IUnknown> value;
-            HRESULT r = from->GetDrawingEffect(p, value.ReleaseAndGetAddressOf(), run);
-            if (SUCCEEDED(r) && target && value) r = to->SetDrawingEffect(value.Get(), *target);
-            return run ? r : S_OK;
-        });
-    }
-    if (SUCCEEDED(hr)) {
-        hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
-            ComPtr<IDWriteInlineObject> value;
-            HRESULT r = from->GetInlineObject(p, value.ReleaseAndGetAddressOf(), run);
-            if (SUCCEEDED(r) && target && value) r = to->SetInlineObject(value.Get(), *target);
-            return run ? r : S_OK;
-        });
-    }
-    return hr;
-}
-
-// The layout-wide properties that a layout made with another layout as its format may
-// not carry over.
-void CopyGlobalProperties(IDWriteTextLayout* from, IDWriteTextLayout* to)
-{
-    to->SetTextAlignment(from->GetTextAlignment());
-    to->SetParagraphAlignment(from->GetParagraphAlignment());
-    to->SetWordWrapping(from->GetWordWrapping());
-    to->SetReadingDirection(from->GetReadingDirection());
-    to->SetFlowDirection(from->GetFlowDirection());
-    to->SetIncrementalTabStop(from->GetIncrementalTabStop());
-    DWRITE_LINE_SPACING_METHOD method = DWRITE_LINE_SPACING_METHOD_DEFAULT;
-    FLOAT spacing = 0.0f;
-    FLOAT baseline = 0.0f;
-    if (SUCCEEDED(from->GetLineSpacing(&method, &spacing, &baseline))) to->SetLineSpacing(method, spacing, baseline);
-    DWRITE_TRIMMING trimming = {};
-    ComPtr<IDWriteInlineObject> sign;
-    if (SUCCEEDED(from->GetTrimming(&trimming, sign.ReleaseAndGetAddressOf()))) to->SetTrimming(&trimming, sign.Get());
 }
 
 HRESULT FromException() noexcept
@@ -213,7 +45,7 @@ HRESULT FromException() noexcept
 
 // --- Creation ----------------------------------------------------------------------------
 
-TextEditor::TextEditor(IDWriteFactory* factory) noexcept : m_factory(factory)
+TextEditor::TextEditor(IDWriteFactory* factory) noexcept : m_builder(factory)
 {
     InitializeCriticalSection(&m_lock);
 }
@@ -238,19 +70,11 @@ HRESULT TextEditor::Create(HWND window, PCWSTR, IDWriteTextFormat* textFormat, I
 
 HRESULT TextEditor::Initialize(HWND window, IDWriteTextFormat* textFormat)
 {
-    std::wstring text;
-    HRESULT hr = SharedEditText::Read(&text);
-    if (SUCCEEDED(hr)) {
-        hr = m_factory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), textFormat, 1.0f, 1.0f,
-                                         m_layout.ReleaseAndGetAddressOf());
-    }
+    const HRESULT hr = m_builder.Create(textFormat, 1.0f, 1.0f);
     if (FAILED(hr)) return hr;
-    m_layoutText.swap(text);
     m_boxWidth = 1.0f;
     m_boxHeight = 1.0f;
     UpdateCaretFormat();
-    // Until the surface gives its own format, edits keep the format the text started with.
-    m_wholeTextFormat = m_caretFormat;
 
     DrawingEffect::Create(kPageColor, m_pageEffect.ReleaseAndGetAddressOf());
     DrawingEffect::Create(kTextSelectionColor, m_textSelectionEffect.ReleaseAndGetAddressOf());
@@ -277,9 +101,7 @@ void TextEditor::SetOffset(float x, float y) noexcept
 HRESULT TextEditor::SetTextDrawingEffect(IUnknown* effect)
 {
     ScopedCriticalSection hold(m_lock);
-    m_textEffect = effect;
-    if (!m_layout) return E_FAIL;
-    return m_layout->SetDrawingEffect(effect, DWRITE_TEXT_RANGE{0, 0xFFFFFFFFu});
+    return m_builder.SetTextEffect(effect);
 }
 
 HRESULT TextEditor::GetText(std::wstring* text) const
@@ -287,121 +109,12 @@ HRESULT TextEditor::GetText(std::wstring* text) const
     return SharedEditText::Read(text);
 }
 
-// --- The layout builder ------------------------------------------------------------------
-
-IUnknown* TextEditor::EffectAtStart(IDWriteTextLayout* layout) const
-{
-    ComPtr<IUnknown> effect;
-    if (layout) layout->GetDrawingEffect(0, effect.ReleaseAndGetAddressOf(), nullptr);
-    // The layout keeps its effect alive; without one the text keeps the surface's effect.
-    return effect ? effect.Get() : m_textEffect.Get();
-}
-
-HRESULT TextEditor::ApplyWholeTextFormat(IDWriteTextLayout* layout, IUnknown* effect)
-{
-    const DWRITE_TEXT_RANGE all = {0, 0xFFFFFFFFu};
-    const TextFormatInfo& format = m_wholeTextFormat;
-    HRESULT hr = S_OK;
-    if (format.familyName[0]) hr = layout->SetFontFamilyName(format.familyName, all);
-    if (SUCCEEDED(hr) && format.localeName[0]) hr = layout->SetLocaleName(format.localeName, all);
-    if (SUCCEEDED(hr)) hr = layout->SetFontWeight(format.fontWeight, all);
-    if (SUCCEEDED(hr)) hr = layout->SetFontStyle(format.fontStyle, all);
-    if (SUCCEEDED(hr)) hr = layout->SetFontStretch(format.fontStretch, all);
-    if (SUCCEEDED(hr) && format.fontSize > 0.0f) hr = layout->SetFontSize(format.fontSize, all);
-    if (SUCCEEDED(hr)) hr = layout->SetUnderline(format.hasUnderline, all);
-    if (SUCCEEDED(hr)) hr = layout->SetStrikethrough(format.hasStrikethrough, all);
-    if (SUCCEEDED(hr) && effect) hr = layout->SetDrawingEffect(effect, all);
-    return hr;
-}
-
-HRESULT TextEditor::CreateLayoutLike(const std::wstring& text, IDWriteTextLayout* model, float maxWidth,
-                                     float maxHeight, ComPtr<IDWriteTextLayout>* layout) const
-{
-    // A text layout is also a text format: the new layout starts from the old one's format.
-    return m_factory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), model,
-                                       std::max(maxWidth, 0.0f), std::max(maxHeight, 0.0f),
-                                       layout->ReleaseAndGetAddressOf());
-}
-
-HRESULT TextEditor::InsertText(UINT32 position, const wchar_t* text, UINT32 count)
-{
-    if (!m_layout) return E_FAIL;
-    std::wstring newText;
-    HRESULT hr = SharedEditText::Insert(position, text, count, &newText);
-    ComPtr<IDWriteTextLayout> layout;
-    if (SUCCEEDED(hr)) hr = CreateLayoutLike(newText, m_layout.Get(), m_layout->GetMaxWidth(), m_layout->GetMaxHeight(), &layout);
-    // Inserted text always takes the one format of the editor, its drawing effect included.
-    if (SUCCEEDED(hr)) hr = ApplyWholeTextFormat(layout.Get(), EffectAtStart(m_layout.Get()));
-    if (FAILED(hr)) return hr; // the old layout stays
-    m_layout = layout;
-    m_layoutText.swap(newText);
-    return S_OK;
-}
-
-HRESULT TextEditor::RemoveText(UINT32 position, UINT32 length)
-{
-    if (!m_layout) return E_FAIL;
-    const UINT32 oldLength = TextLength();
-    std::wstring newText;
-    HRESULT hr = SharedEditText::Remove(position, length, &newText);
-    ComPtr<IDWriteTextLayout> layout;
-    if (SUCCEEDED(hr)) hr = CreateLayoutLike(newText, m_layout.Get(), m_layout->GetMaxWidth(), m_layout->GetMaxHeight(), &layout);
-    if (SUCCEEDED(hr)) {
-        CopyGlobalProperties(m_layout.Get(), layout.Get());
-        hr = CopyRangedProperties(m_layout.Get(), oldLength, layout.Get(), static_cast<UINT32>(newText.size()),
-                                  position, length);
-    }
-    if (SUCCEEDED(hr) && m_textEffect && newText.empty()) {
-        // An emptied text has no range to carry the effect: give it the surface's one again.
-        hr = layout->SetDrawingEffect(m_textEffect.Get(), DWRITE_TEXT_RANGE{0, 0xFFFFFFFFu});
-    }
-    if (FAILED(hr)) return hr;
-    m_layout = layout;
-    m_layoutText.swap(newText);
-    return S_OK;
-}
-
-HRESULT TextEditor::RebuildFromSharedText(float maxWidth, float maxHeight, bool applyWholeTextFormat)
-{
-    if (!m_layout) return E_FAIL;
-    std::wstring text;
-    HRESULT hr = SharedEditText::Read(&text);
-    ComPtr<IDWriteTextLayout> layout;
-    if (SUCCEEDED(hr)) hr = CreateLayoutLike(text, m_layout.Get(), maxWidth, maxHeight, &layout);
-    if (SUCCEEDED(hr)) {
-        CopyGlobalProperties(m_layout.Get(), layout.Get());
-        // Another editor may have changed the text: properties are kept position by position.
-        hr = CopyRangedProperties(m_layout.Get(), TextLength(), layout.Get(), static_cast<UINT32>(text.size()),
-                                  0xFFFFFFFFu, 0);
-    }
-    if (SUCCEEDED(hr) && applyWholeTextFormat) hr = ApplyWholeTextFormat(layout.Get(), EffectAtStart(m_layout.Get()));
-    if (SUCCEEDED(hr) && m_textEffect) {
-        ComPtr<IUnknown> effect;
-        layout->GetDrawingEffect(0, effect.ReleaseAndGetAddressOf(), nullptr);
-        if (!effect) hr = layout->SetDrawingEffect(m_textEffect.Get(), DWRITE_TEXT_RANGE{0, 0xFFFFFFFFu});
-    }
-    if (FAILED(hr)) return hr;
-    m_layout = layout;
-    m_layoutText.swap(text);
-    // The text may have become shorter under the caret.
-    const UINT32 length = TextLength();
-    if (m_caretAnchor > length) m_caretAnchor = length;
-    if (m_caretPosition + m_caretPositionOffset > length) {
-        m_caretPosition = length;
-        m_caretPositionOffset = 0;
-    }
-    return S_OK;
-}
-
 HRESULT TextEditor::SetTextFormat(const TextFormatInfo& format)
 {
     ScopedCriticalSection hold(m_lock);
-    m_wholeTextFormat = format;
-    m_wholeTextFormat.familyName[kFamilyNameLength - 1] = L'\0';
-    m_wholeTextFormat.localeName[LOCALE_NAME_MAX_LENGTH - 1] = L'\0';
-    const HRESULT hr = RebuildFromSharedText(m_layout ? m_layout->GetMaxWidth() : m_boxWidth,
-                                             m_layout ? m_layout->GetMaxHeight() : m_boxHeight, true);
-    m_caretFormat = m_wholeTextFormat;
+    const HRESULT hr = m_builder.SetWholeTextFormat(format);
+    if (SUCCEEDED(hr)) m_caretFormat = m_builder.WholeTextFormat();
+    ClampCaretToText();
     return hr;
 }
 
@@ -412,7 +125,8 @@ HRESULT TextEditor::SetPosition(float x, float y, float width, float height, boo
     m_boxTop = y;
     m_boxWidth = width;
     m_boxHeight = height;
-    const HRESULT hr = RebuildFromSharedText(width, height, false);
+    const HRESULT hr = m_builder.SetLayoutBox(width, height);
+    ClampCaretToText();
     // Selected on the rebuilt layout, so that the whole text is selected even when another
     // surface changed it since the reset.
     if (m_selectAllPending && !force) {
@@ -425,6 +139,17 @@ HRESULT TextEditor::SetPosition(float x, float y, float width, float height, boo
 BOOL TextEditor::ContainsPoint(ID2D1RenderTarget*, float x, float y, BOOL) const
 {
     return (m_boxLeft < x && x < m_boxLeft + m_boxWidth && m_boxTop < y && y < m_boxTop + m_boxHeight) ? TRUE : FALSE;
+}
+
+void TextEditor::ClampCaretToText()
+{
+    // Another editor may have made the text shorter under the caret.
+    const UINT32 length = TextLength();
+    if (m_caretAnchor > length) m_caretAnchor = length;
+    if (m_caretPosition + m_caretPositionOffset > length) {
+        m_caretPosition = length;
+        m_caretPositionOffset = 0;
+    }
 }
 
 void TextEditor::Reset()
@@ -460,7 +185,7 @@ void TextEditor::AlignCaretToNearestCluster(bool isTrailingHit)
     DWRITE_HIT_TEST_METRICS metrics = {};
     float x = 0.0f;
     float y = 0.0f;
-    if (FAILED(m_hitTester.HitTestTextPosition(m_layout.Get(), m_caretPosition, FALSE, &x, &y, &metrics))) return;
+    if (FAILED(m_hitTester.HitTestTextPosition(m_builder.Layout(), m_caretPosition, FALSE, &x, &y, &metrics))) return;
     m_caretPosition = std::min(metrics.textPosition, TextLength());
     m_caretPositionOffset = isTrailingHit ? metrics.length : 0;
 }
@@ -468,14 +193,14 @@ void TextEditor::AlignCaretToNearestCluster(bool isTrailingHit)
 HRESULT TextEditor::ReadLines()
 {
     UINT32 count = 0;
-    HRESULT hr = m_layout->GetLineMetrics(nullptr, 0, &count);
+    HRESULT hr = m_builder.Layout()->GetLineMetrics(nullptr, 0, &count);
     if (hr != E_NOT_SUFFICIENT_BUFFER && FAILED(hr)) return hr;
     try {
         m_lines.resize(count);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    hr = m_layout->GetLineMetrics(m_lines.data(), count, &count);
+    hr = m_builder.Layout()->GetLineMetrics(m_lines.data(), count, &count);
     if (SUCCEEDED(hr)) m_lines.resize(count);
     return m_lines.empty() && SUCCEEDED(hr) ? E_FAIL : hr;
 }
@@ -504,7 +229,7 @@ bool TextEditor::MoveVertically(bool up)
     float caretX = 0.0f;
     float caretY = 0.0f;
     DWRITE_HIT_TEST_METRICS metrics = {};
-    if (FAILED(m_hitTester.HitTestTextPosition(m_layout.Get(), m_caretPosition, m_caretPositionOffset > 0,
+    if (FAILED(m_hitTester.HitTestTextPosition(m_builder.Layout(), m_caretPosition, m_caretPositionOffset > 0,
                                                &caretX, &caretY, &metrics)))
         return false;
     // The middle of the target line, counted from the top of the caret's line.
@@ -516,7 +241,7 @@ bool TextEditor::MoveVertically(bool up)
     }
     BOOL isTrailing = FALSE;
     BOOL isInside = FALSE;
-    if (FAILED(m_hitTester.HitTestPoint(m_layout.Get(), caretX, y, &isTrailing, &isInside, &metrics))) return false;
+    if (FAILED(m_hitTester.HitTestPoint(m_builder.Layout(), caretX, y, &isTrailing, &isInside, &metrics))) return false;
     m_caretPosition = metrics.textPosition;
     m_caretPositionOffset = isTrailing ? metrics.length : 0;
     return true;
@@ -525,14 +250,14 @@ bool TextEditor::MoveVertically(bool up)
 void TextEditor::MoveToWord(bool forward, UINT32 from)
 {
     UINT32 count = 0;
-    HRESULT hr = m_layout->GetClusterMetrics(nullptr, 0, &count);
+    HRESULT hr = m_builder.Layout()->GetClusterMetrics(nullptr, 0, &count);
     if (hr == E_NOT_SUFFICIENT_BUFFER || (SUCCEEDED(hr) && count > 0)) {
         try {
             m_clusters.resize(count);
         } catch (const std::bad_alloc&) {
             return;
         }
-        hr = m_layout->GetClusterMetrics(m_clusters.data(), count, &count);
+        hr = m_builder.Layout()->GetClusterMetrics(m_clusters.data(), count, &count);
     }
     if (FAILED(hr)) return;
     m_clusters.resize(count);
@@ -560,11 +285,11 @@ void TextEditor::MoveToWord(bool forward, UINT32 from)
 bool TextEditor::SetSelection(SelectionMode mode, UINT32 advance, bool extendSelection, bool updateCaretFormat)
 {
     ScopedCriticalSection hold(m_lock);
-    if (!m_layout) return false;
+    if (!m_builder.Layout()) return false;
     const UINT32 length = TextLength();
     const UINT32 oldAnchor = m_caretAnchor;
     const UINT32 oldPosition = m_caretPosition + m_caretPositionOffset;
-    const wchar_t* text = m_layoutText.c_str();
+    const wchar_t* text = m_builder.Text().c_str();
     auto betweenCrLf = [&](UINT32 at) { return at > 0 && at < length && text[at - 1] == L'\r' && text[at] == L'\n'; };
 
     switch (mode) {
@@ -607,7 +332,7 @@ bool TextEditor::SetSelection(SelectionMode mode, UINT32 advance, bool extendSel
         float x = 0.0f;
         float y = 0.0f;
         if (m_caretPosition < length &&
-            SUCCEEDED(m_hitTester.HitTestTextPosition(m_layout.Get(), m_caretPosition, FALSE, &x, &y, &metrics))) {
+            SUCCEEDED(m_hitTester.HitTestTextPosition(m_builder.Layout(), m_caretPosition, FALSE, &x, &y, &metrics))) {
             m_caretPosition = std::min(m_caretPosition, metrics.textPosition + metrics.length);
         }
         break;
@@ -676,21 +401,21 @@ bool TextEditor::SetSelection(SelectionMode mode, UINT32 advance, bool extendSel
 void TextEditor::UpdateCaretFormat()
 {
     const UINT32 position = m_caretPosition + m_caretPositionOffset;
-    ReadTextFormat(m_layout.Get(), position > 0 ? position - 1 : 0, &m_caretFormat);
+    m_builder.ReadFormat(position > 0 ? position - 1 : 0, &m_caretFormat);
 }
 
 HRESULT TextEditor::ComputeCaretRect(D2D1_RECT_F* rect, float* caretX)
 {
-    if (!m_layout) return E_FAIL;
+    if (!m_builder.Layout()) return E_FAIL;
     DWRITE_HIT_TEST_METRICS metrics = {};
     float x = 0.0f;
     float y = 0.0f;
-    HRESULT hr = m_hitTester.HitTestTextPosition(m_layout.Get(), m_caretPosition, m_caretPositionOffset > 0, &x, &y,
+    HRESULT hr = m_hitTester.HitTestTextPosition(m_builder.Layout(), m_caretPosition, m_caretPositionOffset > 0, &x, &y,
                                                  &metrics);
     if (FAILED(hr)) return hr;
     const DWRITE_TEXT_RANGE selection = GetSelectionRange();
     if (selection.length > 0 &&
-        SUCCEEDED(m_hitTester.HitTestTextRange(m_layout.Get(), m_caretPosition, 0, 0.0f, 0.0f, &m_rects)) &&
+        SUCCEEDED(m_hitTester.HitTestTextRange(m_builder.Layout(), m_caretPosition, 0, 0.0f, 0.0f, &m_rects)) &&
         !m_rects.empty()) {
         y = m_rects[0].top;
     }
@@ -720,8 +445,8 @@ HRESULT TextEditor::GetSelectionRects(std::vector<DWRITE_HIT_TEST_METRICS>* rect
     ScopedCriticalSection hold(m_lock);
     rects->clear();
     const DWRITE_TEXT_RANGE selection = GetSelectionRange();
-    if (selection.length == 0 || !m_layout) return S_OK;
-    return m_hitTester.HitTestTextRange(m_layout.Get(), selection.startPosition, selection.length, 0.0f, 0.0f, rects);
+    if (selection.length == 0 || !m_builder.Layout()) return S_OK;
+    return m_hitTester.HitTestTextRange(m_builder.Layout(), selection.startPosition, selection.length, 0.0f, 0.0f, rects);
 }
 
 void TextEditor::PlaceCaretAndComposition(const D2D1_RECT_F& rect, float caretX)
@@ -749,11 +474,11 @@ void TextEditor::PlaceCaretAndComposition(const D2D1_RECT_F& rect, float caretX)
 
 void TextEditor::MoveCaretToPoint(float x, float y, bool extendSelection)
 {
-    if (!m_layout) return;
+    if (!m_builder.Layout()) return;
     BOOL isTrailing = FALSE;
     BOOL isInside = FALSE;
     DWRITE_HIT_TEST_METRICS metrics = {};
-    if (FAILED(m_hitTester.HitTestPoint(m_layout.Get(), x - m_boxLeft, y - m_boxTop, &isTrailing, &isInside, &metrics)))
+    if (FAILED(m_hitTester.HitTestPoint(m_builder.Layout(), x - m_boxLeft, y - m_boxTop, &isTrailing, &isInside, &metrics)))
         return;
     SetSelection(isTrailing ? SelectionMode::AbsoluteTrailing : SelectionMode::AbsoluteLeading, metrics.textPosition,
                  extendSelection);
@@ -779,7 +504,7 @@ HRESULT TextEditor::DeleteSelection()
 {
     const DWRITE_TEXT_RANGE selection = GetSelectionRange();
     if (selection.length == 0) return S_OK;
-    const HRESULT hr = RemoveText(selection.startPosition, selection.length);
+    const HRESULT hr = m_builder.Remove(selection.startPosition, selection.length);
     if (FAILED(hr)) return hr;
     SetSelection(SelectionMode::AbsoluteLeading, selection.startPosition, false);
     return S_OK;
@@ -799,7 +524,7 @@ HRESULT TextEditor::OnChar(UINT32 character)
         units[1] = static_cast<wchar_t>((character & 0x3FF) | 0xDC00);
         count = 2;
     }
-    hr = InsertText(m_caretPosition + m_caretPositionOffset, units, count);
+    hr = m_builder.Insert(m_caretPosition + m_caretPositionOffset, units, count);
     if (FAILED(hr)) return hr;
     SetSelection(SelectionMode::Right, count, false, false);
     return S_OK;
@@ -813,12 +538,12 @@ HRESULT TextEditor::Backspace()
     if (position == 0) return S_OK;
     UINT32 count = 1;
     if (position >= 2) {
-        const wchar_t before = m_layoutText[position - 2];
-        const wchar_t last = m_layoutText[position - 1];
+        const wchar_t before = m_builder.Text()[position - 2];
+        const wchar_t last = m_builder.Text()[position - 1];
         if ((IsHighSurrogate(before) && IsLowSurrogate(last)) || (before == L'\r' && last == L'\n')) count = 2;
     }
     SetSelection(SelectionMode::LeftChar, count, false);
-    return RemoveText(m_caretPosition, count);
+    return m_builder.Remove(m_caretPosition, count);
 }
 
 HRESULT TextEditor::DeleteForward()
@@ -831,15 +556,15 @@ HRESULT TextEditor::DeleteForward()
     DWRITE_HIT_TEST_METRICS metrics = {};
     float x = 0.0f;
     float y = 0.0f;
-    HRESULT hr = m_hitTester.HitTestTextPosition(m_layout.Get(), position, FALSE, &x, &y, &metrics);
+    HRESULT hr = m_hitTester.HitTestTextPosition(m_builder.Layout(), position, FALSE, &x, &y, &metrics);
     if (FAILED(hr)) return hr;
     // The whole cluster at the caret; a pair of code units is never split.
     UINT32 start = std::min(metrics.textPosition, position);
     UINT32 end = std::max(std::min(metrics.textPosition + metrics.length, length), position + 1);
-    if (end < length && ((IsHighSurrogate(m_layoutText[end - 1]) && IsLowSurrogate(m_layoutText[end])) ||
-                         (m_layoutText[end - 1] == L'\r' && m_layoutText[end] == L'\n')))
+    if (end < length && ((IsHighSurrogate(m_builder.Text()[end - 1]) && IsLowSurrogate(m_builder.Text()[end])) ||
+                         (m_builder.Text()[end - 1] == L'\r' && m_builder.Text()[end] == L'\n')))
         ++end;
-    hr = RemoveText(start, end - start);
+    hr = m_builder.Remove(start, end - start);
     if (FAILED(hr)) return hr;
     SetSelection(SelectionMode::AbsoluteLeading, start, false);
     return S_OK;
@@ -850,7 +575,7 @@ HRESULT TextEditor::InsertLineBreak()
     HRESULT hr = DeleteSelection();
     if (FAILED(hr)) return hr;
     const UINT32 position = std::min(m_caretPosition + m_caretPositionOffset, TextLength());
-    hr = InsertText(position, L"\r\n", 2);
+    hr = m_builder.Insert(position, L"\r\n", 2);
     if (FAILED(hr)) return hr;
     SetSelection(SelectionMode::AbsoluteLeading, position + 2, false);
     return S_OK;
@@ -868,7 +593,7 @@ HRESULT TextEditor::CopyToClipboard()
     if (SUCCEEDED(hr) && !memory) hr = E_OUTOFMEMORY;
     if (SUCCEEDED(hr)) {
         if (auto* characters = static_cast<wchar_t*>(GlobalLock(memory))) {
-            std::memcpy(characters, m_layoutText.c_str() + selection.startPosition,
+            std::memcpy(characters, m_builder.Text().c_str() + selection.startPosition,
                         selection.length * sizeof(wchar_t));
             characters[selection.length] = L'\0';
             GlobalUnlock(memory);
@@ -905,7 +630,7 @@ HRESULT TextEditor::PasteFromClipboard()
     if (FAILED(hr) || pasted.empty()) return hr;
     if (pasted.size() > 0x7FFFFFFF) return E_INVALIDARG;
     const UINT32 count = static_cast<UINT32>(pasted.size());
-    hr = InsertText(m_caretPosition + m_caretPositionOffset, pasted.c_str(), count);
+    hr = m_builder.Insert(m_caretPosition + m_caretPositionOffset, pasted.c_str(), count);
     if (FAILED(hr)) return hr;
     SetSelection(SelectionMode::RightChar, count, false);
     return S_OK;
@@ -932,7 +657,7 @@ HRESULT TextEditor::OnCommand(UINT command)
 HRESULT TextEditor::OnKeyDown(UINT virtualKey)
 {
     ScopedCriticalSection hold(m_lock);
-    if (!m_layout) return E_FAIL;
+    if (!m_builder.Layout()) return E_FAIL;
     const bool shift = KeyIsDown(VK_SHIFT);
     const bool control = KeyIsDown(VK_CONTROL);
     switch (virtualKey) {
@@ -971,7 +696,7 @@ HRESULT TextEditor::OnKeyDown(UINT virtualKey)
 HRESULT TextEditor::Draw()
 {
     ScopedCriticalSection hold(m_lock);
-    if (!m_visible || !m_renderTarget || !m_layout) return S_OK;
+    if (!m_visible || !m_renderTarget || !m_builder.Layout()) return S_OK;
     RenderTarget* target = m_renderTarget.Get();
 
     const D2D1_RECT_F page = D2D1::RectF(m_boxLeft, m_boxTop, m_boxLeft + m_boxWidth, m_boxTop + m_boxHeight);
@@ -980,7 +705,7 @@ HRESULT TextEditor::Draw()
 
     const DWRITE_TEXT_RANGE selection = GetSelectionRange();
     const bool hasSelectionRects =
-        selection.length > 0 && SUCCEEDED(m_hitTester.HitTestTextRange(m_layout.Get(), selection.startPosition,
+        selection.length > 0 && SUCCEEDED(m_hitTester.HitTestTextRange(m_builder.Layout(), selection.startPosition,
                                                                        selection.length, m_boxLeft, m_boxTop,
                                                                        &m_selectionRects));
     if (hasSelectionRects) {
@@ -999,7 +724,7 @@ HRESULT TextEditor::Draw()
         target->SetAntialiasing(true);
     }
 
-    const HRESULT hr = target->DrawTextLayout(m_layout.Get(), m_boxLeft, m_boxTop);
+    const HRESULT hr = target->DrawTextLayout(m_builder.Layout(), m_boxLeft, m_boxTop);
 
     if (hasSelectionRects) {
         target->SetAntialiasing(false);

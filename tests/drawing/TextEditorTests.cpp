@@ -400,6 +400,12 @@ TEST_F(TextEditorTest, AFailedFormatKeepsTheOldLayout)
     EXPECT_TRUE(FAILED(Editor()->SetTextFormat(bad)));
     EXPECT_EQ(before, Editor()->GetLayout());
     EXPECT_EQ(L"keep", Text());
+    // The refused format is not kept for later edits either.
+    ASSERT_EQ(S_OK, Editor()->OnChar(L's'));
+    EXPECT_EQ(L"keeps", Text());
+    FLOAT size = 0;
+    ASSERT_EQ(S_OK, Editor()->GetLayout()->GetFontSize(4, &size, nullptr));
+    EXPECT_FLOAT_EQ(20.0f, size);
 }
 
 TEST_F(TextEditorTest, ThePlacedBoxIsTheLayoutBoxAndContainsOnlyStrictlyInnerPoints)

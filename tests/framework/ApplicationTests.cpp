@@ -126,6 +126,16 @@ TEST_F(ApplicationTest, OpensTheMainWindowCentredOnTheTestScreen)
     app.As(identity);
     EXPECT_EQ(static_cast<IUnknown*>(app.Get()), identity.Get());
     EXPECT_EQ(S_OK, app.As(initializable));
+
+    // Both members can be replaced.
+    ComPtr<IWindow> other;
+    ASSERT_EQ(S_OK, SharedObject<Window>::Create(other.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, app->SetMainWindow(other.Get()));
+    EXPECT_EQ(other.Get(), MainWindow().Get());
+    EXPECT_EQ(S_OK, app->SetWindowFactory(nullptr));
+    app->GetWindowFactory(factory.ReleaseAndGetAddressOf());
+    EXPECT_FALSE(factory);
+    app->SetMainWindow(window.Get());
 }
 
 TEST_F(ApplicationTest, ASmallWorkAreaShrinksTheMainWindow)
@@ -187,21 +197,6 @@ TEST_F(ApplicationTest, TheMessageLoopEndsWhenTheMainWindowIsDestroyed)
     ComPtr<IWindowMessageHandler> handler;
     MainWindow()->GetMessageHandler(handler.ReleaseAndGetAddressOf());
     EXPECT_FALSE(handler);
-}
-
-TEST_F(ApplicationTest, MainWindowAndFactoryCanBeReplaced)
-{
-    ASSERT_EQ(S_OK, Create());
-    ComPtr<IWindow> original = MainWindow();
-    ComPtr<IWindow> other;
-    ASSERT_EQ(S_OK, SharedObject<Window>::Create(other.ReleaseAndGetAddressOf()));
-    EXPECT_EQ(S_OK, app->SetMainWindow(other.Get()));
-    EXPECT_EQ(other.Get(), MainWindow().Get());
-    EXPECT_EQ(S_OK, app->SetWindowFactory(nullptr));
-    ComPtr<IWindowFactory> factory;
-    EXPECT_EQ(S_OK, app->GetWindowFactory(factory.ReleaseAndGetAddressOf()));
-    EXPECT_FALSE(factory);
-    app->SetMainWindow(original.Get());
 }
 
 namespace

@@ -13,17 +13,19 @@ using namespace FrameworkTest;
 
 namespace
 {
-// A top-level window with a recording handler and, on demand, children.
+// A visible window with a recording handler (a child of the shared stage) and, on demand,
+// children of its own.
 class DispatchTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         handler = MakeHandler();
-        ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(100, 100, 400, 300, handler.Get(), nullptr,
+        ASSERT_NE(nullptr, Stage());
+        ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 400, 300, handler.Get(), Stage(),
                                                         window.ReleaseAndGetAddressOf()));
         hwnd = HwndOf(window.Get());
-        window->Show(true);
+        SetForegroundWindow(HwndOf(Stage()));
         PumpMessages();
         handler->events.clear();
     }
@@ -129,7 +131,7 @@ TEST_F(DispatchTest, DeclinedMouseEventsReachTheParentWithTheSameLParam)
         EXPECT_EQ(static_cast<WPARAM>(MK_LBUTTON), seen->wParam);
         EXPECT_EQ(1u, handler->Count(c.event));
 
-        // Handled by the child: the parent hears nothing.
+        // Handled by the child: its parent hears nothing.
         handler->messages.clear();
         childHandler->answers[c.event] = S_OK;
         SendMessageW(childHwnd, c.message, MK_LBUTTON, lParam);
@@ -156,7 +158,6 @@ TEST_F(DispatchTest, DeclinedKeysAndWheelGoToTheChildUnderTheCursor)
     childHandler->fixedResults[WM_MOUSEWHEEL] = 0x43;
     ComPtr<IWindow> child = Child(childHandler.Get(), 50, 50, 100, 100);
     const HWND childHwnd = HwndOf(child.Get());
-    SetForegroundWindow(hwnd);
     PumpMessages();
 
     POINT centre{100, 100};
@@ -486,9 +487,8 @@ TEST(DialogDispatch, ACaptionedDialogHitTestsItsCaptionAndKeepsUnhandledMessages
 TEST(DialogDispatch, ACaptionlessChildDialogPassesComboSelectionToOnCommand)
 {
     ComPtr<IWindow> parent;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(50, 50, 400, 300, nullptr, nullptr, parent.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 400, 300, nullptr, Stage(), parent.ReleaseAndGetAddressOf()));
     DestroyAtEnd cleanup(HwndOf(parent.Get()));
-    parent->Show(true);
 
     ComPtr<RecordingHandler> handler = MakeHandler();
     handler->answers["command"] = S_OK;

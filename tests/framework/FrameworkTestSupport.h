@@ -171,6 +171,20 @@ inline HWND HwndOf(IWindow* window)
     return hwnd;
 }
 
+// A visible top-level window shared by the tests of the process, never destroyed: here every
+// top-level window that is hidden or destroyed after being shown costs two seconds (the X
+// driver waits for a window manager that is not there), children cost nothing.
+inline IWindow* Stage()
+{
+    static IWindow* const stage = [] {
+        ComPtr<IWindow> window;
+        Factory()->CreateStandardWindow(100, 100, 500, 400, nullptr, nullptr, window.ReleaseAndGetAddressOf());
+        if (window) window->Show(true);
+        return window.Detach();
+    }();
+    return stage;
+}
+
 // Handles what is waiting in this thread's queue; a quit message is taken out of the way.
 inline void PumpMessages()
 {

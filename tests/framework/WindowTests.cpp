@@ -316,19 +316,22 @@ TEST(Window, AWindowWithoutHandleFailsInsteadOfTouchingTheDesktop)
 
 TEST(Window, ParentRectZOrderCaptureAndFocus)
 {
-    TopLevel top(nullptr, 50, 60, 300, 200);
+    ComPtr<IWindow> host;
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(20, 30, 300, 200, Stage(), host.ReleaseAndGetAddressOf()));
+    const HWND hostHwnd = HwndOf(host.Get());
+    DestroyAtEnd cleanup(hostHwnd);
     ComPtr<IWindow> a, b;
-    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 50, 50, top.window.Get(), a.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(10, 10, 50, 50, top.window.Get(), b.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 50, 50, host.Get(), a.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(10, 10, 50, 50, host.Get(), b.ReleaseAndGetAddressOf()));
     const HWND ha = HwndOf(a.Get()), hb = HwndOf(b.Get());
 
-    RECT parentRect{}, topRect{};
+    RECT parentRect{}, hostRect{};
     ASSERT_EQ(S_OK, a->GetParentRect(&parentRect));
-    GetWindowRect(top.hwnd, &topRect);
-    EXPECT_EQ(topRect, parentRect);
+    GetWindowRect(hostHwnd, &hostRect);
+    EXPECT_EQ(hostRect, parentRect);
     HWND parent = nullptr;
     a->GetParentHwnd(&parent);
-    EXPECT_EQ(top.hwnd, parent);
+    EXPECT_EQ(hostHwnd, parent);
 
     // a was made first, so it is above b; placing it after b puts it below.
     EXPECT_EQ(hb, GetWindow(ha, GW_HWNDNEXT));
@@ -338,7 +341,7 @@ TEST(Window, ParentRectZOrderCaptureAndFocus)
     EXPECT_EQ(hb, GetWindow(ha, GW_HWNDNEXT));
     EXPECT_EQ(E_POINTER, a->SetZOrderAfter(nullptr));
 
-    top.window->Show(true);
+    SetForegroundWindow(HwndOf(Stage()));
     ASSERT_EQ(S_OK, a->SetCapture());
     bool capture = false;
     a->HasCapture(&capture);

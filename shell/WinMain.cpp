@@ -1,6 +1,9 @@
+// The entry of Veltrix Pro. The program takes no command-line arguments.
+#include "QuenvarApplication.h"
+
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    return 0;
+    return RunProgram();
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The program's one log: "QuenvarSoftLog.txt" in the user's temporary folder, one line per
+// call from any thread. The crash filter writes "QuenvarDumpfile.dmp" beside it.
+
+#include <windows.h>
+
+#include <string>
+
+// Formats the message (printf style, narrow text) into at most 255 characters, prefixes the
+// local time as "[%Y/%m/%d %X] " and appends the line to the log. Lines that cannot be
+// written are lost without notice.
+void WriteLog(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+
+// The user's temporary folder with its trailing backslash, or an empty string when it cannot
+// be read or is longer than the classic path limit.
+std::wstring GetTemporaryFolder();
+
+// The full path of a file in the temporary folder, or an empty string without one.
+std::wstring GetTemporaryFilePath(const wchar_t* name);
+
+// Keeps the flags; with bit 0 set, CrashDumpFilter becomes the process's unhandled-exception
+// filter (the previous filter is not called).
+void InstallCrashHandler(DWORD flags);
+
+// Writes the mini dump and the register line of the faulting thread, then lets the process end.
+LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* exception);
+
+// Start-up diagnostics: five lines per display adapter, and the operating-system line.
+void LogDisplayAdapters();
+void LogOsVersion();
+
+// The name that the operating-system line gives a version.
+const char* OsVersionName(DWORD major, DWORD minor);

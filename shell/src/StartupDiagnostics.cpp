@@ -1,0 +1,55 @@
+#include "Log.h"
+
+#include "ComPtr.h"
+#include "Utilities.h"
+
+#include <dxgi.h>
+
+void LogDisplayAdapters()
+{
+    ComPtr<IDXGIFactory> factory;
+    if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()))))
+        return;
+
+    for (UINT index = 0;; ++index) {
+        ComPtr<IDXGIAdapter> adapter;
+        const HRESULT hr = factory->EnumAdapters(index, adapter.ReleaseAndGetAddressOf());
+        if (hr == DXGI_ERROR_NOT_FOUND) break;
+        DXGI_ADAPTER_DESC description{};
+        if (FAILED(hr) || FAILED(adapter->GetDesc(&description))) continue;
+
+        std::string name;
+        WideToAnsi(description.Description, name);
+        WriteLog("Device Desc:%s", name.c_str());
+        WriteLog("Device Id:%d", static_cast<int>(description.DeviceId));
+        WriteLog("System memory:%d M", static_cast<int>(description.DedicatedSystemMemory >> 20));
+        WriteLog("Video memory:%d M", static_cast<int>(description.DedicatedVideoMemory >> 20));
+        WriteLog("Share memory:%d M", static_cast<int>(description.SharedSystemMemory >> 20));
+    }
+}
+
+const char* OsVersionName(DWORD major, DWORD minor)
+{
+    struct Row
+    {
+        DWORD major;
+        DWORD minor;
+        const char* name;
+    };
+    static const Row kNames[] = {
+        {5, 0, "Windows 2000"}, {5, 1, "Windows XP"}, {5, 2, "Windows 2003"},
+        {6, 0, "windows vista"}, {6, 1, "windows 7"},  {6, 2, "windows 10"},
+    };
+    for (const Row& row : kNames)
+        if (row.major == major && row.minor == minor) return row.name;
+    return "";
+}
+
+void LogOsVersion()
+{
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!GetVersionExW(&version)) version = OSVERSIONINFOW{};
+    WriteLog("Os name:%s;\tMajorVersion:%d;\tMinorVersion%d", OsVersionName(version.dwMajorVersion, version.dwMinorVersion),
+             static_cast<int>(version.dwMajorVersion), static_cast<int>(version.dwMinorVersion));
+}

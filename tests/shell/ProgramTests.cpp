@@ -1,0 +1,165 @@
+// The program itself, started as a user would start it: from another current folder, with
+// a temporary folder of the test's own.
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace ShellTest;
+
+namespace
+{
+std::wstring BinFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.rfind(L'\\') + 1);
+}
+
+// This process's environment with TMP and TEMP replaced, as a block for CreateProcessW.
+std::wstring EnvironmentWithTemporaryFolder(const std::wstring& folder)
+{
+    std::wstring block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry; entry += lstrlenW(entry) + 1) {
+        const std::wstring text(entry);
+        if (_wcsnicmp(entry, L"TMP=", 4) == 0 || _wcsnicmp(entry, L"TEMP=", 5) == 0) continue;
+        block += text;
+        block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(strings);
+    for (const wchar_t* name : {L"TMP=", L"TEMP="}) {
+        block += name + folder;
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+struct Found
+{
+    DWORD processId;
+    HWND window;
+};
+
+BOOL CALLBACK FindProgramWindow(HWND window, LPARAM data)
+{
+    Found& f = *reinterpret_cast<Found*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, ARRAYSIZE(className));
+    if (owner == f.processId && lstrcmpW(className, L"CorvaneWindowClass") == 0 && IsWindowVisible(window)) {
+        f.window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindMainWindowOf(DWORD processId)
+{
+    Found found{processId, nullptr};
+    EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+std::vector<HWND> DirectChildren(HWND parent)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+    return children;
+}
+
+RECT ChildRect(HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::vector<std::string> LogBodies(const TestFolder& temporary)
+{
+    std::vector<std::string> bodies;
+    const std::regex line(R"(^\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] (.*)$)");
+    for (const std::string& text : SplitLines(ReadBytes(temporary / L"QuenvarSoftLog.txt"))) {
+        std::smatch match;
+        bodies.push_back(std::regex_match(text, match, line) ? match[1].str() : "unformatted: " + text);
+    }
+    return bodies;
+}
+
+TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
+{
+    TestFolder temporary(L"veltrix-program-tmp");
+    TestFolder elsewhere(L"veltrix-program-cwd");
+    const std::wstring software = temporary / L"QuenvarSoftware";
+    ASSERT_TRUE(CreateDirectoryW(software.c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(software + L"\\copy.png", "png"));
+
+    const std::wstring program = BinFolder() + L"Veltrix Pro.exe";
+    std::wstring commandLine = L"\"" + program + L"\"";
+    std::wstring environment = EnvironmentWithTemporaryFolder(temporary.Path());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                               &environment[0], elsewhere.Path().c_str(), &startup, &process))
+        << GetLastError();
+    CloseHandle(process.hThread);
+
+    // Start-up has run once the program waits for input in its message loop.
+    WaitForInputIdle(process.hProcess, 30000);
+    HWND main = nullptr;
+    for (int i = 0; i < 300 && !main; ++i) {
+        if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;
+        main = FindMainWindowOf(process.dwProcessId);
+    }
+    ASSERT_TRUE(main) << "no main window";
+
+    wchar_t title[64] = {};
+    GetWindowTextW(main, title, ARRAYSIZE(title));
+    EXPECT_STREQ(L"Veltrix Pro", title);
+
+    RECT client{};
+    GetClientRect(main, &client);
+    const int W = client.right, H = client.bottom;
+    const RECT expected[] = {{0, 0, W, 50},           {0, H - 50, W - 350, H},      {W - 350, H - 50, W, H},
+                             {0, 50, 50, H - 50},     {W - 50, 50, W, H - 50},      {W - 110, 60, W - 60, 110},
+                             {0, 0, W, H}};
+    std::vector<HWND> children = DirectChildren(main);
+    ASSERT_EQ(7u, children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        const RECT r = ChildRect(children[i]);
+        EXPECT_TRUE(EqualRect(&r, &expected[i])) << "child " << i << ": " << r.left << "," << r.top << " " << r.right
+                                                 << "," << r.bottom;
+        EXPECT_EQ(i != 5, IsWindowVisible(children[i]) != FALSE) << i;
+    }
+
+    // A session unlock lays a displaced bar back at its edge.
+    SetWindowPos(children[3], nullptr, 200, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SendMessageW(main, WM_WTSSESSION_CHANGE, 8, 0);
+    const RECT left = ChildRect(children[3]);
+    EXPECT_TRUE(EqualRect(&left, &expected[3]));
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(0u, exitCode);
+    EXPECT_FALSE(FileExists(software));
+
+    const std::vector<std::string> bodies = LogBodies(temporary);
+    ASSERT_GE(bodies.size(), 2u);
+    size_t osLine = bodies.size();
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (bodies[i].rfind("Os name:", 0) == 0) osLine = i;
+    ASSERT_LT(osLine, bodies.size());
+    EXPECT_EQ(0u, osLine % 5); // five lines per adapter before it
+    for (size_t i = 0; i < osLine; i += 5) EXPECT_EQ(0u, bodies[i].find("Device Desc:")) << bodies[i];
+    EXPECT_EQ("QuenvarApplication:294:DISPLAY_STATE:8", bodies.back());
+}
+} // namespace

@@ -4,9 +4,9 @@
 // placement of the input method's composition window. Every editor edits the same text;
 // each keeps a layout of its own, rebuilt from that text after every change.
 //
-// All calls but Draw are made by the owning surface under its surface lock; Draw takes
-// the editor's own lock. The text itself is guarded by one process-wide leaf lock, held
-// only while it is read or changed.
+// The owning surface calls in under its surface lock; every call also takes the editor's
+// own lock (after the surface lock), so a change never overlaps a drawing. The text itself
+// is guarded by one process-wide leaf lock, held only while it is read or changed.
 
 #include "ComBase.h"
 #include "ComPtr.h"

@@ -265,6 +265,35 @@ TEST_F(TextRenderTargetTest, FillsClipsTransformsAndAntialiasingReachTheTarget)
     EXPECT_FLOAT_EQ(1.0f, pixelsPerDip);
 }
 
+TEST_F(TextRenderTargetTest, FrameOperationsAndImagesDrawOnTheTarget)
+{
+    // A 4 x 2 image: left half blue, right half opaque red.
+    ComPtr<IWICImagingFactory> wic;
+    ASSERT_EQ(S_OK, GetWicFactory(wic.ReleaseAndGetAddressOf()));
+    const UINT32 pixels[8] = {0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000,
+                              0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000};
+    ComPtr<IWICBitmap> image;
+    ASSERT_EQ(S_OK, wic->CreateBitmapFromMemory(4, 2, GUID_WICPixelFormat32bppBGRA, 16, sizeof(pixels),
+                                                reinterpret_cast<BYTE*>(const_cast<UINT32*>(pixels)),
+                                                image.ReleaseAndGetAddressOf()));
+
+    m_bitmap.Target()->SetTransform(D2D1::Matrix3x2F::Translation(50.0f, 50.0f));
+    ASSERT_EQ(S_OK, m_target->BeginDraw());
+    D2D1_MATRIX_3X2_F transform = {};
+    m_target->GetTransform(&transform);
+    EXPECT_FLOAT_EQ(0.0f, transform._31); // drawing starts untransformed
+    m_target->Clear(0x3300FF00);            // opaque whatever the top byte says
+    // The right half of the image, twice: the second time from the bitmap kept for it.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(S_OK, m_target->DrawImage(image.Get(), D2D1::RectF(2, 0, 4, 2), D2D1::RectF(100, 20, 140, 60)));
+    EXPECT_EQ(S_OK, m_target->Resize(10, 10));
+    ASSERT_EQ(S_OK, m_target->EndDraw());
+
+    EXPECT_EQ(0xFF00FF00u, m_bitmap.Pixel(10, 10));
+    EXPECT_EQ(0xFFFF0000u, m_bitmap.Pixel(120, 40));
+    EXPECT_EQ(E_INVALIDARG, m_target->DrawImage(nullptr, D2D1::RectF(), D2D1::RectF()));
+}
+
 TEST_F(TextRenderTargetTest, AnswersItsClassIdAndTheTextRendererOnly)
 {
     ComPtr<RenderTarget> self;

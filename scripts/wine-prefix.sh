@@ -4,7 +4,7 @@
 set -euo pipefail
 prefix="$1"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-stamp="$prefix/.veltrix-ready"
+stamp="$prefix/.veltrix-ready-2"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$prefix"
 wineboot -i >/dev/null 2>&1 || true
@@ -28,6 +28,11 @@ REGEDIT4
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "宋体"="WenQuanYi Micro Hei"
 "微软雅黑"="WenQuanYi Micro Hei"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+; No window manager runs in the virtual display: unmanaged windows show and hide at once
+; instead of waiting for one.
+"Managed"="N"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000

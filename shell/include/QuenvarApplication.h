@@ -77,6 +77,10 @@ protected:
     // Makes a visible child of the main window from a design rectangle, handled by `handler`.
     HRESULT CreateChildWindow(IWindow** window, IWindowMessageHandler* handler, const LayoutEntry& row);
 
+    // 1 while the bars are shown at the edges; the command router sets and clears it, and
+    // a resize with the bars hidden keeps them just outside the client area.
+    int m_barsShown = 1;
+
 private:
     HRESULT CreateChildWindows();
     HRESULT CreateLayout();
@@ -102,7 +106,6 @@ private:
     UINT m_childIndex[kChildWindowCount] = {};
     DWORD m_displayState = 1; // on
     HPOWERNOTIFY m_powerNotification = nullptr;
-    int m_barsShown = 1;
     HICON m_icon = nullptr;
 };
 

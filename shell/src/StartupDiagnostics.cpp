@@ -14,9 +14,9 @@ void LogDisplayAdapters()
     for (UINT index = 0;; ++index) {
         ComPtr<IDXGIAdapter> adapter;
         const HRESULT hr = factory->EnumAdapters(index, adapter.ReleaseAndGetAddressOf());
-        if (hr == DXGI_ERROR_NOT_FOUND) break;
+        if (FAILED(hr)) break; // DXGI_ERROR_NOT_FOUND: no more adapters
         DXGI_ADAPTER_DESC description{};
-        if (FAILED(hr) || FAILED(adapter->GetDesc(&description))) continue;
+        if (FAILED(adapter->GetDesc(&description))) continue;
 
         std::string name;
         WideToAnsi(description.Description, name);

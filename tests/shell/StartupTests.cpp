@@ -170,6 +170,14 @@ DisplayStateRecord DisplayState(BYTE state, const GUID& which = kConsoleDisplayS
     return record;
 }
 
+// The application with its bars hidden, as the command router leaves it.
+class ApplicationWithHiddenBars : public QuenvarApplication
+{
+public:
+    using QuenvarApplication::QuenvarApplication;
+    void HideBars() { m_barsShown = 0; }
+};
+
 class StartupTest : public testing::Test
 {
 protected:
@@ -354,6 +362,40 @@ TEST_F(StartupTest, PowerMessagesWithoutADisplayStateRecordAreOnlyLogged)
         "QuenvarApplication:269:DISPLAY_STATE:32787", "QuenvarApplication:269:DISPLAY_STATE:32787",
     };
     EXPECT_EQ(expected, LogBodies(m_temporary));
+}
+
+TEST_F(StartupTest, ResizeWithHiddenBarsKeepsThemOutsideUntilTheDisplayComesBack)
+{
+    ComPtr<IWindowApplication> application;
+    ApplicationWithHiddenBars* object = nullptr;
+    {
+        ComPtr<IWindowApplication> created;
+        ASSERT_HRESULT_SUCCEEDED(SharedObject<ApplicationWithHiddenBars>::Create(created.ReleaseAndGetAddressOf(), Environment()));
+        object = static_cast<ApplicationWithHiddenBars*>(created.Get());
+        m_application = created;
+    }
+    ComPtr<IWindow> main;
+    m_application->GetMainWindow(main.ReleaseAndGetAddressOf());
+    main->GetHwnd(&m_main);
+    object->HideBars();
+
+    ASSERT_TRUE(SetWindowPos(m_main, nullptr, 30, 30, 1120, 740, SWP_NOZORDER | SWP_NOACTIVATE));
+    Pump();
+    RECT client{};
+    GetClientRect(m_main, &client);
+    const int W = client.right, H = client.bottom;
+    const std::vector<HWND> children = DirectChildren(m_main);
+    ASSERT_EQ(7u, children.size());
+    const std::vector<Box> outside = {{0, -50, W, 50},        {0, H, W - 350, 50},   {W - 350, H, 350, 50},
+                                      {-50, 50, 50, H - 100}, {W, 50, 50, H - 100}, {W - 110, 60, 50, 50},
+                                      {0, 0, W, H}};
+    for (size_t i = 0; i < children.size(); ++i) EXPECT_EQ(outside[i], BoxOf(children[i])) << "child " << i;
+
+    // A display coming back from off lays everything out at the edges again.
+    DisplayStateRecord off = DisplayState(0), on = DisplayState(1);
+    SendMessageW(m_main, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&off));
+    SendMessageW(m_main, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&on));
+    ExpectLaidOut(m_main);
 }
 
 TEST_F(StartupTest, SessionUnlockLaysOutAgainOtherChangesAreLogged)

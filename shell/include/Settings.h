@@ -34,7 +34,8 @@ private:
     std::wstring m_subkey;
 };
 
-// "Software\" + the text of "CFBundleName" in the process-wide localisation tables.
+// "Software\" + the text of "CFBundleName" in the process-wide localisation tables, or of
+// "Veltrix Pro" while that text is empty.
 std::wstring ProgramSettingsKey();
 
 // The program's store, under ProgramSettingsKey() at the time of each call.

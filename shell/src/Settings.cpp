@@ -4,6 +4,7 @@
 
 namespace
 {
+const wchar_t kDefaultProductName[] = L"Veltrix Pro";
 constexpr DWORD kStringBufferCharacters = 1024;
 // The platform is offered 1024 bytes of the zeroed buffer, so the text always ends in it.
 constexpr DWORD kStringBufferBytes = 1024;
@@ -78,7 +79,11 @@ LONG SettingsStore::SetString(const wchar_t* name, const std::wstring& value) co
 
 std::wstring ProgramSettingsKey()
 {
-    return L"Software\\" + GetLocalizedString(L"CFBundleName");
+    // Before the tables are loaded, or with an empty name in a table, the settings still go
+    // to the product's key, never into "Software" itself.
+    std::wstring product = GetLocalizedString(L"CFBundleName");
+    if (product.empty()) product = kDefaultProductName;
+    return L"Software\\" + product;
 }
 
 LONG GetRegistryDword(const wchar_t* name, DWORD* value) { return SettingsStore(ProgramSettingsKey()).GetDword(name, value); }

@@ -124,6 +124,9 @@ TEST(ColorPacking, EveryStoredByteSurvivesReadAndStore)
 // The program's store follows the product name of the localisation tables.
 TEST_F(SettingsTest, ProgramStoreIsNamedByTheProductName)
 {
+    // Before any table is loaded the name is empty: the store is still the product's own key.
+    EXPECT_EQ(L"Software\\Veltrix Pro", ProgramSettingsKey());
+
     TestFolder resources(L"veltrix-settings");
     CreateDirectoryW((resources / L"en.lproj").c_str(), nullptr);
     ASSERT_TRUE(WriteBytes(resources / L"en.lproj\\InfoPlist.strings", "\"CFBundleName\" = \"Veltrix Pro Settings Tests\";\n"));
@@ -144,5 +147,10 @@ TEST_F(SettingsTest, ProgramStoreIsNamedByTheProductName)
     std::wstring resolution;
     EXPECT_EQ(ERROR_SUCCESS, GetRegistryString(L"PreviewResolution", &resolution));
     EXPECT_EQ(L"1920 x 1080", resolution);
+
+    // A table that empties the name does not move the settings into "Software" itself.
+    ASSERT_TRUE(WriteBytes(resources / L"en.lproj\\InfoPlist.strings", "\"CFBundleName\" = \"\";\n"));
+    ProcessLocalization().LoadInfoPlist();
+    EXPECT_EQ(L"Software\\Veltrix Pro", ProgramSettingsKey());
 }
 } // namespace

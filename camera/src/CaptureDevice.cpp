@@ -476,6 +476,9 @@ void CCpatureDevice::StripDownstreamFilters(IBaseFilter* filter)
         downstream.Attach(info.pFilter);
         if (info.dir != PINDIR_INPUT || !downstream) continue;
         StripDownstreamFilters(downstream.Get());
+        // A graph whose start failed half-way can leave filters paused; a paused filter
+        // cannot be disconnected.
+        downstream->Stop();
         if (m_graph) {
             m_graph->Disconnect(peer.Get());
             m_graph->Disconnect(pin.Get());

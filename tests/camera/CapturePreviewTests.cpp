@@ -1,0 +1,411 @@
+// The live preview graph end to end under the real platform graph: the registered test
+// camera, MJPG decoding by the test codec on the program's decoder, OvVideoRenderer (or the
+// Sample Grabber fallback) and the frame callback.
+
+#include "CameraTestSupport.h"
+
+#include <CaptureDevice.h>
+#include <DeviceEnumerator.h>
+#include <TestPicture.h>
+
+#include <ComPtr.h>
+#include <CritSec.h>
+#include <SharedObject.h>
+
+#include <gtest/gtest.h>
+
+#include <dvdmedia.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace cameratest;
+
+namespace {
+
+constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
+
+class PreviewEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CoInitialize(nullptr);
+        ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
+        ASSERT_EQ(S_OK, testcamera::RegisterServer(kRendererDll, true));
+        ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));
+        testcamera::CameraInstance withPreview;
+        withPreview.key = testcamera::kFirstInstance;
+        withPreview.friendlyName = L"Veltrix Test Camera";
+        withPreview.devicePath = DevicePathOf(1);
+        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(withPreview));
+        testcamera::CameraInstance captureOnly;
+        captureOnly.key = testcamera::kSecondInstance;
+        captureOnly.friendlyName = L"Veltrix Test Camera (capture pin only)";
+        captureOnly.devicePath = DevicePathOf(2);
+        captureOnly.noPreviewPin = 1;
+        captureOnly.sampling420 = 1;
+        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(captureOnly));
+    }
+    void TearDown() override
+    {
+        CloseCaptureDevices();
+        testcamera::RemoveCameraInstance(testcamera::kFirstInstance);
+        testcamera::RemoveCameraInstance(testcamera::kSecondInstance);
+        // The renderer stays registered for the other tests of the prefix.
+        testcamera::RegisterServer(kRendererDll, true);
+    }
+};
+
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new PreviewEnvironment);
+
+// Records the format and keeps a copy of the first frames, on the streaming thread.
+class RecordingCamCallback : public IOrvelCamCallback
+{
+public:
+    using InterfaceList = Interfaces<IOrvelCamCallback>;
+
+    RecordingCamCallback() : m_frameArrived(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+        InitializeCriticalSection(&m_lock);
+    }
+    virtual ~RecordingCamCallback()
+    {
+        DeleteCriticalSection(&m_lock);
+        CloseHandle(m_frameArrived);
+    }
+
+    HRESULT STDMETHODCALLTYPE OnVideoFormat(GUID subtype, const VIDEOINFOHEADER* format) override
+    {
+        ScopedCriticalSection hold(m_lock);
+        ++formatCalls;
+        formatSubtype = subtype;
+        if (format) formatHeader = *format;
+        return formatResult;
+    }
+    HRESULT STDMETHODCALLTYPE OnAudioFormat(const WAVEFORMATEX*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, GUID majorType, GUID subtype, double time) override
+    {
+        {
+            ScopedCriticalSection hold(m_lock);
+            ++frames;
+            lengths.push_back(length);
+            times.push_back(time);
+            if (kept.size() < kKeptFrames) kept.emplace_back(buffer, buffer + length);
+            frameMajorType = majorType;
+            frameSubtype = subtype;
+        }
+        SetEvent(m_frameArrived);
+        return S_OK;
+    }
+
+    // True once `count` frames have arrived.
+    bool WaitForFrames(int count, DWORD milliseconds = 15000)
+    {
+        const DWORD begin = GetTickCount();
+        for (;;) {
+            if (FrameCount() >= count) return true;
+            const DWORD spent = GetTickCount() - begin;
+            if (spent >= milliseconds) return false;
+            WaitForSingleObject(m_frameArrived, milliseconds - spent);
+        }
+    }
+    int FrameCount()
+    {
+        ScopedCriticalSection hold(m_lock);
+        return frames;
+    }
+
+    static constexpr size_t kKeptFrames = 12;
+    CRITICAL_SECTION m_lock;
+    HANDLE m_frameArrived;
+    HRESULT formatResult = S_OK;
+    int formatCalls = 0;
+    GUID formatSubtype = GUID_NULL;
+    VIDEOINFOHEADER formatHeader = {};
+    int frames = 0;
+    std::vector<long> lengths;
+    std::vector<double> times;
+    std::vector<std::vector<BYTE>> kept;
+    GUID frameMajorType = GUID_NULL;
+    GUID frameSubtype = GUID_NULL;
+};
+
+ComPtr<IOrvelCamCallback> MakeCallback(RecordingCamCallback** recorder)
+{
+    ComPtr<IOrvelCamCallback> callback;
+    EXPECT_EQ(S_OK, SharedObject<RecordingCamCallback>::Create(callback.ReleaseAndGetAddressOf()));
+    *recorder = static_cast<RecordingCamCallback*>(callback.Get());
+    return callback;
+}
+
+// The camera of instance `n` with format `formatIndex` current; its index in the list.
+int PrepareCamera(int n, int formatIndex)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    const int index = FindDevice(enumerator, DevicePathOf(n));
+    EXPECT_GE(index, 0);
+    if (index < 0) return index;
+    ComPtr<IDeviceInfo> device;
+    EXPECT_EQ(S_OK, enumerator->GetDevice(index, TRUE, device.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, device->SetCurrentFormatIndex(formatIndex));
+    return index;
+}
+
+// The names of the filters in the open camera's graph.
+std::vector<std::wstring> GraphFilterNames()
+{
+    std::vector<std::wstring> names;
+    IAMCameraControl* control = nullptr;
+    if (GetCameraControl(&control) != 0) return names;
+    ComPtr<IAMCameraControl> held;
+    held.Attach(control);
+    ComPtr<IBaseFilter> capture;
+    if (FAILED(held.As(capture))) return names;
+    FILTER_INFO info = {};
+    if (FAILED(capture->QueryFilterInfo(&info)) || !info.pGraph) return names;
+    ComPtr<IFilterGraph> graph;
+    graph.Attach(info.pGraph);
+    ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.ReleaseAndGetAddressOf()))) return names;
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        FILTER_INFO filterInfo = {};
+        if (SUCCEEDED(filter->QueryFilterInfo(&filterInfo))) {
+            names.emplace_back(filterInfo.achName);
+            if (filterInfo.pGraph) filterInfo.pGraph->Release();
+        }
+    }
+    return names;
+}
+
+bool HasFilter(const std::vector<std::wstring>& names, const wchar_t* name)
+{
+    for (const std::wstring& candidate : names) {
+        if (candidate == name) return true;
+    }
+    return false;
+}
+
+// Compares a bottom-up RGB32 frame with the test picture at the centre of each colour bar.
+void ExpectTestPictureBars(const std::vector<BYTE>& frame, int width, int height)
+{
+    ASSERT_EQ(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, frame.size());
+    const int y = height / 4;
+    const BYTE* row = frame.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 4;
+    for (int bar = 0; bar < 8; ++bar) {
+        const int x = bar * width / 8 + width / 16;
+        const testcamera::Bgr expected = testcamera::TestPictureBar(bar);
+        const BYTE* pixel = row + x * 4;
+        EXPECT_NEAR(expected.b, pixel[0], 40) << "bar " << bar;
+        EXPECT_NEAR(expected.g, pixel[1], 40) << "bar " << bar;
+        EXPECT_NEAR(expected.r, pixel[2], 40) << "bar " << bar;
+    }
+}
+
+// The left edge of the white square in the grey band, or -1.
+int SquarePosition(const std::vector<BYTE>& frame, int width, int height)
+{
+    const int y = height - height / 8;
+    const BYTE* row = frame.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 4;
+    for (int x = 0; x < width; ++x) {
+        const BYTE* pixel = row + x * 4;
+        if (pixel[0] > 220 && pixel[1] > 220 && pixel[2] > 220) return x;
+    }
+    return -1;
+}
+
+void ExpectLiveFrames(RecordingCamCallback* recorder, int width, int height)
+{
+    ASSERT_TRUE(recorder->WaitForFrames(6)) << "frames: " << recorder->FrameCount();
+    ScopedCriticalSection hold(recorder->m_lock);
+    EXPECT_EQ(1, recorder->formatCalls);
+    EXPECT_EQ(MEDIASUBTYPE_RGB32, recorder->formatSubtype);
+    EXPECT_EQ(width, recorder->formatHeader.bmiHeader.biWidth);
+    EXPECT_EQ(height, std::abs(recorder->formatHeader.bmiHeader.biHeight));
+    EXPECT_EQ(32, recorder->formatHeader.bmiHeader.biBitCount);
+    EXPECT_EQ(MEDIATYPE_Video, recorder->frameMajorType);
+    EXPECT_EQ(MEDIASUBTYPE_RGB32, recorder->frameSubtype);
+    for (size_t i = 0; i < recorder->lengths.size(); ++i) {
+        EXPECT_EQ(width * height * 4, recorder->lengths[i]) << "frame " << i;
+        if (i > 0) {
+            EXPECT_GT(recorder->times[i], recorder->times[i - 1]) << "frame " << i;
+        }
+    }
+    ExpectTestPictureBars(recorder->kept.front(), width, height);
+    std::vector<int> positions;
+    for (const std::vector<BYTE>& frame : recorder->kept) positions.push_back(SquarePosition(frame, width, height));
+    bool moved = false;
+    for (size_t i = 1; i < positions.size(); ++i) moved = moved || positions[i] != positions[0];
+    EXPECT_TRUE(moved) << "the square stays at " << positions[0];
+}
+
+void ExpectNoFrameAfterClose(RecordingCamCallback* recorder)
+{
+    EXPECT_EQ(0, CloseCaptureDevices());
+    const int count = recorder->FrameCount();
+    Sleep(300);
+    EXPECT_EQ(count, recorder->FrameCount());
+}
+
+} // namespace
+
+TEST(CapturePreview, RendererRoadDeliversDecodedFramesOfTheChosenSize)
+{
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    const int camera = PrepareCamera(1, 1);
+    ASSERT_EQ(0, OpenCaptureDevices(camera, 0, callback.Get()));
+    ExpectLiveFrames(recorder, 640, 480);
+    const std::vector<std::wstring> names = GraphFilterNames();
+    EXPECT_TRUE(HasFilter(names, L"Ov VideoRender"));
+    EXPECT_TRUE(HasFilter(names, L"Veltrix Test Camera"));
+    EXPECT_FALSE(HasFilter(names, L"Sample Grabber"));
+    ExpectNoFrameAfterClose(recorder);
+}
+
+TEST(CapturePreview, LargestFormatRunsEndToEnd)
+{
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    const int camera = PrepareCamera(1, 2);
+    ASSERT_EQ(0, OpenCaptureDevices(camera, 0, callback.Get()));
+    ExpectLiveFrames(recorder, 1920, 1080);
+    ExpectNoFrameAfterClose(recorder);
+}
+
+TEST(CapturePreview, CameraWithoutPreviewPinGoesThroughASmartTee)
+{
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    const int camera = PrepareCamera(2, 1);
+    ASSERT_EQ(0, OpenCaptureDevices(camera, 0, callback.Get()));
+    ExpectLiveFrames(recorder, 640, 480);
+    EXPECT_TRUE(HasFilter(GraphFilterNames(), L"Ov VideoRender"));
+    ExpectNoFrameAfterClose(recorder);
+}
+
+TEST(CapturePreview, OpeningAgainReplacesTheRunningGraph)
+{
+    RecordingCamCallback* first = nullptr;
+    ComPtr<IOrvelCamCallback> firstCallback = MakeCallback(&first);
+    ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(1, 1), 0, firstCallback.Get()));
+    ASSERT_TRUE(first->WaitForFrames(2));
+
+    RecordingCamCallback* second = nullptr;
+    ComPtr<IOrvelCamCallback> secondCallback = MakeCallback(&second);
+    ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(2, 0), 0, secondCallback.Get()));
+    const int firstCount = first->FrameCount();
+    ExpectLiveFrames(second, 320, 240);
+    EXPECT_EQ(firstCount, first->FrameCount());
+    ExpectNoFrameAfterClose(second);
+}
+
+TEST(CapturePreview, AFailingFormatCallbackLeavesTheGraphBuiltButNotRunning)
+{
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    recorder->formatResult = E_UNEXPECTED;
+    EXPECT_EQ(E_FAIL, OpenCaptureDevices(PrepareCamera(1, 1), 0, callback.Get()));
+    EXPECT_EQ(1, recorder->formatCalls);
+    EXPECT_TRUE(HasFilter(GraphFilterNames(), L"Ov VideoRender"));
+    Sleep(300);
+    EXPECT_EQ(0, recorder->FrameCount());
+    EXPECT_EQ(0, CloseCaptureDevices());
+}
+
+TEST(CapturePreview, ANullCallbackOrAMissingDeviceOpensNothing)
+{
+    EXPECT_EQ(E_FAIL, OpenCaptureDevices(0, 0, nullptr));
+    IAMCameraControl* control = nullptr;
+    EXPECT_EQ(-1, GetCameraControl(&control));
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    EXPECT_EQ(E_INVALIDARG, OpenCaptureDevices(GetDeviceEnumerator()->GetDeviceCount(TRUE), 0, callback.Get()));
+    EXPECT_EQ(E_INVALIDARG, OpenCaptureDevices(-1, 0, callback.Get()));
+    EXPECT_EQ(-1, GetCameraControl(&control));
+    EXPECT_EQ(0, recorder->formatCalls);
+}
+
+TEST(CapturePreview, CameraControlGettersHandOutTheOpenCamerasInterfaces)
+{
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(1, 0), 0, callback.Get()));
+
+    IAMCameraControl* control = nullptr;
+    ASSERT_EQ(0, GetCameraControl(&control));
+    EXPECT_EQ(S_OK, control->Set(CameraControl_Zoom, 250, CameraControl_Flags_Manual));
+    control->Release();
+    ASSERT_EQ(0, GetCameraControl(&control));
+    LONG value = 0;
+    LONG flags = 0;
+    EXPECT_EQ(S_OK, control->Get(CameraControl_Zoom, &value, &flags));
+    EXPECT_EQ(250, value);
+    EXPECT_EQ(CameraControl_Flags_Manual, flags);
+    control->Release();
+
+    IAMVideoProcAmp* procAmp = nullptr;
+    ASSERT_EQ(0, GetCameraVideoProcAmp(&procAmp));
+    EXPECT_EQ(S_OK, procAmp->Set(VideoProcAmp_WhiteBalance, 5200, VideoProcAmp_Flags_Manual));
+    EXPECT_EQ(S_OK, procAmp->Get(VideoProcAmp_WhiteBalance, &value, &flags));
+    EXPECT_EQ(5200, value);
+    // The camera controls and the amplifier keep their own values.
+    EXPECT_EQ(S_OK, procAmp->Get(VideoProcAmp_Brightness, &value, &flags));
+    EXPECT_EQ(0, value);
+    procAmp->Release();
+
+    IKsControl* ks = nullptr;
+    ASSERT_EQ(0, GetCameraKsControl(&ks));
+    const GUID extensionUnit = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    KSP_NODE property = {};
+    property.Property.Set = extensionUnit;
+    property.Property.Id = 2;
+    property.Property.Flags = KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY;
+    property.NodeId = 3;
+    BYTE zoom[2] = {0x20, 0x01};
+    ULONG returned = 0;
+    EXPECT_EQ(S_OK, ks->KsProperty(&property.Property, sizeof(property), zoom, sizeof(zoom), &returned));
+    property.Property.Flags = KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_TOPOLOGY;
+    BYTE readBack[2] = {};
+    EXPECT_EQ(S_OK, ks->KsProperty(&property.Property, sizeof(property), readBack, sizeof(readBack), &returned));
+    EXPECT_EQ(2u, returned);
+    EXPECT_EQ(0x20, readBack[0]);
+    EXPECT_EQ(0x01, readBack[1]);
+    ks->Release();
+
+    EXPECT_EQ(0, CloseCaptureDevices());
+    EXPECT_EQ(-1, GetCameraControl(&control));
+    EXPECT_EQ(nullptr, control);
+    EXPECT_EQ(-1, GetCameraVideoProcAmp(&procAmp));
+    EXPECT_EQ(-1, GetCameraKsControl(&ks));
+}
+
+// The renderer library unregistered: the Sample Grabber and a Null Renderer take its place.
+class CapturePreviewFallback : public testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { ASSERT_EQ(S_OK, testcamera::RegisterServer(kRendererDll, false)); }
+    void TearDown() override
+    {
+        CloseCaptureDevices();
+        EXPECT_EQ(S_OK, testcamera::RegisterServer(kRendererDll, true));
+    }
+};
+
+TEST_P(CapturePreviewFallback, SampleGrabberAndNullRendererStillDeliverFrames)
+{
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(GetParam(), 1), 0, callback.Get()));
+    ExpectLiveFrames(recorder, 640, 480);
+    const std::vector<std::wstring> names = GraphFilterNames();
+    EXPECT_TRUE(HasFilter(names, L"Sample Grabber"));
+    EXPECT_TRUE(HasFilter(names, L"NULL Render"));
+    EXPECT_FALSE(HasFilter(names, L"Ov VideoRender"));
+    ExpectNoFrameAfterClose(recorder);
+}
+
+// Instance 1 has a preview pin, instance 2 only a capture pin.
+INSTANTIATE_TEST_SUITE_P(BothPinLayouts, CapturePreviewFallback, testing::Values(1, 2));

@@ -33,11 +33,11 @@ bool OutputFits(uint32_t width, uint32_t height, int outSize)
 
 }  // namespace
 
-int DecodeJpegFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width,
-                    int* height, int outKind, JpegDecoderState* state)
+int jpeg::DecodeFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width,
+                      int* height, int outKind, JpegDecoderState* state)
 {
     if (state == nullptr) {
-        return 1;
+        return kNoState;
     }
     if (state->cpuPath == kJpegCpuNotChosen || state->kernels == nullptr) {
         SelectCpuDispatch(*state);
@@ -49,7 +49,7 @@ int DecodeJpegFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, in
         *height = 0;
     }
     if (size <= 0 || jpeg == nullptr || out == nullptr) {
-        return 1;
+        return kInputEnded;
     }
     JpegDecoderState& s = *state;
     ResetState(s, jpeg, static_cast<uint32_t>(size));
@@ -77,5 +77,11 @@ int DecodeJpegFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, in
         result = DecodeJpegScans(s);
     }
     FreeDecodeBuffers(s);
-    return result == kOk ? 0 : 1;
+    return result;
+}
+
+int DecodeJpegFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width,
+                    int* height, int outKind, JpegDecoderState* state)
+{
+    return DecodeFrame(size, jpeg, out, outSize, width, height, outKind, state) == kOk ? 0 : 1;
 }

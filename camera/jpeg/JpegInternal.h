@@ -94,6 +94,10 @@ inline uint8_t DcOnlySample(int16_t dc)
     return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
+// JpegDecoder.cpp: DecodeJpegFrame with the decoder's own result code (kOk on success).
+int DecodeFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width,
+                int* height, int outKind, JpegDecoderState* state);
+
 // JpegHuffman.cpp
 int BuildHuffmanTable(JpegHuffmanTable& table, bool ac);
 int InstallStandardHuffmanTable(JpegHuffmanTable& table, bool ac, int slot);

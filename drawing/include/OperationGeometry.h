@@ -32,6 +32,8 @@ struct ArrowOutline
 };
 // S and E must differ.
 ArrowOutline ComputeArrowOutline(D2D1_POINT_2F tail, D2D1_POINT_2F tip, float strokeWidth) noexcept;
+// The arrow is shorter than its head (1.5 w): its outline is the head's triangle alone.
+bool ArrowIsShaftless(D2D1_POINT_2F tail, D2D1_POINT_2F tip, float strokeWidth) noexcept;
 
 // Whether the ellipse, carried by the world transform, covers the point, counting points
 // within the tolerance (in transformed units) of its outline as inside. A transform that

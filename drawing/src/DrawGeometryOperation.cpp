@@ -166,10 +166,10 @@ HRESULT DrawGeometryOperation::BuildGeometry(ID2D1RenderTarget* target, bool fin
             // The text size follows the current desktop DPI.
             if (SUCCEEDED(hr) && m_type == DrawToolText) CreateTextFormat();
             if (SUCCEEDED(hr)) {
+                // Ordered edges: a box dragged leftwards or upwards is the same box, and
+                // hit tests of a reversed rectangle miss on some platforms.
                 ComPtr<ID2D1RectangleGeometry> rectangle;
-                const D2D1_POINT_2F s = m_points.front();
-                const D2D1_POINT_2F e = m_points.back();
-                hr = factory->CreateRectangleGeometry(D2D1::RectF(s.x, s.y, e.x, e.y),
+                hr = factory->CreateRectangleGeometry(SortedRect(m_points.front(), m_points.back()),
                                                       rectangle.ReleaseAndGetAddressOf());
                 if (SUCCEEDED(hr)) m_geometry = rectangle;
             }
@@ -252,11 +252,19 @@ HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
     HRESULT hr = factory->CreatePathGeometry(path.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr)) hr = path->Open(sink.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr)) {
-        const D2D1_POINT_2F figure[] = {outline.leftJoint, outline.leftBase,   outline.tip,
-                                        outline.rightBase, outline.rightJoint, outline.rightTail};
+        // R1, Q1, P1, T, P2, Q2, R2. An arrow without a shaft has its tail corners and its
+        // joints on the base of its head: it is drawn as that triangle alone, since some
+        // platforms stroke the collinear corners as long spikes.
+        const bool shaftless = OperationGeometry::ArrowIsShaftless(m_points.front(), m_points.back(), m_strokeWidth);
+        const D2D1_POINT_2F start = shaftless ? outline.leftBase : outline.leftTail;
+        const D2D1_POINT_2F full[] = {outline.leftJoint, outline.leftBase,   outline.tip,
+                                      outline.rightBase, outline.rightJoint, outline.rightTail};
+        const D2D1_POINT_2F head[] = {outline.tip, outline.rightBase};
+        const D2D1_POINT_2F* figure = shaftless ? head : full;
+        const UINT32 count = shaftless ? 2 : 6;
         sink->SetFillMode(D2D1_FILL_MODE_WINDING);
-        sink->BeginFigure(outline.leftTail, D2D1_FIGURE_BEGIN_FILLED);
-        sink->AddLines(figure, sizeof(figure) / sizeof(figure[0]));
+        sink->BeginFigure(start, D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLines(figure, count);
         sink->EndFigure(D2D1_FIGURE_END_CLOSED);
         hr = sink->Close();
     }
@@ -552,7 +560,7 @@ void DrawGeometryOperation::DrawShape(ID2D1RenderTarget* target)
         break;
 
     case DrawToolText:
-        if (m_points.size() >= 2) DrawTextBox(target);
+        if (HasExtent()) DrawTextBox(target); // a click makes no text box
         break;
 
     case DrawToolPencil:

@@ -58,13 +58,19 @@ void ComputeHandlePoints(D2D1_POINT_2F s, D2D1_POINT_2F e, D2D1_POINT_2F handles
     handles[7] = D2D1::Point2F(s.x, s.y + halfY);
 }
 
+bool ArrowIsShaftless(D2D1_POINT_2F tail, D2D1_POINT_2F tip, float strokeWidth) noexcept
+{
+    const float length = Distance(tail, tip);
+    return strokeWidth * 3.0f / 2.0f > length || !(length > 0.0f);
+}
+
 ArrowOutline ComputeArrowOutline(D2D1_POINT_2F s, D2D1_POINT_2F e, float strokeWidth) noexcept
 {
     const float length = Distance(s, e);
     const float headLength = strokeWidth * 3.0f / 2.0f;
 
     D2D1_POINT_2F base = s;
-    if (!(headLength > length) && length > 0.0f) {
+    if (!ArrowIsShaftless(s, e, strokeWidth)) {
         const float k = headLength / length;
         base = D2D1::Point2F(e.x + (s.x - e.x) * k, e.y + (s.y - e.y) * k);
     }

@@ -1,0 +1,84 @@
+#pragma once
+// Shared pieces of the drawing-operation, layer and history tests: Direct2D targets over
+// WIC bitmaps whose pixels are read back, and operations made as a tool makes them.
+
+#include "ComPtr.h"
+#include "DrawingOperation.h"
+
+#include <d2d1.h>
+#include <wincodec.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace OperationTests
+{
+// Premultiplied 0xAARRGGBB values as the bitmaps hold them.
+constexpr UINT32 kClear = 0x00000000;
+constexpr UINT32 kOpaqueRed = 0xFFFF0000;
+constexpr UINT32 kOpaqueBlue = 0xFF0000FF;
+constexpr UINT32 kOpaqueGreen = 0xFF00FF00;
+constexpr UINT32 kOpaqueWhite = 0xFFFFFFFF;
+constexpr UINT32 kHandleRed = 0xFF8B0000;
+constexpr UINT32 kOutlineOrange = 0xFFFFA500;
+
+inline D2D1_COLOR_F Colour(UINT32 rgb) { return D2D1::ColorF(rgb, 1.0f); }
+
+// A software Direct2D target drawing into a WIC bitmap, read back pixel by pixel.
+class PixelTarget
+{
+public:
+    explicit PixelTarget(UINT width = 400, UINT height = 300);
+    ID2D1RenderTarget* Target() const { return m_target.Get(); }
+    UINT Width() const { return m_width; }
+    UINT Height() const { return m_height; }
+
+    // 0xAARRGGBB, premultiplied.
+    UINT32 Pixel(UINT x, UINT y) const;
+    std::vector<UINT32> Pixels() const;
+    // The count of pixels in [left, right) x [top, bottom) equal to `value`.
+    int CountInBox(UINT left, UINT top, UINT right, UINT bottom, UINT32 value) const;
+    // The box around every pixel that is not fully transparent (empty when there is none).
+    RECT InkBounds() const;
+
+    void Fill(UINT32 argb);
+    // Clears to transparent and draws the bitmap at its own size at the origin.
+    void Show(ID2D1Bitmap* bitmap);
+    // BeginDraw, the operation's Draw, EndDraw; returns Draw's result (EndDraw must succeed).
+    HRESULT DrawOperation(IDrawGeometryOperation* operation);
+
+private:
+    ComPtr<IWICBitmap> m_bitmap;
+    ComPtr<ID2D1RenderTarget> m_target;
+    UINT m_width;
+    UINT m_height;
+};
+
+// A new operation configured as a tool configures it (type, colours, scale, width), with
+// the given points added on the target.
+ComPtr<IDrawGeometryOperation> MakeOperation(DrawTool type, std::initializer_list<D2D1_POINT_2F> points,
+                                             ID2D1RenderTarget* target, float strokeWidth = 10.0f,
+                                             UINT32 lineRgb = 0x0000FF, UINT32 fillRgb = 0xFF0000,
+                                             float scale = 1.0f);
+ComPtr<IImageOperation> IdentityOf(IDrawGeometryOperation* operation);
+
+TextFormatInfo MakeTextFormat(PCWSTR family, float points);
+
+// The program's icon resource used as a cursor.
+HCURSOR IconCursor(WORD id);
+
+// A PNG of one colour written to the temporary folder; the file is removed with the object.
+class TemporaryPicture
+{
+public:
+    TemporaryPicture(UINT width, UINT height, UINT32 argb);
+    ~TemporaryPicture();
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
+} // namespace OperationTests

@@ -1,0 +1,436 @@
+// Audio capture devices against Core Audio under a null ALSA PCM: the endpoint list and its
+// names, the document-camera rule, and endpoint state changes reaching the listeners.
+
+#include <AudioDevices.h>
+
+#include <ComPtr.h>
+#include <SharedObject.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <mfapi.h>
+#include <mferror.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const wchar_t* kAlsaKey = L"Software\\Wine\\Drivers\\winealsa.drv";
+constexpr const wchar_t* kDocumentCameraName = L"In: DocumentCamera";
+constexpr const wchar_t* kDefaultName = L"In: default";
+
+// The test's HOME holds an ALSA configuration with the null PCMs "default" and
+// "DocumentCamera"; the second is offered to Wine as an extra capture device. Their endpoint
+// ids are fixed so that Core Audio lists "default" first.
+void SetEndpointGuid(const wchar_t* device, const GUID& guid)
+{
+    HKEY key = nullptr;
+    const std::wstring path = std::wstring(L"Software\\Wine\\Drivers\\winealsa.drv\\devices\\") + device;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+        return;
+    }
+    RegSetValueExW(key, L"guid", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&guid), sizeof(guid));
+    RegCloseKey(key);
+}
+
+class AudioEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CoInitialize(nullptr);
+        MFStartup(MF_VERSION, MFSTARTUP_FULL);
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kAlsaKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                                 nullptr));
+        const wchar_t devices[] = L"DocumentCamera\0";
+        RegSetValueExW(key, L"ALSAInputDevices", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(devices),
+                       sizeof(devices));
+        RegCloseKey(key);
+        SetEndpointGuid(L"1,default", {0x00A10000, 0x5EED, 0x4A11, {0x80, 0, 0, 0, 0, 0, 0, 0x01}});
+        SetEndpointGuid(L"1,DocumentCamera", {0xF0A20000, 0x5EED, 0x4A11, {0x80, 0, 0, 0, 0, 0, 0, 0x02}});
+    }
+    void TearDown() override
+    {
+        SetAudioSourceFactory(nullptr);
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kAlsaKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, L"ALSAInputDevices");
+            RegCloseKey(key);
+        }
+    }
+};
+
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new AudioEnvironment);
+
+struct AudioChange
+{
+    int index;
+    int change;
+};
+
+class RecordingAudioListener : public IAudioChangeListener
+{
+public:
+    using InterfaceList = Interfaces<IAudioChangeListener>;
+
+    HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int index, int change) override
+    {
+        changes.push_back({index, change});
+        return S_OK;
+    }
+
+    std::vector<AudioChange> changes;
+};
+
+// Adds a recording listener for one test and removes it afterwards.
+class AudioEnumeratorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(S_OK, SharedObject<RecordingAudioListener>::Create(m_listener.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, GetAudioEnumerator()->AddListener(m_listener.Get()));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(S_OK, GetAudioEnumerator()->RemoveListener(m_listener.Get()));
+        SetAudioSourceFactory(nullptr);
+    }
+
+    std::vector<AudioChange>& Changes() { return static_cast<RecordingAudioListener*>(m_listener.Get())->changes; }
+
+    ComPtr<IAudioChangeListener> m_listener;
+};
+
+int IndexOfName(const wchar_t* name)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    for (int i = 0; i < enumerator->GetDeviceCount(); ++i) {
+        AudioDevice* device = nullptr;
+        if (SUCCEEDED(enumerator->GetDevice(i, &device)) && device->GetName() == name) return i;
+    }
+    return -1;
+}
+
+AudioDevice* DeviceNamed(const wchar_t* name)
+{
+    AudioDevice* device = nullptr;
+    const int index = IndexOfName(name);
+    if (index >= 0) GetAudioEnumerator()->GetDevice(index, &device);
+    return device;
+}
+
+// The id of the first active endpoint of `flow` named `name`, straight from Core Audio.
+std::wstring EndpointId(EDataFlow flow, const wchar_t* name)
+{
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                     reinterpret_cast<void**>(enumerator.ReleaseAndGetAddressOf()));
+    ComPtr<IMMDeviceCollection> collection;
+    if (!enumerator || FAILED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, collection.ReleaseAndGetAddressOf()))) {
+        return std::wstring();
+    }
+    UINT count = 0;
+    collection->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+        ComPtr<IMMDevice> device;
+        collection->Item(i, device.ReleaseAndGetAddressOf());
+        LPWSTR id = nullptr;
+        device->GetId(&id);
+        std::wstring text = id ? id : L"";
+        CoTaskMemFree(id);
+        ComPtr<IPropertyStore> properties;
+        device->OpenPropertyStore(STGM_READ, properties.ReleaseAndGetAddressOf());
+        const PROPERTYKEY friendlyName = {
+            {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        const bool match = properties && SUCCEEDED(properties->GetValue(friendlyName, &value)) &&
+                           value.vt == VT_LPWSTR && (!name || std::wstring(value.pwszVal) == name);
+        PropVariantClear(&value);
+        if (match) return text;
+    }
+    return std::wstring();
+}
+
+HRESULT FailingSource(const std::wstring&, IMFMediaSource** source)
+{
+    *source = nullptr;
+    return E_ACCESSDENIED;
+}
+
+// Standard output written while `action` runs.
+template <class Action>
+std::string CaptureStdout(Action action)
+{
+    std::fflush(stdout);
+    char path[MAX_PATH] = {};
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    GetTempFileNameA(folder, "aud", 0, path);
+    const int saved = _dup(_fileno(stdout));
+    FILE* file = std::fopen(path, "w+");
+    _dup2(_fileno(file), _fileno(stdout));
+    action();
+    std::fflush(stdout);
+    _dup2(saved, _fileno(stdout));
+    _close(saved);
+    std::fseek(file, 0, SEEK_SET);
+    std::string text;
+    char buffer[256];
+    size_t read;
+    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, read);
+    std::fclose(file);
+    DeleteFileA(path);
+    return text;
+}
+
+} // namespace
+
+// The capture endpoints' names in Core Audio's own order.
+std::vector<std::wstring> CoreAudioCaptureNames()
+{
+    std::vector<std::wstring> names;
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                     reinterpret_cast<void**>(enumerator.ReleaseAndGetAddressOf()));
+    ComPtr<IMMDeviceCollection> collection;
+    if (!enumerator ||
+        FAILED(enumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.ReleaseAndGetAddressOf()))) {
+        return names;
+    }
+    UINT count = 0;
+    collection->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+        ComPtr<IMMDevice> device;
+        collection->Item(i, device.ReleaseAndGetAddressOf());
+        LPWSTR id = nullptr;
+        device->GetId(&id);
+        for (const wchar_t* name : {kDocumentCameraName, kDefaultName}) {
+            if (id && EndpointId(eCapture, name) == id) names.emplace_back(name);
+        }
+        CoTaskMemFree(id);
+    }
+    return names;
+}
+
+TEST(AudioEnumerator, ListsTheNullPcmEndpointsWithTheDocumentCameraFirst)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    const std::vector<std::wstring> raw = CoreAudioCaptureNames();
+    // Core Audio itself lists the plain microphone first: the enumerator moves the document
+    // camera to the front.
+    ASSERT_EQ(2u, raw.size());
+    ASSERT_EQ(kDefaultName, raw[0]);
+    ASSERT_EQ(2, enumerator->GetDeviceCount());
+    AudioDevice* first = nullptr;
+    ASSERT_EQ(S_OK, enumerator->GetDevice(0, &first));
+    EXPECT_EQ(kDocumentCameraName, first->GetName());
+    AudioDevice* second = nullptr;
+    ASSERT_EQ(S_OK, enumerator->GetDevice(1, &second));
+    EXPECT_EQ(kDefaultName, second->GetName());
+    EXPECT_EQ(EndpointId(eCapture, kDefaultName), second->GetId());
+    EXPECT_FALSE(second->GetId().empty());
+}
+
+TEST(AudioEnumerator, GetDeviceRefusesIndexesOutsideTheList)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    const int count = enumerator->GetDeviceCount();
+    for (int index : {-1, count}) {
+        AudioDevice* device = reinterpret_cast<AudioDevice*>(1);
+        EXPECT_EQ(E_INVALIDARG, enumerator->GetDevice(index, &device)) << index;
+        EXPECT_EQ(nullptr, device);
+    }
+    EXPECT_EQ(E_INVALIDARG, enumerator->GetDevice(0, nullptr));
+    EXPECT_EQ(E_INVALIDARG, enumerator->AddListener(nullptr));
+}
+
+TEST(AudioEnumerator, DevicesListTheFormatsOfTheirSource)
+{
+    AudioDevice* device = DeviceNamed(kDefaultName);
+    ASSERT_NE(nullptr, device);
+    ASSERT_GE(device->GetFormatCount(), 1);
+    AudioFormat* format = nullptr;
+    ASSERT_EQ(S_OK, device->GetFormat(0, &format));
+    ASSERT_NE(nullptr, format->GetMediaType());
+    GUID major = GUID_NULL;
+    EXPECT_EQ(S_OK, format->GetMediaType()->GetGUID(MF_MT_MAJOR_TYPE, &major));
+    EXPECT_EQ(MFMediaType_Audio, major);
+    GUID subtype = GUID_NULL;
+    ASSERT_EQ(S_OK, format->GetMediaType()->GetGUID(MF_MT_SUBTYPE, &subtype));
+    EXPECT_EQ(subtype == MFAudioFormat_Float ? L"IEEE_FLOAT" : L"PCM", format->GetSubtypeName());
+    EXPECT_EQ(E_INVALIDARG, device->GetFormat(device->GetFormatCount(), &format));
+    EXPECT_EQ(E_INVALIDARG, device->GetFormat(-1, &format));
+    EXPECT_EQ(E_INVALIDARG, device->GetFormat(0, nullptr));
+
+    EXPECT_EQ(0, device->GetCurrentFormatIndex());
+    EXPECT_EQ(E_INVALIDARG, device->SetCurrentFormatIndex(device->GetFormatCount()));
+    EXPECT_EQ(E_INVALIDARG, device->SetCurrentFormatIndex(-1));
+    EXPECT_EQ(S_OK, device->SetCurrentFormatIndex(0));
+
+    // Every creation is a new source of the endpoint, describing its format.
+    ComPtr<IMFMediaSource> source;
+    ASSERT_EQ(S_OK, device->CreateMediaSource(source.ReleaseAndGetAddressOf()));
+    ComPtr<IMFPresentationDescriptor> presentation;
+    ASSERT_EQ(S_OK, source->CreatePresentationDescriptor(presentation.ReleaseAndGetAddressOf()));
+    DWORD streams = 0;
+    EXPECT_EQ(S_OK, presentation->GetStreamDescriptorCount(&streams));
+    EXPECT_EQ(1u, streams);
+    EXPECT_EQ(S_OK, source->Shutdown());
+}
+
+TEST(AudioEnumerator, DocumentCameraNameRule)
+{
+    struct Case
+    {
+        const wchar_t* name;
+        bool documentCamera;
+    };
+    const Case cases[] = {
+        {L"Document Camera", true},
+        {L"USB document camera microphone", true},
+        {L"DOCUMENTCAMERA", true},
+        {L"In: DocumentCamera", true},
+        {L"D o c u m e n t C a m e r a", true},
+        {L"Microphone (Document Camera Audio)", true},
+        {L"Document\tCamera", false},       // only U+0020 blanks are removed
+        {L"Document\x00A0" L"Camera", false},  // a no-break space is no blank
+        {L"Document-Camera", false},
+        {L"Documents Camera", false},
+        {L"Camera Document", false},
+        {L"", false},
+        {L"In: default", false},
+    };
+    for (const Case& entry : cases) EXPECT_EQ(entry.documentCamera, IsDocumentCameraName(entry.name)) << entry.name;
+}
+
+TEST_F(AudioEnumeratorTest, AnUnpluggedDeviceIsRemovedAndItsPointerStaysValid)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    const int count = enumerator->GetDeviceCount();
+    const int index = IndexOfName(kDocumentCameraName);
+    ASSERT_GE(index, 0);
+    AudioDevice* gone = nullptr;
+    ASSERT_EQ(S_OK, enumerator->GetDevice(index, &gone));
+    const std::wstring id = gone->GetId();
+
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_UNPLUGGED));
+    ASSERT_EQ(1u, Changes().size());
+    EXPECT_EQ(index, Changes()[0].index);
+    EXPECT_EQ(kAudioDeviceRemoved, Changes()[0].change);
+    EXPECT_EQ(count - 1, enumerator->GetDeviceCount());
+    EXPECT_EQ(-1, IndexOfName(kDocumentCameraName));
+    // The pointer handed out before still names the device.
+    EXPECT_EQ(kDocumentCameraName, gone->GetName());
+    EXPECT_EQ(id, gone->GetId());
+
+    // Reported gone again, or in another absent state: nothing left to remove.
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_NOTPRESENT));
+    EXPECT_EQ(1u, Changes().size());
+
+    // Back again: a device that arrives later is appended, document camera or not.
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_ACTIVE));
+    ASSERT_EQ(2u, Changes().size());
+    EXPECT_EQ(count - 1, Changes()[1].index);
+    EXPECT_EQ(kAudioDeviceAdded, Changes()[1].change);
+    EXPECT_EQ(count - 1, IndexOfName(kDocumentCameraName));
+}
+
+TEST_F(AudioEnumeratorTest, RemovingADeviceMovesTheLaterOnesDown)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    ASSERT_EQ(2, enumerator->GetDeviceCount());
+    AudioDevice* first = nullptr;
+    AudioDevice* second = nullptr;
+    ASSERT_EQ(S_OK, enumerator->GetDevice(0, &first));
+    ASSERT_EQ(S_OK, enumerator->GetDevice(1, &second));
+    const std::wstring firstId = first->GetId();
+
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(firstId.c_str(), DEVICE_STATE_DISABLED));
+    ASSERT_EQ(1u, Changes().size());
+    EXPECT_EQ(0, Changes()[0].index);
+    EXPECT_EQ(kAudioDeviceRemoved, Changes()[0].change);
+    AudioDevice* moved = nullptr;
+    ASSERT_EQ(S_OK, enumerator->GetDevice(0, &moved));
+    EXPECT_EQ(second, moved);
+
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(firstId.c_str(), DEVICE_STATE_ACTIVE));
+    ASSERT_EQ(2u, Changes().size());
+    EXPECT_EQ(1, Changes()[1].index);
+    EXPECT_EQ(kAudioDeviceAdded, Changes()[1].change);
+}
+
+TEST_F(AudioEnumeratorTest, ActivationOfANonCaptureEndpointIsIgnored)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    const int count = enumerator->GetDeviceCount();
+    const std::wstring renderId = EndpointId(eRender, nullptr);
+    ASSERT_FALSE(renderId.empty());
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(renderId.c_str(), DEVICE_STATE_ACTIVE));
+    EXPECT_TRUE(FAILED(enumerator->OnDeviceStateChanged(L"{0.0.1.00000000}.{00000000-0000-0000-0000-000000000000}",
+                                                        DEVICE_STATE_ACTIVE)));
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(renderId.c_str(), 0x10));
+    EXPECT_EQ(count, enumerator->GetDeviceCount());
+    EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(AudioEnumeratorTest, AnEndpointWhoseSourceCannotBeCreatedIsLeftOut)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    const int count = enumerator->GetDeviceCount();
+    const std::wstring id = EndpointId(eCapture, kDefaultName);
+    ASSERT_FALSE(id.empty());
+    SetAudioSourceFactory(&FailingSource);
+    EXPECT_EQ(E_ACCESSDENIED, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_ACTIVE));
+    EXPECT_EQ(count, enumerator->GetDeviceCount());
+    EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(AudioEnumeratorTest, ADeviceReportedActiveTwiceIsListedTwice)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    const int count = enumerator->GetDeviceCount();
+    const std::wstring id = EndpointId(eCapture, kDefaultName);
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_ACTIVE));
+    ASSERT_EQ(count + 1, enumerator->GetDeviceCount());
+    ASSERT_EQ(1u, Changes().size());
+    EXPECT_EQ(count, Changes()[0].index);
+    // An unplug takes the first entry of that id.
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_UNPLUGGED));
+    ASSERT_EQ(2u, Changes().size());
+    EXPECT_EQ(kAudioDeviceRemoved, Changes()[1].change);
+    EXPECT_EQ(count, enumerator->GetDeviceCount());
+}
+
+TEST(AudioEnumerator, NotificationClientInterfaceAndTheOtherNotifications)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    IMMNotificationClient* client = nullptr;
+    ASSERT_EQ(S_OK, enumerator->QueryInterface(__uuidof(IMMNotificationClient), reinterpret_cast<void**>(&client)));
+    EXPECT_EQ(static_cast<IMMNotificationClient*>(enumerator), client);
+    client->Release();
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(S_OK, enumerator->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)));
+    unknown->Release();
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_NOINTERFACE, enumerator->QueryInterface(IID_IClassFactory, &other));
+    EXPECT_EQ(nullptr, other);
+
+    const int count = enumerator->GetDeviceCount();
+    const PROPERTYKEY key = {};
+    const std::string output = CaptureStdout([&] {
+        EXPECT_EQ(S_OK, enumerator->OnDeviceAdded(L"id"));
+        EXPECT_EQ(S_OK, enumerator->OnDeviceRemoved(L"id"));
+        EXPECT_EQ(S_OK, enumerator->OnDefaultDeviceChanged(eCapture, eConsole, L"id"));
+        EXPECT_EQ(S_OK, enumerator->OnPropertyValueChanged(L"id", key));
+    });
+    EXPECT_EQ("OnDeviceAdded\nOnDeviceRemoved\nOnDefaultDeviceChanged\nOnPropertyValueChanged\n", output);
+    EXPECT_EQ(count, enumerator->GetDeviceCount());
+}

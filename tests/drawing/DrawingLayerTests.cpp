@@ -291,3 +291,34 @@ TEST_F(DrawingLayerTest, PicturesFollowTheTargetTheyAreDrawnInto)
     ASSERT_EQ(S_OK, layer.Resize(window.Target(), 400.0f, 300.0f, second.Target(), 1.0f, 1.0f, 1.0f, true));
     EXPECT_EQ(kOpaqueGreen, LayerPixel(150, 150));
 }
+
+TEST_F(DrawingLayerTest, CopiedSelectionDrawsItsSecondPictureElsewhereAndItsCropOnTheLayer)
+{
+    const UINT32 bluePixels[4] = {kOpaqueBlue, kOpaqueBlue, kOpaqueBlue, kOpaqueBlue};
+    const UINT32 greenPixels[4] = {kOpaqueGreen, kOpaqueGreen, kOpaqueGreen, kOpaqueGreen};
+    const D2D1_BITMAP_PROPERTIES properties =
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    ComPtr<ID2D1Bitmap> crop, copy;
+    ASSERT_EQ(S_OK, window.Target()->CreateBitmap(D2D1::SizeU(2, 2), bluePixels, 8, properties,
+                                                  crop.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, second.Target()->CreateBitmap(D2D1::SizeU(2, 2), greenPixels, 8, properties,
+                                                  copy.ReleaseAndGetAddressOf()));
+    ComPtr<IDrawGeometryOperation> created = MakeOperation(DrawToolCreate, {}, window.Target());
+    created->SetBitmap(crop.Get());
+    created->SetBitmapAndPath(copy.Get(), L"C:\\crop.png");
+    created->SetUseCroppedPicture(TRUE);
+    created->AddPoint(window.Target(), P(100, 100));
+    created->AddPoint(window.Target(), P(200, 200));
+    ASSERT_EQ(S_OK, layer.Push(created.Get()));
+    EXPECT_EQ(kOpaqueBlue, LayerPixel(150, 150));
+
+    ComPtr<ID2D1BitmapRenderTarget> other;
+    ASSERT_EQ(S_OK, second.Target()->CreateCompatibleRenderTarget(other.ReleaseAndGetAddressOf()));
+    ComPtr<ID2D1Bitmap> rendered;
+    ASSERT_EQ(S_OK, layer.DrawTo(other.Get(), rendered.ReleaseAndGetAddressOf(), 1.0f));
+    second.Show(rendered.Get());
+    EXPECT_EQ(kOpaqueGreen, second.Pixel(150, 150));
+
+    ASSERT_EQ(S_OK, layer.RedrawAll());
+    EXPECT_EQ(kOpaqueBlue, LayerPixel(150, 150)) << "the crop again on the layer";
+}

@@ -9,10 +9,29 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 using namespace OperationTests;
+
+// The allocation the create function makes can be made to fail.
+namespace
+{
+std::atomic<bool> g_failNothrowNew{false};
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_failNothrowNew) return nullptr;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_failNothrowNew) return nullptr;
+    return std::malloc(size ? size : 1);
+}
 
 namespace
 {
@@ -75,6 +94,16 @@ TEST_F(DrawingOperationTest, IdentityIsTheImageOperationAndTheOtherInterfaceIsRe
     EXPECT_EQ(E_NOINTERFACE, identity->QueryInterface(__uuidof(IWindow), &other));
     EXPECT_EQ(nullptr, other);
     EXPECT_EQ(E_POINTER, identity->QueryInterface(__uuidof(IDrawGeometryOperation), nullptr));
+}
+
+TEST_F(DrawingOperationTest, FailedAllocationGivesEFailAndLeavesTheOutPointer)
+{
+    IImageOperation* untouched = reinterpret_cast<IImageOperation*>(0x1234);
+    g_failNothrowNew = true;
+    const HRESULT hr = CreateDrawGeometryOperation(&untouched);
+    g_failNothrowNew = false;
+    EXPECT_EQ(E_FAIL, hr);
+    EXPECT_EQ(reinterpret_cast<IImageOperation*>(0x1234), untouched);
 }
 
 // ---- geometry arithmetic ------------------------------------------------------------------

@@ -6,9 +6,9 @@
 // resizes itself by its handles and rescales itself when the working size changes.
 //
 // An operation is held by its identity, `IImageOperation`; every use asks it for
-// `IDrawGeometryOperation`. Draw, HitTest, the geometry rebuilds, Finish and
-// DiscardDeviceResources take the operation's own lock, the innermost lock of a drawing
-// surface (surface, then layer, then operation).
+// `IDrawGeometryOperation`. Every operation takes the object's own lock, the innermost
+// lock of a drawing surface (surface, then layer, then operation), so that a stroke being
+// changed on one thread is never drawn half-changed on another.
 
 #include "DrawTool.h"
 #include "InterfaceIds.h"

@@ -38,7 +38,8 @@ constexpr uint8_t kJpegColourCmyk = 4;
 constexpr uint8_t kJpegColourYcck = 5;
 
 constexpr int kJpegMaxComponents = 4;
-constexpr int kJpegHuffmanLookupBits = 9;
+constexpr int kJpegHuffmanLookupBits = 9;   // symbol lookahead
+constexpr int kJpegHuffmanValueBits = 11;   // code and magnitude lookahead
 
 namespace jpeg {
 struct Kernels;
@@ -61,9 +62,10 @@ struct JpegHuffmanTable
     uint8_t counts[17];  // counts[1..16]: number of codes of each length
     uint8_t values[256];
     uint16_t lookup[1 << kJpegHuffmanLookupBits];  // (length << 8) | symbol; 0: longer code
-    // AC tables: (value << 16) | (run << 8) | bits used, for a code and its magnitude bits
-    // that fit in the lookup bits together; 0 otherwise.
-    int32_t lookupAc[1 << kJpegHuffmanLookupBits];
+    // A code and its magnitude bits read at once, where they fit in the value bits together:
+    // (value << 16) | (run << 8) | bits used; 0 otherwise. AC tables hold end of block as
+    // a run of 64 and sixteen zeros as a run of 15 before a zero value.
+    int32_t lookupValue[1 << kJpegHuffmanValueBits];
     uint32_t limit[18];        // first left-aligned 16-bit code past each length; [17] past all
     int32_t valueOffset[17];   // index of a length's codes in values, minus its first code
 };

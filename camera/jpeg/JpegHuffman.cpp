@@ -82,7 +82,7 @@ int BuildHuffmanTable(JpegHuffmanTable& table, bool ac)
 {
     constexpr int kLookBits = kJpegHuffmanLookupBits;
     std::memset(table.lookup, 0, sizeof(table.lookup));
-    std::memset(table.lookupAc, 0, sizeof(table.lookupAc));
+    std::memset(table.lookupValue, 0, sizeof(table.lookupValue));
 
     uint32_t code = 0;
     int32_t index = 0;
@@ -111,25 +111,38 @@ int BuildHuffmanTable(JpegHuffmanTable& table, bool ac)
         return kBadHuffmanTable;
     }
 
-    if (ac) {
-        // A run/size code and its magnitude bits read with one lookup.
-        for (uint32_t look = 0; look < (1u << kLookBits); ++look) {
-            const uint32_t entry = table.lookup[look];
-            if (entry == 0) {
-                continue;
+    // A code and its magnitude bits with one lookup.
+    constexpr int kValueBits = kJpegHuffmanValueBits;
+    uint32_t first = 0;
+    index = 0;
+    code = 0;
+    for (int length = 1; length <= kValueBits; ++length) {
+        for (uint32_t i = 0; i < table.counts[length]; ++i, ++code, ++index) {
+            const uint8_t symbol = table.values[index];
+            const int run = ac ? symbol >> 4 : 0;
+            const int size = ac ? symbol & 15 : symbol;
+            int tableRun = run;
+            if (ac && size == 0) {
+                tableRun = run == 15 ? 15 : 64;  // ZRL or end of block
+            } else if ((!ac && size > 11) || length + size > kValueBits) {
+                continue;  // longer ones, and DC sizes past 11 that the slow path refuses
             }
-            const int length = static_cast<int>(entry >> 8);
-            const int run = static_cast<int>((entry >> 4) & 15);
-            const int size = static_cast<int>(entry & 15);
-            if (size == 0 || length + size > kLookBits) {
-                continue;
+            const int used = (ac && size == 0) ? length : length + size;
+            first = code << (kValueBits - length);
+            const uint32_t span = 1u << (kValueBits - length);
+            for (uint32_t j = 0; j < span; ++j) {
+                const uint32_t look = first + j;
+                int32_t value = 0;
+                if (size != 0 && !(ac && size == 0)) {
+                    const uint32_t bits = (look >> (kValueBits - length - size)) & ((1u << size) - 1);
+                    value = ExtendMagnitude(bits, size);
+                }
+                table.lookupValue[look] = static_cast<int32_t>(
+                    (static_cast<uint32_t>(static_cast<uint16_t>(value)) << 16) |
+                    (static_cast<uint32_t>(tableRun) << 8) | static_cast<uint32_t>(used));
             }
-            const uint32_t bits = (look >> (kLookBits - length - size)) & ((1u << size) - 1);
-            const int32_t value = ExtendMagnitude(bits, size);
-            table.lookupAc[look] = static_cast<int32_t>(
-                (static_cast<uint32_t>(static_cast<uint16_t>(value)) << 16) |
-                (static_cast<uint32_t>(run) << 8) | static_cast<uint32_t>(length + size));
         }
+        code <<= 1;
     }
     table.defined = 1;
     return kOk;

@@ -18,7 +18,8 @@ struct Kernels
     void (*idctCorner)(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride);
 
     // Twice horizontal fancy up-sampling of width samples into 2 x width. in[-1] and
-    // in[width] hold copies of the edge samples. May write up to 32 bytes past 2 x width.
+    // in[width] hold copies of the edge samples; 16 bytes before `in` and 32 after
+    // in[width] must be readable. May write up to 32 bytes past 2 x width.
     void (*upsampleH2V1)(const uint8_t* in, uint32_t width, uint8_t* out);
 
     // Twice horizontal and vertical fancy up-sampling: one output row from the nearer and

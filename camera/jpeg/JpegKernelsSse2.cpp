@@ -263,26 +263,51 @@ inline void StoreInterleaved(uint8_t* out, __m128i evenLo, __m128i evenHi, __m12
     Store(out + 16, _mm_unpackhi_epi8(even, odd));
 }
 
+// Lanes shifted by one sample, the vacated lane filled from the neighbouring vector: the
+// samples to the left (previous vector's last) and to the right (next vector's first).
+inline __m128i FromLeft(__m128i v, __m128i previous)
+{
+    return _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(previous, 14));
+}
+
+inline __m128i FromRight(__m128i v, __m128i next)
+{
+    return _mm_or_si128(_mm_srli_si128(v, 2), _mm_slli_si128(next, 14));
+}
+
+// Triangle filter between the samples and their neighbours, in 16-bit lanes: even outputs
+// (3 c + left + evenBias) >> shift, odd ones (3 c + right + oddBias) >> shift.
+template <int Shift>
+inline void Triangle(__m128i c, __m128i left, __m128i right, __m128i evenBias, __m128i oddBias,
+                     __m128i* even, __m128i* odd)
+{
+    const __m128i centre = _mm_add_epi16(c, _mm_add_epi16(c, c));
+    *even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(centre, left), evenBias), Shift);
+    *odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(centre, right), oddBias), Shift);
+}
+
 void UpsampleH2V1Sse2(const uint8_t* in, uint32_t width, uint8_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi16(1);
     const __m128i two = _mm_set1_epi16(2);
+    // Sixteen samples per step as two 16-bit halves; in[-1] rides in the last lane of the
+    // vector before the first, the step after the last brings in[width].
+    __m128i previous = _mm_unpackhi_epi8(Load(in - 16), zero);
+    const __m128i first = Load(in);
+    __m128i lo = _mm_unpacklo_epi8(first, zero);
+    __m128i hi = _mm_unpackhi_epi8(first, zero);
     for (uint32_t j = 0; j < width; j += 16) {
-        const __m128i centre = Load(in + j);
-        const __m128i left = Load(in + j - 1);
-        const __m128i right = Load(in + j + 1);
-        __m128i c[2] = {_mm_unpacklo_epi8(centre, zero), _mm_unpackhi_epi8(centre, zero)};
-        const __m128i l[2] = {_mm_unpacklo_epi8(left, zero), _mm_unpackhi_epi8(left, zero)};
-        const __m128i r[2] = {_mm_unpacklo_epi8(right, zero), _mm_unpackhi_epi8(right, zero)};
+        const __m128i next = Load(in + j + 16);
+        const __m128i aheadLo = _mm_unpacklo_epi8(next, zero);
         __m128i even[2];
         __m128i odd[2];
-        for (int h = 0; h < 2; ++h) {
-            c[h] = _mm_add_epi16(c[h], _mm_add_epi16(c[h], c[h]));
-            even[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c[h], l[h]), one), 2);
-            odd[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c[h], r[h]), two), 2);
-        }
+        Triangle<2>(lo, FromLeft(lo, previous), FromRight(lo, hi), one, two, &even[0], &odd[0]);
+        Triangle<2>(hi, FromLeft(hi, lo), FromRight(hi, aheadLo), one, two, &even[1], &odd[1]);
         StoreInterleaved(out + 2 * j, even[0], even[1], odd[0], odd[1]);
+        previous = hi;
+        lo = aheadLo;
+        hi = _mm_unpackhi_epi8(next, zero);
     }
 }
 
@@ -291,30 +316,33 @@ void UpsampleH2V2Sse2(const uint8_t* nearRow, const uint8_t* farRow, uint32_t wi
     const __m128i zero = _mm_setzero_si128();
     const __m128i eight = _mm_set1_epi16(8);
     const __m128i seven = _mm_set1_epi16(7);
-    // Vertical blend 3 x nearer + farther of 16 columns from `offset` on, as two halves.
-    auto columns = [&](uint32_t j, int offset, __m128i* lo, __m128i* hi) {
-        const __m128i n = Load(nearRow + j + offset);
-        const __m128i f = Load(farRow + j + offset);
-        const __m128i nLo = _mm_unpacklo_epi8(n, zero);
-        const __m128i nHi = _mm_unpackhi_epi8(n, zero);
-        *lo = _mm_add_epi16(_mm_add_epi16(nLo, _mm_add_epi16(nLo, nLo)), _mm_unpacklo_epi8(f, zero));
-        *hi = _mm_add_epi16(_mm_add_epi16(nHi, _mm_add_epi16(nHi, nHi)), _mm_unpackhi_epi8(f, zero));
+    // Vertical blend 3 x nearer + farther of sixteen columns from j on, as two halves.
+    auto columns = [&](const uint8_t* n, const uint8_t* f, __m128i* lo, __m128i* hi) {
+        const __m128i vn = Load(n);
+        const __m128i vf = Load(f);
+        const __m128i nLo = _mm_unpacklo_epi8(vn, zero);
+        const __m128i nHi = _mm_unpackhi_epi8(vn, zero);
+        *lo = _mm_add_epi16(_mm_add_epi16(nLo, _mm_add_epi16(nLo, nLo)), _mm_unpacklo_epi8(vf, zero));
+        *hi = _mm_add_epi16(_mm_add_epi16(nHi, _mm_add_epi16(nHi, nHi)), _mm_unpackhi_epi8(vf, zero));
     };
+    __m128i unused;
+    __m128i previous;
+    columns(nearRow - 16, farRow - 16, &unused, &previous);
+    __m128i lo;
+    __m128i hi;
+    columns(nearRow, farRow, &lo, &hi);
     for (uint32_t j = 0; j < width; j += 16) {
-        __m128i c[2];
-        __m128i l[2];
-        __m128i r[2];
-        columns(j, 0, &c[0], &c[1]);
-        columns(j, -1, &l[0], &l[1]);
-        columns(j, 1, &r[0], &r[1]);
+        __m128i aheadLo;
+        __m128i aheadHi;
+        columns(nearRow + j + 16, farRow + j + 16, &aheadLo, &aheadHi);
         __m128i even[2];
         __m128i odd[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i centre = _mm_add_epi16(c[h], _mm_add_epi16(c[h], c[h]));
-            even[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(centre, l[h]), eight), 4);
-            odd[h] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(centre, r[h]), seven), 4);
-        }
+        Triangle<4>(lo, FromLeft(lo, previous), FromRight(lo, hi), eight, seven, &even[0], &odd[0]);
+        Triangle<4>(hi, FromLeft(hi, lo), FromRight(hi, aheadLo), eight, seven, &even[1], &odd[1]);
         StoreInterleaved(out + 2 * j, even[0], even[1], odd[0], odd[1]);
+        previous = hi;
+        lo = aheadLo;
+        hi = aheadHi;
     }
 }
 

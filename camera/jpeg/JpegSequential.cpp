@@ -7,8 +7,12 @@ namespace jpeg {
 
 namespace {
 
-// T.81 F.2.2: one block's DC value and AC coefficients into a zeroed block, natural
-// order. False on undecodable data.
+constexpr int kValueShift = 64 - kJpegHuffmanValueBits;
+constexpr int kEndOfBlockRun = 64;
+
+// T.81 F.2.2: one block's DC value and AC coefficients into a zeroed block, natural order;
+// *lastIndex gets the zig-zag index of the last coefficient written. False on undecodable
+// data.
 JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dcTable,
                                    const JpegHuffmanTable& acTable, int32_t& lastDc,
                                    int16_t* block, int* lastIndex)
@@ -16,11 +20,18 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
     if (br.count < 32) {
         FillBits(br);
     }
-    const int dcSize = DecodeSymbol(br, dcTable);
-    if (static_cast<unsigned>(dcSize) > 11) {
-        return false;
+    int32_t diff;
+    const int32_t dcEntry = dcTable.lookupValue[br.bits >> kValueShift];
+    if (dcEntry != 0) {
+        ConsumeBits(br, dcEntry & 0xFF);
+        diff = dcEntry >> 16;
+    } else {
+        const int size = DecodeSymbol(br, dcTable);
+        if (static_cast<unsigned>(size) > 11) {
+            return false;
+        }
+        diff = size != 0 ? ReceiveExtend(br, size) : 0;
     }
-    const int32_t diff = dcSize != 0 ? ReceiveExtend(br, dcSize) : 0;
     lastDc = WrapToInt16(lastDc + diff);
     block[0] = static_cast<int16_t>(lastDc);
 
@@ -30,15 +41,18 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
         if (br.count < 32) {
             FillBits(br);
         }
-        const uint32_t look = static_cast<uint32_t>(br.bits >> (64 - kJpegHuffmanLookupBits));
-        const int32_t fast = acTable.lookupAc[look];
-        if (fast != 0) {
-            k += (fast >> 8) & 15;
+        const int32_t entry = acTable.lookupValue[br.bits >> kValueShift];
+        if (entry != 0) {
+            // A value after its run, sixteen zeros, or the end of the block.
+            ConsumeBits(br, entry & 0xFF);
+            k += (entry >> 8) & 0x7F;
             if (k > 63) {
-                return false;
+                if (((entry >> 8) & 0x7F) == kEndOfBlockRun) {
+                    break;
+                }
+                return false;  // a run past the last coefficient
             }
-            ConsumeBits(br, fast & 31);
-            block[kZigzag.natural[k]] = static_cast<int16_t>(fast >> 16);
+            block[kZigzag.natural[k]] = static_cast<int16_t>(entry >> 16);
             last = k;
             ++k;
             continue;

@@ -3,6 +3,7 @@
 // WIC bitmaps whose pixels are read back, and operations made as a tool makes them.
 
 #include "ComPtr.h"
+#include "GraphicsTestSupport.h"
 #include "DrawingOperation.h"
 
 #include <d2d1.h>
@@ -28,17 +29,11 @@ constexpr UINT32 kOutlineOrange = 0xFFFFA500;
 inline D2D1_COLOR_F Colour(UINT32 rgb) { return D2D1::ColorF(rgb, 1.0f); }
 
 // A software Direct2D target drawing into a WIC bitmap, read back pixel by pixel.
-class PixelTarget
+class PixelTarget : public WicPixelTarget
 {
 public:
     explicit PixelTarget(UINT width = 400, UINT height = 300);
-    ID2D1RenderTarget* Target() const { return m_target.Get(); }
-    UINT Width() const { return m_width; }
-    UINT Height() const { return m_height; }
 
-    // 0xAARRGGBB, premultiplied.
-    UINT32 Pixel(UINT x, UINT y) const;
-    std::vector<UINT32> Pixels() const;
     // The count of pixels in [left, right) x [top, bottom) equal to `value`.
     int CountInBox(UINT left, UINT top, UINT right, UINT bottom, UINT32 value) const;
     // The box around every pixel that is not fully transparent (empty when there is none).
@@ -49,12 +44,6 @@ public:
     void Show(ID2D1Bitmap* bitmap);
     // BeginDraw, the operation's Draw, EndDraw; returns Draw's result (EndDraw must succeed).
     HRESULT DrawOperation(IDrawGeometryOperation* operation);
-
-private:
-    ComPtr<IWICBitmap> m_bitmap;
-    ComPtr<ID2D1RenderTarget> m_target;
-    UINT m_width;
-    UINT m_height;
 };
 
 // A new operation configured as a tool configures it (type, colours, scale, width), with

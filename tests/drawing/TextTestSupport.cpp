@@ -70,43 +70,6 @@ ComPtr<IDWriteTextFormat> MakeFormat(float size, PCWSTR family)
     return format;
 }
 
-HRESULT BitmapTarget::Create(UINT width, UINT height)
-{
-    ComPtr<IWICImagingFactory> wic;
-    ComPtr<ID2D1Factory> d2d;
-    HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = GetD2DFactory(d2d.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) {
-        hr = wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
-                               m_bitmap.ReleaseAndGetAddressOf());
-    }
-    if (SUCCEEDED(hr)) {
-        const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-            D2D1_RENDER_TARGET_TYPE_DEFAULT,
-            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
-        hr = d2d->CreateWicBitmapRenderTarget(m_bitmap.Get(), properties, m_target.ReleaseAndGetAddressOf());
-    }
-    m_width = width;
-    m_height = height;
-    return hr;
-}
-
-UINT32 BitmapTarget::Pixel(UINT x, UINT y) const
-{
-    UINT32 value = 0;
-    WICRect rect{static_cast<INT>(x), static_cast<INT>(y), 1, 1};
-    m_bitmap->CopyPixels(&rect, 4, 4, reinterpret_cast<BYTE*>(&value));
-    return value;
-}
-
-std::vector<UINT32> BitmapTarget::Pixels() const
-{
-    std::vector<UINT32> pixels(static_cast<size_t>(m_width) * m_height);
-    m_bitmap->CopyPixels(nullptr, m_width * 4, static_cast<UINT>(pixels.size() * 4),
-                         reinterpret_cast<BYTE*>(pixels.data()));
-    return pixels;
-}
-
 HeldKeys::HeldKeys(std::initializer_list<int> keys)
 {
     GetKeyboardState(m_saved);

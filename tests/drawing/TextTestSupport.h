@@ -4,6 +4,7 @@
 // back, and scoped modifier keys.
 
 #include "ComPtr.h"
+#include "GraphicsTestSupport.h"
 #include "GraphicsFactories.h"
 #include "TextEditor.h"
 #include "TextRenderTarget.h"
@@ -32,25 +33,8 @@ private:
 ComPtr<IDWriteFactory> DWrite();
 ComPtr<IDWriteTextFormat> MakeFormat(float size, PCWSTR family = L"Calibri");
 
-// A Direct2D target drawing into a WIC bitmap (premultiplied BGRA) read back pixel by pixel.
-class BitmapTarget
-{
-public:
-    HRESULT Create(UINT width, UINT height);
-    ID2D1RenderTarget* Target() const { return m_target.Get(); }
-    // The pixel at (x, y) as 0xAARRGGBB, premultiplied.
-    UINT32 Pixel(UINT x, UINT y) const;
-    // All pixels, row by row.
-    std::vector<UINT32> Pixels() const;
-    UINT Width() const { return m_width; }
-    UINT Height() const { return m_height; }
-
-private:
-    ComPtr<IWICBitmap> m_bitmap;
-    ComPtr<ID2D1RenderTarget> m_target;
-    UINT m_width = 0;
-    UINT m_height = 0;
-};
+// A Direct2D target over a WIC bitmap whose pixels are read back.
+using BitmapTarget = WicPixelTarget;
 
 // Holds modifier keys down in the thread's key state while it lives.
 class HeldKeys

@@ -1,5 +1,6 @@
 #include "ComPtr.h"
 #include "GraphicsFactories.h"
+#include "GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,86 +11,16 @@
 
 namespace
 {
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name;
-}
-
-// Writes a w x h PNG whose left half is opaque red and right half opaque blue.
+// A w x h picture whose left half is opaque red and right half opaque blue.
 HRESULT WriteTwoColourPng(const std::wstring& path, UINT width, UINT height)
 {
-    ComPtr<IWICImagingFactory> wic;
-    ComPtr<IWICStream> stream;
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = wic->CreateStream(stream.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
-    if (SUCCEEDED(hr)) hr = wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.ReleaseAndGetAddressOf(), nullptr);
-    if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
-    if (SUCCEEDED(hr)) hr = frame->SetSize(width, height);
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
-    if (SUCCEEDED(hr) && !IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) hr = E_UNEXPECTED;
-    std::vector<BYTE> pixels(width * height * 4);
-    for (UINT y = 0; y < height; ++y) {
-        for (UINT x = 0; x < width; ++x) {
-            BYTE* p = &pixels[(y * width + x) * 4];
-            const bool left = x < width / 2;
-            p[0] = left ? 0 : 255; // B
-            p[1] = 0;              // G
-            p[2] = left ? 255 : 0; // R
-            p[3] = 255;            // A
-        }
-    }
-    if (SUCCEEDED(hr)) hr = frame->WritePixels(height, width * 4, static_cast<UINT>(pixels.size()), pixels.data());
-    if (SUCCEEDED(hr)) hr = frame->Commit();
-    if (SUCCEEDED(hr)) hr = encoder->Commit();
-    return hr;
+    std::vector<UINT32> pixels(static_cast<size_t>(width) * height);
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = x < width / 2 ? 0xFFFF0000 : 0xFF0000FF;
+    return WritePng(path, width, height, pixels);
 }
 
-// A Direct2D target drawing into a WIC bitmap whose pixels the test reads back.
-class BitmapTarget
-{
-public:
-    HRESULT Create(UINT width, UINT height)
-    {
-        ComPtr<IWICImagingFactory> wic;
-        ComPtr<ID2D1Factory> d2d;
-        HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr)) hr = GetD2DFactory(d2d.ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr)) {
-            hr = wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
-                                   m_bitmap.ReleaseAndGetAddressOf());
-        }
-        if (SUCCEEDED(hr)) {
-            const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-                D2D1_RENDER_TARGET_TYPE_DEFAULT,
-                D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
-            hr = d2d->CreateWicBitmapRenderTarget(m_bitmap.Get(), properties, m_target.ReleaseAndGetAddressOf());
-        }
-        return hr;
-    }
-
-    ID2D1RenderTarget* Target() const { return m_target.Get(); }
-
-    // The pixel at (x, y) as 0xAARRGGBB.
-    UINT32 Pixel(UINT x, UINT y) const
-    {
-        UINT32 value = 0;
-        WICRect rect{static_cast<INT>(x), static_cast<INT>(y), 1, 1};
-        m_bitmap->CopyPixels(&rect, 4, 4, reinterpret_cast<BYTE*>(&value));
-        return value;
-    }
-
-private:
-    ComPtr<IWICBitmap> m_bitmap;
-    ComPtr<ID2D1RenderTarget> m_target;
-};
+using BitmapTarget = WicPixelTarget;
 
 class GraphicsFactories : public testing::Test
 {
@@ -147,7 +78,7 @@ TEST_F(GraphicsFactories, ReleasedImagingFactoryIsMadeAgain)
 
 TEST_F(GraphicsFactories, LoadsAFileAtItsSizeAndScaled)
 {
-    const std::wstring path = TempPath(L"veltrix-loader-400x300.png");
+    const std::wstring path = TemporaryFilePath(L"veltrix-loader-400x300.png");
     ASSERT_EQ(S_OK, WriteTwoColourPng(path, 400, 300));
     BitmapTarget target;
     ASSERT_EQ(S_OK, target.Create(400, 300));
@@ -187,11 +118,11 @@ TEST_F(GraphicsFactories, BrokenInputsLeaveTheOutPointerAsItWas)
     ID2D1Bitmap* const untouched = reinterpret_cast<ID2D1Bitmap*>(0x1234);
 
     ID2D1Bitmap* bitmap = untouched;
-    const std::wstring missing = TempPath(L"veltrix-no-such-file.png");
+    const std::wstring missing = TemporaryFilePath(L"veltrix-no-such-file.png");
     EXPECT_EQ(static_cast<HRESULT>(0x80070002), LoadBitmapFromFile(target.Target(), missing.c_str(), 0, 0, &bitmap));
     EXPECT_EQ(untouched, bitmap);
 
-    const std::wstring text = TempPath(L"veltrix-not-an-image.png");
+    const std::wstring text = TemporaryFilePath(L"veltrix-not-an-image.png");
     HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     const char body[] = "this is not an image, just some text";

@@ -25,6 +25,8 @@ using namespace cameratest;
 namespace {
 
 constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
+// {11AE6537-EB73-474E-A799-9E0E0BC8889F}: a camera with sizes up to 320 x 240 only.
+constexpr GUID kSmallInstance = {0x11AE6537, 0xEB73, 0x474E, {0xA7, 0x99, 0x9E, 0x0E, 0x0B, 0xC8, 0x88, 0x9F}};
 
 class PreviewEnvironment : public testing::Environment
 {
@@ -47,13 +49,21 @@ public:
         captureOnly.noPreviewPin = 1;
         captureOnly.sampling420 = 1;
         ASSERT_EQ(S_OK, testcamera::AddCameraInstance(captureOnly));
+        testcamera::CameraInstance small;
+        small.key = kSmallInstance;
+        small.friendlyName = L"Veltrix Test Camera (small)";
+        small.devicePath = DevicePathOf(3);
+        small.smallSizesOnly = 1;
+        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(small));
     }
     void TearDown() override
     {
         CloseCaptureDevices();
         testcamera::RemoveCameraInstance(testcamera::kFirstInstance);
         testcamera::RemoveCameraInstance(testcamera::kSecondInstance);
-        // The renderer stays registered for the other tests of the prefix.
+        testcamera::RemoveCameraInstance(kSmallInstance);
+        // Other tests of the prefix expect no MJPG decompressor; the renderer stays registered.
+        testcamera::RegisterMjpgCodec(false);
         testcamera::RegisterServer(kRendererDll, true);
     }
 };
@@ -300,6 +310,44 @@ TEST(CapturePreview, OpeningAgainReplacesTheRunningGraph)
     ExpectLiveFrames(second, 320, 240);
     EXPECT_EQ(firstCount, first->FrameCount());
     ExpectNoFrameAfterClose(second);
+}
+
+// With no format to request, the camera is asked for MJPG in the size it has.
+TEST(CapturePreview, ACameraWithoutUsableFormatsRunsInItsOwnSize)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    const int camera = FindDevice(enumerator, DevicePathOf(3));
+    ASSERT_GE(camera, 0);
+    ComPtr<IDeviceInfo> device;
+    ASSERT_EQ(S_OK, enumerator->GetDevice(camera, TRUE, device.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(0, device->GetFormatCount());
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    ASSERT_EQ(0, OpenCaptureDevices(camera, 0, callback.Get()));
+    ExpectLiveFrames(recorder, 320, 240);
+    ExpectNoFrameAfterClose(recorder);
+}
+
+TEST(CapturePreview, TheSelectedFrameRateReachesTheCamera)
+{
+    const int camera = PrepareCamera(1, 1);
+    ComPtr<IDeviceInfo> device;
+    ASSERT_EQ(S_OK, GetDeviceEnumerator()->GetDevice(camera, TRUE, device.ReleaseAndGetAddressOf()));
+    ComPtr<IFormatInfo> format;
+    ASSERT_EQ(S_OK, device->GetFormat(1, format.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, format->SelectRate(1));
+
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    const int opened = OpenCaptureDevices(camera, 0, callback.Get());
+    EXPECT_EQ(S_OK, format->SelectRate(0));
+    ASSERT_EQ(0, opened);
+    ASSERT_TRUE(recorder->WaitForFrames(2));
+    {
+        ScopedCriticalSection hold(recorder->m_lock);
+        EXPECT_EQ(666666, recorder->formatHeader.AvgTimePerFrame);
+    }
+    ExpectNoFrameAfterClose(recorder);
 }
 
 TEST(CapturePreview, AFailingFormatCallbackLeavesTheGraphBuiltButNotRunning)

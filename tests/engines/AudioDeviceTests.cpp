@@ -4,6 +4,7 @@
 #include <AudioDevices.h>
 
 #include <ComPtr.h>
+#include <Log.h>
 #include <SharedObject.h>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,29 @@ public:
 };
 
 const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new AudioEnvironment);
+
+// The log as it stands; LogSince gives what was appended after a size.
+std::string ReadLog()
+{
+    const std::wstring path = GetTemporaryFilePath(L"QuenvarSoftLog.txt");
+    std::string text;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file) return text;
+    char buffer[4096];
+    size_t read;
+    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, read);
+    std::fclose(file);
+    return text;
+}
+
+// The size of the log before the enumerator was made.
+const size_t kLogSizeAtStart = ReadLog().size();
+
+std::string LogSince(size_t size)
+{
+    const std::string text = ReadLog();
+    return text.size() > size ? text.substr(size) : std::string();
+}
 
 struct AudioChange
 {
@@ -237,6 +261,15 @@ TEST(AudioEnumerator, ListsTheNullPcmEndpointsWithTheDocumentCameraFirst)
     EXPECT_EQ(kDefaultName, second->GetName());
     EXPECT_EQ(EndpointId(eCapture, kDefaultName), second->GetId());
     EXPECT_FALSE(second->GetId().empty());
+
+    const std::string log = LogSince(kLogSizeAtStart);
+    EXPECT_NE(std::string::npos, log.find("AudioEnumerator::Init.....Devicecount = 2\r\n"));
+    EXPECT_NE(std::string::npos, log.find("spCollection->Item...Item = 1......hr = 0\r\n"));
+    EXPECT_NE(std::string::npos, log.find("pProps->GetValue...varName.pwszVal = In: default......hr = 0\r\n"));
+    EXPECT_NE(std::string::npos,
+              log.find("AudioEnumerator::OnDeviceStateChanged.....DeviceName = In: DocumentCamera....DeviceID = {0.0.1."
+                       "00000000}.{F0A20000-5EED-4A11-8000-000000000002}\r\n"));
+    EXPECT_NE(std::string::npos, log.find("RegisterEndpointNotificationCallback hr = 0x0\r\n"));
 }
 
 TEST(AudioEnumerator, GetDeviceRefusesIndexesOutsideTheList)
@@ -321,7 +354,11 @@ TEST_F(AudioEnumeratorTest, AnUnpluggedDeviceIsRemovedAndItsPointerStaysValid)
     ASSERT_EQ(S_OK, enumerator->GetDevice(index, &gone));
     const std::wstring id = gone->GetId();
 
+    const size_t logSize = ReadLog().size();
     EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_UNPLUGGED));
+    EXPECT_NE(std::string::npos, LogSince(logSize).find("AudioEnumerator::OnDeviceStateChanged.....dwNewState = 8, "
+                                                        "DeviceId = {0.0.1.00000000}.{F0A20000-5EED-4A11-8000-"
+                                                        "000000000002}"));
     ASSERT_EQ(1u, Changes().size());
     EXPECT_EQ(index, Changes()[0].index);
     EXPECT_EQ(kAudioDeviceRemoved, Changes()[0].change);

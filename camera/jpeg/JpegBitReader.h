@@ -117,6 +117,38 @@ JPEG_FORCE_INLINE int32_t ReceiveExtend(JpegBitReader& br, int n)
     return ExtendMagnitude(ReadBits(br, n), n);
 }
 
+// Entries of JpegHuffmanTable::lookupValue: bits used, run before the value, the value.
+constexpr int kValueShift = 64 - kJpegHuffmanValueBits;
+constexpr int kRunEndOfBlock = 64;  // AC end of block; sixteen zeros are a run of 15
+constexpr int kRunSixteenZeros = 15;
+
+inline int32_t MakeValueEntry(int32_t value, int run, int bits)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(value)) << 16) |
+                                (static_cast<uint32_t>(run) << 8) | static_cast<uint32_t>(bits));
+}
+
+JPEG_FORCE_INLINE int EntryBits(int32_t entry)
+{
+    return entry & 0xFF;
+}
+
+JPEG_FORCE_INLINE int EntryRun(int32_t entry)
+{
+    return (entry >> 8) & 0x7F;
+}
+
+JPEG_FORCE_INLINE int32_t EntryValue(int32_t entry)
+{
+    return entry >> 16;
+}
+
+// The lookupValue entry for the next bits (they must be there: count >= 32 or padding).
+JPEG_FORCE_INLINE int32_t PeekValueEntry(const JpegBitReader& br, const JpegHuffmanTable& table)
+{
+    return table.lookupValue[br.bits >> kValueShift];
+}
+
 // Decodes one Huffman symbol; -1 for a code the table does not hold.
 JPEG_FORCE_INLINE int DecodeSymbol(JpegBitReader& br, const JpegHuffmanTable& table)
 {

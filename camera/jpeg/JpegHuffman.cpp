@@ -123,7 +123,7 @@ int BuildHuffmanTable(JpegHuffmanTable& table, bool ac)
             const int size = ac ? symbol & 15 : symbol;
             int tableRun = run;
             if (ac && size == 0) {
-                tableRun = run == 15 ? 15 : 64;  // ZRL or end of block
+                tableRun = run == 15 ? kRunSixteenZeros : kRunEndOfBlock;
             } else if ((!ac && size > 11) || length + size > kValueBits) {
                 continue;  // longer ones, and DC sizes past 11 that the slow path refuses
             }
@@ -137,9 +137,7 @@ int BuildHuffmanTable(JpegHuffmanTable& table, bool ac)
                     const uint32_t bits = (look >> (kValueBits - length - size)) & ((1u << size) - 1);
                     value = ExtendMagnitude(bits, size);
                 }
-                table.lookupValue[look] = static_cast<int32_t>(
-                    (static_cast<uint32_t>(static_cast<uint16_t>(value)) << 16) |
-                    (static_cast<uint32_t>(tableRun) << 8) | static_cast<uint32_t>(used));
+                table.lookupValue[look] = MakeValueEntry(value, tableRun, used);
             }
         }
         code <<= 1;

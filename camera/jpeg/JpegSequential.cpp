@@ -7,9 +7,6 @@ namespace jpeg {
 
 namespace {
 
-constexpr int kValueShift = 64 - kJpegHuffmanValueBits;
-constexpr int kEndOfBlockRun = 64;
-
 // T.81 F.2.2: one block's DC value and AC coefficients into a zeroed block, natural order;
 // *lastIndex gets the zig-zag index of the last coefficient written. False on undecodable
 // data.
@@ -21,10 +18,10 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
         FillBits(br);
     }
     int32_t diff;
-    const int32_t dcEntry = dcTable.lookupValue[br.bits >> kValueShift];
+    const int32_t dcEntry = PeekValueEntry(br, dcTable);
     if (dcEntry != 0) {
-        ConsumeBits(br, dcEntry & 0xFF);
-        diff = dcEntry >> 16;
+        ConsumeBits(br, EntryBits(dcEntry));
+        diff = EntryValue(dcEntry);
     } else {
         const int size = DecodeSymbol(br, dcTable);
         if (static_cast<unsigned>(size) > 11) {
@@ -41,18 +38,18 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
         if (br.count < 32) {
             FillBits(br);
         }
-        const int32_t entry = acTable.lookupValue[br.bits >> kValueShift];
+        const int32_t entry = PeekValueEntry(br, acTable);
         if (entry != 0) {
             // A value after its run, sixteen zeros, or the end of the block.
-            ConsumeBits(br, entry & 0xFF);
-            k += (entry >> 8) & 0x7F;
+            ConsumeBits(br, EntryBits(entry));
+            k += EntryRun(entry);
             if (k > 63) {
-                if (((entry >> 8) & 0x7F) == kEndOfBlockRun) {
+                if (EntryRun(entry) == kRunEndOfBlock) {
                     break;
                 }
                 return false;  // a run past the last coefficient
             }
-            block[kZigzag.natural[k]] = static_cast<int16_t>(entry >> 16);
+            block[kZigzag.natural[k]] = static_cast<int16_t>(EntryValue(entry));
             last = k;
             ++k;
             continue;

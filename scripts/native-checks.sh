@@ -22,12 +22,15 @@ ctest --test-dir "$native" --output-on-failure --no-tests=error
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "native-checks: fuzzing the decoder for $fuzz_seconds s"
   work="$native/fuzz-corpus"
-  mkdir -p "$work" "$native/fuzz-artifacts"
-  # New inputs go to the work folder; the generated corpus seeds it and stays as it is.
+  seeds="$native/fuzz-seeds"
+  mkdir -p "$work" "$seeds" "$native/fuzz-artifacts"
+  # The corpus frames seed the run (not their reference pictures); new inputs go to the
+  # work folder, which later runs start from.
+  cp "$native/jpeg-corpus/"*.jpg "$seeds/"
   set +e
   (cd "$native/fuzz-artifacts" &&
-   "$native/JpegDecoderFuzz" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -max_len=131072 \
-     -print_final_stats=1 "$work" "$native/jpeg-corpus" >"$native/fuzz.log" 2>&1)
+   "$native/JpegDecoderFuzz" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -max_len=65536 \
+     -print_final_stats=1 "$work" "$seeds" >"$native/fuzz.log" 2>&1)
   rc=$?
   set -e
   tail -n 12 "$native/fuzz.log"

@@ -2,6 +2,7 @@
 // it, and code lookup with the tables' lookahead entries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "JpegDecoder.h"
@@ -24,11 +25,15 @@ inline void StartBitReader(JpegBitReader& br, const uint8_t* pos, const uint8_t*
     br.eobRun = 0;
 }
 
+constexpr int kWordBits = static_cast<int>(sizeof(JpegBitWord) * 8);
+// Bits the buffer holds at least after FillBits: 57 in a 64-bit word, 25 in a 32-bit one.
+constexpr int kFilledBits = kWordBits - 7;
+
 // Byte by byte through stuffed zeros up to a marker or the end of the input.
 inline void FillBitsCarefully(JpegBitReader& br)
 {
     const uint8_t* pos = br.pos;
-    while (br.count <= 56) {
+    while (br.count <= kWordBits - 8) {
         uint32_t byte = 0;
         if (pos < br.end) {
             byte = *pos;
@@ -44,31 +49,45 @@ inline void FillBitsCarefully(JpegBitReader& br)
         } else {
             br.padBits += 8;
         }
-        br.bits |= static_cast<uint64_t>(byte) << (56 - br.count);
+        br.bits |= static_cast<JpegBitWord>(byte) << (kWordBits - 8 - br.count);
         br.count += 8;
     }
     br.pos = pos;
 }
 
-// Tops the bit buffer up to at least 57 bits. A marker (0xFF not followed by 0x00) or the
-// end of the input ends the data: zero bits are appended from then on and counted, so
-// that a decode that used them can be told apart (see Overran).
+JPEG_FORCE_INLINE JpegBitWord LoadBigEndianWord(const uint8_t* p)
+{
+    JpegBitWord word = 0;
+    for (size_t i = 0; i < sizeof(JpegBitWord); ++i) {
+        word = (word << 8) | p[i];
+    }
+    return word;
+}
+
+// True when none of the word's bytes is 0xFF.
+JPEG_FORCE_INLINE bool NoByteIsFF(JpegBitWord word)
+{
+    constexpr JpegBitWord kOnes = static_cast<JpegBitWord>(0x0101010101010101ull);
+    constexpr JpegBitWord kHighs = static_cast<JpegBitWord>(0x8080808080808080ull);
+    const JpegBitWord inverted = ~word;
+    return ((inverted - kOnes) & ~inverted & kHighs) == 0;
+}
+
+// Tops the bit buffer up to at least kFilledBits bits. A marker (0xFF not followed by 0x00)
+// or the end of the input ends the data: zero bits are appended from then on and counted,
+// so that a decode that used them can be told apart (see Overran).
 JPEG_FORCE_INLINE void FillBits(JpegBitReader& br)
 {
-    if (br.end - br.pos >= 8) {
+    if (br.end - br.pos >= static_cast<ptrdiff_t>(sizeof(JpegBitWord))) {
         const uint8_t* p = br.pos;
-        const uint64_t word = (uint64_t(p[0]) << 56) | (uint64_t(p[1]) << 48) |
-                              (uint64_t(p[2]) << 40) | (uint64_t(p[3]) << 32) |
-                              (uint64_t(p[4]) << 24) | (uint64_t(p[5]) << 16) |
-                              (uint64_t(p[6]) << 8) | uint64_t(p[7]);
-        const uint64_t inverted = ~word;
-        if (((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) == 0) {
-            // No 0xFF among the next eight bytes: no stuffing and no marker.
-            const int bytes = (64 - br.count) >> 3;
+        const JpegBitWord word = LoadBigEndianWord(p);
+        if (NoByteIsFF(word)) {
+            // No stuffing and no marker among the next bytes: as many as fit at once.
+            const int bytes = (kWordBits - br.count) >> 3;
             br.bits |= word >> br.count;
             br.count += bytes * 8;
-            if (br.count < 64) {
-                br.bits &= ~0ull << (64 - br.count);  // the part of a byte that did not fit
+            if (br.count < kWordBits) {
+                br.bits &= ~static_cast<JpegBitWord>(0) << (kWordBits - br.count);  // the part of a byte that did not fit
             }
             br.pos = p + bytes;
             return;
@@ -95,7 +114,7 @@ JPEG_FORCE_INLINE uint32_t ReadBits(JpegBitReader& br, int n)
     if (br.count < n) {
         FillBits(br);
     }
-    const uint32_t value = static_cast<uint32_t>(br.bits >> (64 - n));
+    const uint32_t value = static_cast<uint32_t>(br.bits >> (kWordBits - n));
     ConsumeBits(br, n);
     return value;
 }
@@ -118,7 +137,7 @@ JPEG_FORCE_INLINE int32_t ReceiveExtend(JpegBitReader& br, int n)
 }
 
 // Entries of JpegHuffmanTable::lookupValue: bits used, run before the value, the value.
-constexpr int kValueShift = 64 - kJpegHuffmanValueBits;
+constexpr int kValueShift = kWordBits - kJpegHuffmanValueBits;
 constexpr int kRunEndOfBlock = 64;  // AC end of block; sixteen zeros are a run of 15
 constexpr int kRunSixteenZeros = 15;
 
@@ -155,13 +174,13 @@ JPEG_FORCE_INLINE int DecodeSymbol(JpegBitReader& br, const JpegHuffmanTable& ta
     if (br.count < 16) {
         FillBits(br);
     }
-    const uint32_t look = static_cast<uint32_t>(br.bits >> (64 - kJpegHuffmanLookupBits));
+    const uint32_t look = static_cast<uint32_t>(br.bits >> (kWordBits - kJpegHuffmanLookupBits));
     const uint32_t entry = table.lookup[look];
     if (entry != 0) {
         ConsumeBits(br, static_cast<int>(entry >> 8));
         return static_cast<int>(entry & 0xFF);
     }
-    const uint32_t code = static_cast<uint32_t>(br.bits >> 48);
+    const uint32_t code = static_cast<uint32_t>(br.bits >> (kWordBits - 16));
     int length = kJpegHuffmanLookupBits + 1;
     while (code >= table.limit[length]) {
         ++length;

@@ -1,10 +1,11 @@
 // Decoder for the JPEG pictures of MJPG video frames (baseline, extended sequential,
 // progressive and lossless Huffman-coded images), writing 24-bit B, G, R pixels.
 //
-// The caller owns one JpegDecoderState, zeroes it before every frame and passes it to
-// DecodeJpegFrame. The record holds the whole state of one decode; work buffers are
-// allocated inside the call and freed before it returns. No global state is kept except
-// the cached processor feature flags.
+// The caller owns one JpegDecoderState (about 80 KB: keep it off small stacks), passes it
+// zeroed to DecodeJpegFrame and keeps it for nothing else. The record holds the whole state
+// of one decode; each call resets it all but the code-path choice, and allocates its work
+// buffers (one block) and frees them before it returns. No global state is kept except the
+// cached processor feature flags, so calls on different states may run on any threads.
 #pragma once
 
 #include <cstddef>
@@ -95,12 +96,19 @@ struct JpegComponent
     int16_t* coefficients;  // progressive: the coefficients of every block of the MCU grid
 };
 
-// Entropy-coded data reader: bits left-aligned in a 64-bit word.
+// The bit buffer of the entropy-coded data reader: a machine word.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using JpegBitWord = uint64_t;
+#else
+using JpegBitWord = uint32_t;
+#endif
+
+// Entropy-coded data reader: bits left-aligned in a machine word.
 struct JpegBitReader
 {
     const uint8_t* pos;
     const uint8_t* end;  // end of entropy-coded data: the input end or a marker
-    uint64_t bits;
+    JpegBitWord bits;
     int32_t count;    // valid bits in `bits`, padding included
     int32_t padBits;  // zero bits appended after the data ended
     uint32_t eobRun;  // progressive AC scans
@@ -108,7 +116,7 @@ struct JpegBitReader
 
 struct JpegDecoderState
 {
-    uint32_t cpuPath;  // kJpegCpu*: 0 until the code path is chosen
+    uint32_t cpuPath;  // kJpegCpu*: 0 until the code path is chosen; preset to force one
     const jpeg::Kernels* kernels;
 
     // Input.

@@ -68,9 +68,6 @@ int DecodeLosslessScan(JpegDecoderState& s)
             s.restartsToGo -= width;
         }
         for (uint32_t x = 0; x < width; ++x) {
-            if (br.count < 32) {
-                FillBits(br);
-            }
             const int size = DecodeSymbol(br, table);
             if (static_cast<unsigned>(size) > 16) {
                 s.reader = br;

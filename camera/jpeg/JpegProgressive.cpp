@@ -15,9 +15,6 @@ int16_t* BlockAt(const JpegComponent& c, uint32_t by, uint32_t bx)
 bool DecodeDcFirst(JpegBitReader& br, const JpegHuffmanTable& table, JpegComponent& c,
                    int16_t* coef, int al)
 {
-    if (br.count < 32) {
-        FillBits(br);
-    }
     const int size = DecodeSymbol(br, table);
     if (static_cast<unsigned>(size) > 11) {
         return false;
@@ -43,9 +40,6 @@ bool DecodeAcFirst(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* co
         return true;
     }
     for (int k = ss; k <= se;) {
-        if (br.count < 32) {
-            FillBits(br);
-        }
         const int symbol = DecodeSymbol(br, table);
         if (symbol < 0) {
             return false;
@@ -93,9 +87,6 @@ bool DecodeAcRefine(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* c
     int k = ss;
     if (br.eobRun == 0) {
         for (; k <= se; ++k) {
-            if (br.count < 32) {
-                FillBits(br);
-            }
             const int symbol = DecodeSymbol(br, table);
             if (symbol < 0) {
                 return false;

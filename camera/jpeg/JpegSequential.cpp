@@ -14,7 +14,7 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
                                    const JpegHuffmanTable& acTable, int32_t& lastDc,
                                    int16_t* block, int* lastIndex)
 {
-    if (br.count < 32) {
+    if (br.count < kJpegHuffmanValueBits) {
         FillBits(br);
     }
     int32_t diff;
@@ -35,8 +35,8 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
     int last = 0;
     int k = 1;
     while (k < 64) {
-        if (br.count < 32) {
-            FillBits(br);
+        if (br.count < kJpegHuffmanValueBits) {
+            FillBits(br);  // the value lookup reads that many bits; the slow path refills itself
         }
         const int32_t entry = PeekValueEntry(br, acTable);
         if (entry != 0) {

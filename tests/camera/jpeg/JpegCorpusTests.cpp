@@ -208,6 +208,17 @@ TEST(JpegCorpus, ProgressiveBandsWaitForTheLastBand)
     EXPECT_GT(Compare(full.out, partial.out).mean, 0.5);
 }
 
+TEST(JpegCorpus, LosslessFramesOfTwoPrecisionsShowOnePicture)
+{
+    // The corpus tool writes the 12-bit frame's samples as the 8-bit ones times 16.
+    const Decoded eight = Decode(ReadFileBytes(CorpusPath("lossless-8.jpg")));
+    const Decoded twelve = Decode(ReadFileBytes(CorpusPath("lossless-12.jpg")));
+    ASSERT_EQ(0, eight.result);
+    ASSERT_EQ(0, twelve.result);
+    EXPECT_EQ(64, eight.width);
+    EXPECT_EQ(eight.out, twelve.out);
+}
+
 TEST(JpegCorpus, RefusedForms)
 {
     // Arithmetic coding, 4:1:1 and 4:4:0 sampling: refused, with the size still reported.

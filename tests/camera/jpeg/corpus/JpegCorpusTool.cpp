@@ -5,6 +5,9 @@
 //   JpegCorpusTool strip-dht <in.jpg> <out.jpg>          drops every DHT segment
 //   JpegCorpusTool renumber-rst <in.jpg> <out.jpg>       RST markers numbered out of order
 //   JpegCorpusTool first-scans <in.jpg> <n> <out.jpg>    the first n scans, then EOI
+//   JpegCorpusTool lossless <w> <h> <precision> <predictor> <out.jpg>
+//                                                        a lossless (SOF3) picture, which
+//                                                        cjpeg cannot make
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -244,6 +247,100 @@ int FirstScans(const char* in, int scans, const char* out)
     return 0;
 }
 
+// Entropy-coded bits with 0xFF stuffing, padded with ones at the end.
+struct BitSink
+{
+    std::vector<uint8_t>& out;
+    uint32_t accumulator = 0;
+    int count = 0;
+
+    void Put(uint32_t bits, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            accumulator = (accumulator << 1) | ((bits >> i) & 1);
+            if (++count == 8) {
+                out.push_back(static_cast<uint8_t>(accumulator));
+                if (accumulator == 0xFF) {
+                    out.push_back(0x00);
+                }
+                accumulator = 0;
+                count = 0;
+            }
+        }
+    }
+    void Flush()
+    {
+        if (count > 0) {
+            Put(0xFF, 8 - count);
+        }
+    }
+};
+
+void PutSegment(std::vector<uint8_t>& out, uint8_t marker, const std::vector<uint8_t>& body)
+{
+    const size_t length = body.size() + 2;
+    out.insert(out.end(), {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// One grey component, each difference size 0..16 coded in 5 bits (code = size).
+int Lossless(int width, int height, int precision, int predictor, const char* path)
+{
+    if (width <= 0 || height <= 0 || precision < 2 || precision > 16 || predictor < 1 || predictor > 7) {
+        std::fprintf(stderr, "bad lossless parameters\n");
+        return 1;
+    }
+    const std::vector<uint8_t> rgb = MakePicture(width, height);
+    std::vector<int32_t> samples(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int luma = (rgb[3 * i] * 77 + rgb[3 * i + 1] * 150 + rgb[3 * i + 2] * 29) >> 8;
+        samples[i] = precision >= 8 ? luma << (precision - 8) : luma >> (8 - precision);
+    }
+    std::vector<uint8_t> out = {0xFF, 0xD8};
+    std::vector<uint8_t> dht = {0x00, 0, 0, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int size = 0; size <= 16; ++size) {
+        dht.push_back(static_cast<uint8_t>(size));
+    }
+    PutSegment(out, 0xC4, dht);
+    PutSegment(out, 0xC3, {static_cast<uint8_t>(precision), static_cast<uint8_t>(height >> 8),
+                           static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
+                           static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+    PutSegment(out, 0xDA, {1, 1, 0x00, static_cast<uint8_t>(predictor), 0, 0});
+    BitSink bits{out};
+    auto at = [&](int x, int y) { return samples[static_cast<size_t>(y) * width + x]; };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int32_t prediction;
+            if (y == 0) {
+                prediction = x == 0 ? 1 << (precision - 1) : at(x - 1, 0);
+            } else if (x == 0) {
+                prediction = at(0, y - 1);
+            } else {
+                const int32_t a = at(x - 1, y), b = at(x, y - 1), c = at(x - 1, y - 1);
+                const int32_t choices[8] = {0, a, b, c, a + b - c, a + ((b - c) >> 1), b + ((a - c) >> 1), (a + b) >> 1};
+                prediction = choices[predictor];
+            }
+            const int32_t diff = static_cast<int16_t>(static_cast<uint16_t>(at(x, y) - prediction));
+            if (diff == -32768) {
+                bits.Put(16, 5);
+                continue;
+            }
+            int size = 0;
+            for (uint32_t m = static_cast<uint32_t>(diff < 0 ? -diff : diff); m != 0; m >>= 1) {
+                ++size;
+            }
+            bits.Put(static_cast<uint32_t>(size), 5);
+            if (size > 0) {
+                bits.Put(static_cast<uint32_t>(diff >= 0 ? diff : diff + (1 << size) - 1), size);
+            }
+        }
+    }
+    bits.Flush();
+    out.insert(out.end(), {0xFF, 0xD9});
+    WriteFile(path, out);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -261,9 +358,13 @@ int main(int argc, char** argv)
     if (command == "first-scans" && argc == 5) {
         return FirstScans(argv[2], std::atoi(argv[3]), argv[4]);
     }
+    if (command == "lossless" && argc == 7) {
+        return Lossless(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
+    }
     std::fprintf(stderr,
                  "usage: %s picture <w> <h> <out.ppm> | strip-dht <in> <out> |"
-                 " renumber-rst <in> <out> | first-scans <in> <n> <out>\n",
+                 " renumber-rst <in> <out> | first-scans <in> <n> <out> |"
+                 " lossless <w> <h> <precision> <predictor> <out>\n",
                  argv[0]);
     return 2;
 }

@@ -93,6 +93,11 @@ cp baseline-422.pnm nodht-422.pnm
 "$tool" first-scans progressive-bands-420.jpg 4 progressive-partial-420.jpg
 djpeg -dct int -pnm -outfile progressive-partial-420.pnm progressive-partial-420.jpg
 
+# Lossless pictures (no reference: djpeg of this libjpeg-turbo cannot decode them; the tests
+# check lossless frames with their own encoder, these seed the fuzz run).
+"$tool" lossless 64 40 8 1 lossless-8.jpg
+"$tool" lossless 64 40 12 7 lossless-12.jpg
+
 # Forms the decoder refuses.
 cjpeg -quality 90 -arithmetic -outfile arithmetic.jpg picture.ppm
 cjpeg -quality 90 -sample 4x1 -outfile sampling-411.jpg picture.ppm

@@ -4,13 +4,10 @@
 
 #include "OvVideoRenderer.h"
 
-#include <filterbase/ClassFactory.h>
-#include <filterbase/FilterSetup.h>
-#include <filterbase/Module.h>
+#include <filterbase/ServerExports.h>
 
 #include <olectl.h>
 
-#include <string>
 
 namespace {
 
@@ -44,39 +41,6 @@ const filterbase::FactoryTemplate kFactoryTemplates[] = {{
 
 constexpr int kFactoryTemplateCount = 1;
 
-HRESULT RegisterFilters(bool doRegister)
-{
-    // The module recorded at entry: this library, wherever it was installed.
-    std::wstring path;
-    const HRESULT hr = filterbase::GetModulePath(filterbase::ModuleHandle(), path);
-    if (FAILED(hr)) return hr;
-    return filterbase::UpdateServerRegistration(kFactoryTemplates, kFactoryTemplateCount, path.c_str(), doRegister);
-}
-
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
-{
-    filterbase::ModuleEntry(instance, reason, kFactoryTemplates, kFactoryTemplateCount);
-    return TRUE;
-}
-
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out)
-{
-    return filterbase::GetClassObjectFromTable(kFactoryTemplates, kFactoryTemplateCount, clsid, iid, out);
-}
-
-STDAPI DllCanUnloadNow()
-{
-    return filterbase::CanUnloadModule();
-}
-
-STDAPI DllRegisterServer()
-{
-    return RegisterFilters(true);
-}
-
-STDAPI DllUnregisterServer()
-{
-    return RegisterFilters(false);
-}
+FILTERBASE_SERVER_EXPORTS(kFactoryTemplates, kFactoryTemplateCount)

@@ -56,7 +56,7 @@ struct JpegQuantTable
     uint16_t natural[64];
 };
 
-// One Huffman table: the DHT contents and its decoding specification.
+// One Huffman table: the DHT contents and its lookup tables.
 struct JpegHuffmanTable
 {
     uint8_t defined;

@@ -29,17 +29,17 @@ constexpr ZigzagTable MakeZigzag()
     return table;
 }
 
-const StandardHuffmanSpec kDcLuminance = {
+const StandardHuffmanTable kDcLuminance = {
     {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
     12};
 
-const StandardHuffmanSpec kDcChrominance = {
+const StandardHuffmanTable kDcChrominance = {
     {0, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
     12};
 
-const StandardHuffmanSpec kAcLuminance = {
+const StandardHuffmanTable kAcLuminance = {
     {0, 0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61,
      0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xA1, 0x08, 0x23, 0x42, 0xB1, 0xC1, 0x15, 0x52,
@@ -54,7 +54,7 @@ const StandardHuffmanSpec kAcLuminance = {
      0xE9, 0xEA, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA},
     162};
 
-const StandardHuffmanSpec kAcChrominance = {
+const StandardHuffmanTable kAcChrominance = {
     {0, 0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61,
      0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xA1, 0xB1, 0xC1, 0x09, 0x23, 0x33,
@@ -73,10 +73,10 @@ const StandardHuffmanSpec kAcChrominance = {
 
 const ZigzagTable kZigzag = MakeZigzag();
 
-const StandardHuffmanSpec& StandardDcLuminance() { return kDcLuminance; }
-const StandardHuffmanSpec& StandardDcChrominance() { return kDcChrominance; }
-const StandardHuffmanSpec& StandardAcLuminance() { return kAcLuminance; }
-const StandardHuffmanSpec& StandardAcChrominance() { return kAcChrominance; }
+const StandardHuffmanTable& StandardDcLuminance() { return kDcLuminance; }
+const StandardHuffmanTable& StandardDcChrominance() { return kDcChrominance; }
+const StandardHuffmanTable& StandardAcLuminance() { return kAcLuminance; }
+const StandardHuffmanTable& StandardAcChrominance() { return kAcChrominance; }
 
 int BuildHuffmanTable(JpegHuffmanTable& table, bool ac)
 {
@@ -151,11 +151,11 @@ int InstallStandardHuffmanTable(JpegHuffmanTable& table, bool ac, int slot)
     if (slot > 1) {
         return kBadHuffmanTable;
     }
-    const StandardHuffmanSpec& spec = ac ? (slot == 0 ? kAcLuminance : kAcChrominance)
+    const StandardHuffmanTable& codes = ac ? (slot == 0 ? kAcLuminance : kAcChrominance)
                                          : (slot == 0 ? kDcLuminance : kDcChrominance);
-    std::memcpy(table.counts, spec.counts, sizeof(table.counts));
+    std::memcpy(table.counts, codes.counts, sizeof(table.counts));
     std::memset(table.values, 0, sizeof(table.values));
-    std::memcpy(table.values, spec.values, spec.valueCount);
+    std::memcpy(table.values, codes.values, codes.valueCount);
     return BuildHuffmanTable(table, ac);
 }
 

@@ -59,16 +59,16 @@ struct ZigzagTable
 extern const ZigzagTable kZigzag;
 
 // The Huffman tables of ITU T.81 Annex K.3.
-struct StandardHuffmanSpec
+struct StandardHuffmanTable
 {
     uint8_t counts[17];
     uint8_t values[162];
     uint32_t valueCount;
 };
-const StandardHuffmanSpec& StandardDcLuminance();
-const StandardHuffmanSpec& StandardDcChrominance();
-const StandardHuffmanSpec& StandardAcLuminance();
-const StandardHuffmanSpec& StandardAcChrominance();
+const StandardHuffmanTable& StandardDcLuminance();
+const StandardHuffmanTable& StandardDcChrominance();
+const StandardHuffmanTable& StandardAcLuminance();
+const StandardHuffmanTable& StandardAcChrominance();
 
 inline uint32_t ReadBe16(const uint8_t* p)
 {

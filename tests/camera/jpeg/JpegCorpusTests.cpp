@@ -171,7 +171,7 @@ TEST(JpegCorpus, StandardTablesAreTheOnesCjpegWrites)
         while (pos + 17 <= piece.bytes.size()) {
             const int tableClass = piece.bytes[pos] >> 4;
             const int id = piece.bytes[pos] & 15;
-            const HuffmanSpec expected = StandardTable(tableClass != 0, id);
+            const HuffmanCodes expected = StandardTable(tableClass != 0, id);
             int total = 0;
             for (int i = 0; i < 16; ++i) {
                 EXPECT_EQ(expected.counts[i], piece.bytes[pos + 1 + i]) << "class " << tableClass << " id " << id;

@@ -232,7 +232,7 @@ std::vector<BrokenCase> BrokenFrames()
 
     // A DC size of 12 and an AC run past the last coefficient, in otherwise sound frames.
     {
-        HuffmanSpec dc = StandardTable(false, 0);
+        HuffmanCodes dc = StandardTable(false, 0);
         dc.counts[8] += 1;  // one more code of 9 bits
         dc.symbols.push_back(12);
         BitWriter bits;
@@ -244,8 +244,8 @@ std::vector<BrokenCase> BrokenFrames()
         cases.push_back({"DC size 12", w.Raw(bits.Finish()).Eoi().bytes(), jpeg::kBadData});
     }
     {
-        const HuffmanSpec dc = StandardTable(false, 0);
-        const HuffmanSpec ac = StandardTable(true, 0);
+        const HuffmanCodes dc = StandardTable(false, 0);
+        const HuffmanCodes ac = StandardTable(true, 0);
         BitWriter bits;
         bits.PutSymbol(dc, 0);
         for (int i = 0; i < 3; ++i) bits.PutSymbol(ac, 0xF0);  // 48 zeros: k = 49

@@ -197,14 +197,14 @@ long FindMarker(const Bytes& jpeg, uint8_t marker, int occurrence)
     return -1;
 }
 
-HuffmanSpec StandardTable(bool ac, int slot)
+HuffmanCodes StandardTable(bool ac, int slot)
 {
-    const jpeg::StandardHuffmanSpec& spec =
+    const jpeg::StandardHuffmanTable& codes =
         ac ? (slot == 0 ? jpeg::StandardAcLuminance() : jpeg::StandardAcChrominance())
            : (slot == 0 ? jpeg::StandardDcLuminance() : jpeg::StandardDcChrominance());
-    HuffmanSpec table;
-    std::memcpy(table.counts, spec.counts + 1, 16);
-    table.symbols.assign(spec.values, spec.values + spec.valueCount);
+    HuffmanCodes table;
+    std::memcpy(table.counts, codes.counts + 1, 16);
+    table.symbols.assign(codes.values, codes.values + codes.valueCount);
     return table;
 }
 
@@ -223,7 +223,7 @@ void BitWriter::Put(uint32_t bits, int count)
     }
 }
 
-void BitWriter::PutSymbol(const HuffmanSpec& table, uint8_t symbol)
+void BitWriter::PutSymbol(const HuffmanCodes& table, uint8_t symbol)
 {
     // Canonical codes: consecutive within a length, doubled from one length to the next.
     uint32_t code = 0;
@@ -319,11 +319,11 @@ JpegWriter& JpegWriter::Frame(uint8_t marker, int precision, int width, int heig
     return Segment(marker, body);
 }
 
-JpegWriter& JpegWriter::Huffman(int tableClass, int id, const HuffmanSpec& spec)
+JpegWriter& JpegWriter::Huffman(int tableClass, int id, const HuffmanCodes& codes)
 {
     Bytes body = {static_cast<uint8_t>((tableClass << 4) | id)};
-    body.insert(body.end(), spec.counts, spec.counts + 16);
-    body.insert(body.end(), spec.symbols.begin(), spec.symbols.end());
+    body.insert(body.end(), codes.counts, codes.counts + 16);
+    body.insert(body.end(), codes.symbols.begin(), codes.symbols.end());
     return Segment(0xC4, body);
 }
 
@@ -362,8 +362,8 @@ JpegWriter& JpegWriter::Adobe(uint8_t transform)
 
 Bytes FlatBlocks(int blocks, int32_t firstDc)
 {
-    const HuffmanSpec dc = StandardTable(false, 0);
-    const HuffmanSpec ac = StandardTable(true, 0);
+    const HuffmanCodes dc = StandardTable(false, 0);
+    const HuffmanCodes ac = StandardTable(true, 0);
     BitWriter bits;
     for (int i = 0; i < blocks; ++i) {
         const int32_t diff = i == 0 ? firstDc : 0;
@@ -433,7 +433,7 @@ Bytes MakeFlatFrame(const FlatFrame& frame)
 Bytes EncodeLossless(const LosslessImage& image)
 {
     // Sizes 0..16 each coded in 5 bits.
-    HuffmanSpec table;
+    HuffmanCodes table;
     table.counts[4] = 17;
     for (int size = 0; size <= 16; ++size) {
         table.symbols.push_back(static_cast<uint8_t>(size));

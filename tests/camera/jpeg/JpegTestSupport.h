@@ -66,19 +66,19 @@ Bytes JoinJpeg(const std::vector<Piece>& pieces);
 long FindMarker(const Bytes& jpeg, uint8_t marker, int occurrence = 0);
 
 // Huffman table contents: counts of code lengths 1..16 and the symbols.
-struct HuffmanSpec
+struct HuffmanCodes
 {
     uint8_t counts[16] = {};
     Bytes symbols;
 };
-HuffmanSpec StandardTable(bool ac, int slot);  // ITU T.81 Annex K.3
+HuffmanCodes StandardTable(bool ac, int slot);  // ITU T.81 Annex K.3
 
 // Entropy-coded bits with 0xFF stuffing.
 class BitWriter
 {
 public:
     void Put(uint32_t bits, int count);
-    void PutSymbol(const HuffmanSpec& table, uint8_t symbol);
+    void PutSymbol(const HuffmanCodes& table, uint8_t symbol);
     // A DC difference or AC value: its size category's bits after the symbol.
     void PutMagnitude(int32_t value, int size);
     // Pads with one bits to a byte boundary and returns the bytes so far.
@@ -115,7 +115,7 @@ public:
     JpegWriter& Quant(int id, uint16_t value, bool sixteenBit = false, uint16_t dcValue = 0);
     JpegWriter& Frame(uint8_t marker, int precision, int width, int height,
                       const std::vector<Component>& components);
-    JpegWriter& Huffman(int tableClass, int id, const HuffmanSpec& spec);
+    JpegWriter& Huffman(int tableClass, int id, const HuffmanCodes& codes);
     JpegWriter& StandardHuffman();  // DC and AC tables 0 and 1 of Annex K.3
     JpegWriter& Scan(const std::vector<ScanComponent>& components, int ss, int se, int ah, int al);
     JpegWriter& RestartInterval(int interval);

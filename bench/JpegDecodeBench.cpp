@@ -137,8 +137,8 @@ int Bench(const std::string& path, int iterations)
         maxDiff = std::max(maxDiff, std::abs(out[i] - reference[i]));
     }
     Print("libjpeg-turbo", turbo);
-    std::printf("  ratio (this decoder / libjpeg-turbo, median): %.2fx   largest pixel difference: %d\n",
-                sse2.medianMs / turbo.medianMs, maxDiff);
+    std::printf("  ratio (this decoder / libjpeg-turbo): median %.2fx, best %.2fx   largest pixel difference: %d\n",
+                sse2.medianMs / turbo.medianMs, sse2.bestMs / turbo.bestMs, maxDiff);
 #endif
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Interface ids of the program's own interfaces. Each interface is declared in the header
-// of the part that owns it; its id is bound here so that __uuidof works everywhere.
+// of the class family that implements it; its id is bound here so that __uuidof works
+// everywhere.
 
 #include <unknwn.h>
 

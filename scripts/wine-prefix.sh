@@ -2,7 +2,7 @@
 # Creates the Wine prefix given as $1 once, without dialogs, and gives it the fonts the
 # program asks for by name (metric-compatible replacements from Debian's font packages).
 set -euo pipefail
-prefix="$1"
+prefix="$(realpath -m "$1")"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 stamp="$prefix/.veltrix-ready-2"
 [ -f "$stamp" ] && exit 0

@@ -3,7 +3,7 @@
 # wineserver for the build's Wine prefix; both are stopped afterwards.
 # Usage: with-display.sh <wineprefix> <command...>
 set -euo pipefail
-prefix="$1"; shift
+prefix="$(realpath -m "$1")"; shift
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Mesa's software renderer, so Direct2D has a GL to stand on.
 export LIBGL_ALWAYS_SOFTWARE=1

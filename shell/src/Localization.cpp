@@ -125,9 +125,10 @@ void Localization::LoadLanguage(LANGID language)
         for (size_t i = 0; i < table.count; ++i) m_texts[table.texts[i].key] = table.texts[i].text;
         const bool localizable = table.texts == kBuiltInTables[0].texts;
         StringsFile::Read(folder + table.fileName, [this, localizable](StringsEntry& entry) {
-            if (localizable && entry.key == kIntervalTimeFormatKey) {
-                // The text is used as a format for three integers: anything else is refused.
-                StripConversionPositions(entry.text);
+            if (entry.key == kIntervalTimeFormatKey) {
+                // The text is used as a format for three integers: anything else is refused,
+                // whichever table brings it (the positions are dropped in the messages table).
+                if (localizable) StripConversionPositions(entry.text);
                 if (!IsThreeIntegerFormat(entry.text)) entry.text = kIntervalTimeFormatKey;
             }
             m_texts[entry.key] = std::move(entry.text);

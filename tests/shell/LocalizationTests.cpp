@@ -167,6 +167,19 @@ TEST_F(LocalizationTest, IntervalFormatPositionsAreStrippedAndHostileTextsRefuse
         m_localization.LoadLanguage(1033);
         EXPECT_EQ(c.stored, m_localization.GetLocalizedString(kIntervalTimeFormatKey)) << c.fileText;
     }
+    // A later table that brings the key is held to the same rule (its positions are not
+    // dropped: only the messages table does that).
+    Ascii(L"en.lproj\\Localizable.strings", "\"%d hours %d minutes %d seconds\" = \"%d h %d m %d s\";\n");
+    for (const wchar_t* later : {L"en.lproj\\MainMenu.strings", L"en.lproj\\QVSIntervalTimer.strings"}) {
+        Ascii(later, "\"%d hours %d minutes %d seconds\" = \"%s %s %s %n\";\n");
+        m_localization.LoadLanguage(1033);
+        EXPECT_EQ(L"%d hours %d minutes %d seconds", m_localization.GetLocalizedString(kIntervalTimeFormatKey)) << later;
+        Ascii(later, "\"%d hours %d minutes %d seconds\" = \"%d St. %d Min. %d Sek.\";\n");
+        m_localization.LoadLanguage(1033);
+        EXPECT_EQ(L"%d St. %d Min. %d Sek.", m_localization.GetLocalizedString(kIntervalTimeFormatKey)) << later;
+        DeleteFileW((m_resources / later).c_str());
+    }
+
     // The rule is the interval-timer format's alone: other texts keep their digits.
     Ascii(L"en.lproj\\Localizable.strings", "\"Zoom\" = \"Zoom 1:2 $3\";\n");
     m_localization.LoadLanguage(1033);

@@ -211,6 +211,8 @@ int STDMETHODCALLTYPE DeviceInfoImpl::GetCurrentFormatIndex()
 
 AM_MEDIA_TYPE* STDMETHODCALLTYPE DeviceInfoImpl::GetCurrentMediaType()
 {
+    // Loading sets the current index (to the largest format): read it only afterwards.
+    EnsureLoaded();
     ComPtr<IFormatInfo> format;
     if (FAILED(GetFormat(m_currentFormat, format.ReleaseAndGetAddressOf()))) return nullptr;
     AM_MEDIA_TYPE* type = nullptr;

@@ -301,6 +301,33 @@ TEST(DeviceEnumerator, ArrivalAndRemovalOfASecondCameraReachTheListenerOnceEach)
     EXPECT_EQ(S_OK, enumerator->RemoveListener(listener.Get()));
 }
 
+// A camera asked for its current type before anything else has loaded it still runs in
+// its largest format.
+TEST(DeviceEnumerator, CurrentMediaTypeOfAFreshCameraIsTheLargestFormat)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    ASSERT_EQ(S_OK, testcamera::AddCameraInstance(SecondInstance(0)));
+    ASSERT_EQ(S_OK, Broadcast(DBT_DEVICEARRIVAL, KSCATEGORY_VIDEO));
+    const int count = enumerator->GetDeviceCount(TRUE);
+    ASSERT_EQ(2, count);
+    // The new camera is appended; no listener has touched it.
+    ComPtr<IDeviceInfo> fresh = DeviceAt(count - 1);
+    ASSERT_TRUE(fresh);
+    AM_MEDIA_TYPE* current = fresh->GetCurrentMediaType();
+    ASSERT_NE(nullptr, current);
+    EXPECT_EQ(1920, HeaderOf(*current).biWidth);
+    EXPECT_EQ(1080, HeaderOf(*current).biHeight);
+    filterbase::DeleteMediaType(current);
+    std::wstring secondPath = DevicePathOf(2);
+    CharUpperBuffW(&secondPath[0], static_cast<DWORD>(secondPath.size()));
+    EXPECT_EQ(secondPath, fresh->GetDevicePath());
+    EXPECT_EQ(2, fresh->GetCurrentFormatIndex());
+
+    ASSERT_EQ(S_OK, testcamera::RemoveCameraInstance(testcamera::kSecondInstance));
+    ASSERT_EQ(S_OK, Broadcast(DBT_DEVICEREMOVECOMPLETE, KSCATEGORY_VIDEO));
+    EXPECT_EQ(1, enumerator->GetDeviceCount(TRUE));
+}
+
 // The listener holds no reference of its own: the removed device must still be alive
 // while it is told.
 class UncountedListener : public IDeviceChangeListener

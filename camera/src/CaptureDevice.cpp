@@ -493,6 +493,10 @@ void CCpatureDevice::ReleaseCaptureObjects()
     m_builder.reset();
     SetCaptureFilter(nullptr);
     m_streamConfig = nullptr;
+    // Released by DismantleGraph too, but a build that failed is not dismantled: the stream
+    // control would keep the capture pin, the renderer control the renderer, alive.
+    m_streamControl = nullptr;
+    m_rendererControl = nullptr;
     m_rendererFilter = nullptr;
     m_grabberFilter = nullptr;
     m_grabber = nullptr;

@@ -363,6 +363,38 @@ TEST(CapturePreview, AFailingFormatCallbackLeavesTheGraphBuiltButNotRunning)
     EXPECT_EQ(0, CloseCaptureDevices());
 }
 
+namespace {
+
+// DllCanUnloadNow of the renderer library in this process: S_OK when no renderer object lives
+// (or the library is not loaded at all).
+HRESULT RendererCanUnload()
+{
+    HMODULE library = GetModuleHandleW(kRendererDll);
+    if (!library) return S_OK;
+    using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+    auto canUnload = reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(library, "DllCanUnloadNow")));
+    return canUnload ? canUnload() : E_FAIL;
+}
+
+} // namespace
+
+// Without an MJPG decompressor the camera cannot be rendered into the RGB32 renderer: the
+// open fails, and the close leaves no renderer alive.
+TEST(CapturePreview, AFailedBuildKeepsNoRendererAliveAfterTheClose)
+{
+    ASSERT_EQ(S_OK, RendererCanUnload());
+    ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(false));
+    RecordingCamCallback* recorder = nullptr;
+    ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
+    const int opened = OpenCaptureDevices(PrepareCamera(1, 1), 0, callback.Get());
+    EXPECT_EQ(0, CloseCaptureDevices());
+    const HRESULT canUnload = RendererCanUnload();
+    ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));
+    EXPECT_EQ(E_FAIL, opened);
+    EXPECT_EQ(0, recorder->formatCalls);
+    EXPECT_EQ(S_OK, canUnload);
+}
+
 TEST(CapturePreview, ANullCallbackOrAMissingDeviceOpensNothing)
 {
     EXPECT_EQ(E_FAIL, OpenCaptureDevices(0, 0, nullptr));

@@ -6,10 +6,11 @@
 //
 //   FramePathBench [--frames N]
 //
-// Per frame it reports the delivery cycle (from one callback's return to the next: the
-// source's GetDeliveryBuffer, its pattern fill, Deliver, the renderer and the callback),
-// the time inside the callback, and the source's fill alone (the same loop timed apart),
-// so that "delivery -> callback return" = cycle - fill.
+// Per frame it reports the time from the source's Deliver reaching the renderer's input pin
+// (stamped by a pass-through pin in front of it) to the callback's return, split into the
+// renderer's part and the callback's; and the whole cycle from one callback's return to the
+// next, which also holds the source's GetDeliveryBuffer and pattern fill (the fill is timed
+// alone too, since it bounds the frame rate).
 
 #include "OvVideoRenderer.h"
 #include "TestPushSource.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using testfilters::PushSourceOptions;
@@ -130,13 +132,101 @@ private:
     std::vector<BYTE> m_frame;
 };
 
+// Stands in front of the renderer's input pin so that the source's Deliver call is stamped
+// when it reaches the pin; everything else is handed straight to the renderer's pin. The
+// source connects to this pin, the renderer's pin sees the source's pin as its peer.
+class StampingPin final : public IPin, public IMemInputPin
+{
+public:
+    StampingPin(IPin* pin, int frames) : m_pin(pin), m_delivered(frames)
+    {
+        pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(m_input.ReleaseAndGetAddressOf()));
+    }
+
+    bool IsReady() const { return m_pin && m_input; }
+    const std::vector<LONGLONG>& Delivered() const { return m_delivered; }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IPin) {
+            *out = static_cast<IPin*>(this);
+        } else if (iid == IID_IMemInputPin) {
+            *out = static_cast<IMemInputPin*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_references)); }
+
+    // IPin
+    STDMETHODIMP Connect(IPin* pin, const AM_MEDIA_TYPE* type) override { return m_pin->Connect(pin, type); }
+    STDMETHODIMP ReceiveConnection(IPin* pin, const AM_MEDIA_TYPE* type) override
+    {
+        return m_pin->ReceiveConnection(pin, type);
+    }
+    STDMETHODIMP Disconnect() override { return m_pin->Disconnect(); }
+    STDMETHODIMP ConnectedTo(IPin** pin) override { return m_pin->ConnectedTo(pin); }
+    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* type) override { return m_pin->ConnectionMediaType(type); }
+    STDMETHODIMP QueryPinInfo(PIN_INFO* info) override { return m_pin->QueryPinInfo(info); }
+    STDMETHODIMP QueryDirection(PIN_DIRECTION* direction) override { return m_pin->QueryDirection(direction); }
+    STDMETHODIMP QueryId(LPWSTR* id) override { return m_pin->QueryId(id); }
+    STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* type) override { return m_pin->QueryAccept(type); }
+    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** types) override { return m_pin->EnumMediaTypes(types); }
+    STDMETHODIMP QueryInternalConnections(IPin** pins, ULONG* count) override
+    {
+        return m_pin->QueryInternalConnections(pins, count);
+    }
+    STDMETHODIMP EndOfStream() override { return m_pin->EndOfStream(); }
+    STDMETHODIMP BeginFlush() override { return m_pin->BeginFlush(); }
+    STDMETHODIMP EndFlush() override { return m_pin->EndFlush(); }
+    STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override
+    {
+        return m_pin->NewSegment(start, stop, rate);
+    }
+
+    // IMemInputPin
+    STDMETHODIMP GetAllocator(IMemAllocator** allocator) override { return m_input->GetAllocator(allocator); }
+    STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override
+    {
+        return m_input->NotifyAllocator(allocator, readOnly);
+    }
+    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override
+    {
+        return m_input->GetAllocatorRequirements(properties);
+    }
+    STDMETHODIMP ReceiveCanBlock() override { return m_input->ReceiveCanBlock(); }
+    STDMETHODIMP Receive(IMediaSample* sample) override
+    {
+        if (m_count < m_delivered.size()) m_delivered[m_count++] = Now();
+        return m_input->Receive(sample);
+    }
+    STDMETHODIMP ReceiveMultiple(IMediaSample** samples, long count, long* processed) override
+    {
+        return m_input->ReceiveMultiple(samples, count, processed);
+    }
+
+private:
+    volatile LONG m_references = 0;
+    ComPtr<IPin> m_pin;
+    ComPtr<IMemInputPin> m_input;
+    size_t m_count = 0;  // written only on the source's streaming thread
+    std::vector<LONGLONG> m_delivered;
+};
+
 struct RunResult
 {
     bool ok = false;
     int frames = 0;
     double framesPerSecond = 0.0;
     Summary cycle;     // callback return -> next callback return, microseconds
-    Summary callback;  // inside the callback, microseconds
+    Summary latency;   // the source's Deliver reaching the renderer's pin -> callback return
+    Summary callback;  // inside the callback
+    Summary renderer;  // latency less the time inside the callback
 };
 
 void Fail(const char* step, HRESULT hr)
@@ -156,7 +246,8 @@ HRESULT CreateRenderer(ComPtr<IBaseFilter>& filter)
 RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
 {
     RunResult result;
-    ConsumerCallback consumer(frames, copy);  // outlives the graph that calls it
+    ConsumerCallback consumer(frames, copy);  // both outlive the graph that calls them
+    std::unique_ptr<StampingPin> stamping;
     {
         ComPtr<IGraphBuilder> graph;
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -187,10 +278,14 @@ RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
         hr = CreateRenderer(renderer);
         if (SUCCEEDED(hr)) hr = renderer.As(rendererControl);
         if (SUCCEEDED(hr)) hr = renderer->FindPin(L"Input", rendererPin.ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr)) {
+            stamping = std::make_unique<StampingPin>(rendererPin.Get(), frames);
+            if (!stamping->IsReady()) hr = E_NOINTERFACE;
+        }
         if (SUCCEEDED(hr)) hr = rendererControl->SetCallback(&consumer);
         if (SUCCEEDED(hr)) hr = graph->AddFilter(sourceFilter.Get(), L"Source");
         if (SUCCEEDED(hr)) hr = graph->AddFilter(renderer.Get(), L"Ov VideoRender");
-        if (SUCCEEDED(hr)) hr = graph->ConnectDirect(source->OutputPin(), rendererPin.Get(), nullptr);
+        if (SUCCEEDED(hr)) hr = graph->ConnectDirect(source->OutputPin(), stamping.get(), nullptr);
         if (FAILED(hr)) return Fail("building source -> renderer", hr), result;
 
         hr = control->Run();
@@ -209,18 +304,25 @@ RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
     }
 
     const size_t count = consumer.Count();
-    if (count < 2) {
-        std::fprintf(stderr, "FramePathBench: only %u frames reached the callback\n", static_cast<unsigned>(count));
-        return result;
-    }
     const auto& entries = consumer.Entries();
     const auto& returns = consumer.Returns();
+    const auto& delivered = stamping->Delivered();
+    if (count != static_cast<size_t>(frames)) {
+        std::fprintf(stderr, "FramePathBench: %u of %d frames reached the callback\n", static_cast<unsigned>(count), frames);
+        return result;
+    }
     std::vector<double> cycle;
     std::vector<double> inside;
+    std::vector<double> latency;
+    std::vector<double> renderer;
     cycle.reserve(count);
     inside.reserve(count);
     for (size_t n = 0; n < count; ++n) {
-        inside.push_back(static_cast<double>(returns[n] - entries[n]) / ticksPerMicrosecond);
+        const double in = static_cast<double>(returns[n] - entries[n]) / ticksPerMicrosecond;
+        const double whole = static_cast<double>(returns[n] - delivered[n]) / ticksPerMicrosecond;
+        inside.push_back(in);
+        latency.push_back(whole);
+        renderer.push_back(whole - in);
         if (n > 0) cycle.push_back(static_cast<double>(returns[n] - returns[n - 1]) / ticksPerMicrosecond);
     }
     result.ok = true;
@@ -229,6 +331,8 @@ RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
         static_cast<double>(count - 1) * 1e6 / (static_cast<double>(returns[count - 1] - returns[0]) / ticksPerMicrosecond);
     result.cycle = Summarise(cycle);
     result.callback = Summarise(inside);
+    result.latency = Summarise(latency);
+    result.renderer = Summarise(renderer);
     if (copy) std::printf("  (first copied pixel 0x%08x)\n", consumer.FirstPixel());
     return result;
 }
@@ -250,13 +354,16 @@ Summary TimeSourceFill(int frames, double ticksPerMicrosecond)
     return Summarise(times);
 }
 
-void Print(const char* name, const RunResult& run, const Summary& fill)
+void Print(const char* name, const RunResult& run)
 {
     std::printf("%s: %d frames, %.1f frames/s\n", name, run.frames, run.framesPerSecond);
-    std::printf("  delivery cycle          mean %9.1f us  median %9.1f us\n", run.cycle.mean, run.cycle.median);
-    std::printf("  inside the callback     mean %9.1f us  median %9.1f us\n", run.callback.mean, run.callback.median);
-    std::printf("  delivery -> cb return   mean %9.1f us  median %9.1f us  (cycle - source fill)\n",
-                run.cycle.mean - fill.mean, run.cycle.median - fill.median);
+    std::printf("  delivery -> callback return  mean %9.1f us  median %9.1f us\n", run.latency.mean,
+                run.latency.median);
+    std::printf("    renderer                   mean %9.1f us  median %9.1f us\n", run.renderer.mean,
+                run.renderer.median);
+    std::printf("    inside the callback        mean %9.1f us  median %9.1f us\n", run.callback.mean,
+                run.callback.median);
+    std::printf("  whole cycle (incl. source)   mean %9.1f us  median %9.1f us\n", run.cycle.mean, run.cycle.median);
 }
 
 } // namespace
@@ -289,10 +396,8 @@ int main(int argc, char** argv)
     const RunResult withoutCopy = withCopy.ok ? RunGraph(frames, false, ticksPerMicrosecond) : RunResult{};
     int status = 1;
     if (withCopy.ok && withoutCopy.ok) {
-        Print("callback copies the frame", withCopy, fill);
-        Print("callback returns at once (renderer overhead)", withoutCopy, fill);
-        std::printf("the consumer's copy costs %.1f us per frame (median cycle difference)\n",
-                    withCopy.cycle.median - withoutCopy.cycle.median);
+        Print("callback copies the frame", withCopy);
+        Print("callback returns at once (renderer overhead)", withoutCopy);
         status = 0;
     }
     CoUninitialize();

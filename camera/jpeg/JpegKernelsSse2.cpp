@@ -202,16 +202,24 @@ inline __m128i Dequantise(__m128i coef, __m128i quant)
     return _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
 }
 
-void IdctSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
+// The first `Rows` coefficient rows of a block, dequantised; the block is cleared behind
+// them for the next one.
+template <int Rows>
+inline void LoadDequantised(int16_t* block, const uint16_t* quant, __m128i (&rows)[Rows])
 {
-    __m128i rows[8];
     __m128i* const source = reinterpret_cast<__m128i*>(block);
     const __m128i* const factors = reinterpret_cast<const __m128i*>(quant);
     const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < Rows; ++k) {
         rows[k] = Dequantise(_mm_load_si128(source + k), _mm_loadu_si128(factors + k));
         _mm_store_si128(source + k, zero);
     }
+}
+
+void IdctSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
+{
+    __m128i rows[8];
+    LoadDequantised(block, quant, rows);
     // Columns: lanes are columns, vector k is input row k.
     __m128i pass1[8];
     Idct1D<11>(rows, _mm_set1_epi32(1 << 10), pass1);
@@ -226,13 +234,7 @@ void IdctSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stri
 void IdctCornerSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
 {
     __m128i rows[4];
-    __m128i* const source = reinterpret_cast<__m128i*>(block);
-    const __m128i* const factors = reinterpret_cast<const __m128i*>(quant);
-    const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < 4; ++k) {
-        rows[k] = Dequantise(_mm_load_si128(source + k), _mm_loadu_si128(factors + k));
-        _mm_store_si128(source + k, zero);
-    }
+    LoadDequantised(block, quant, rows);
     // Columns 4..7 have no coefficients, so the column pass leaves them zero.
     __m128i pass1[8];
     Idct1DCorner<11>(rows, _mm_set1_epi32(1 << 10), pass1);

@@ -12,11 +12,11 @@
 // next, which also holds the source's GetDeliveryBuffer and pattern fill (the fill is timed
 // alone too, since it bounds the frame rate).
 
-#include "OvVideoRenderer.h"
+#include <renderer/OvVideoRenderer.h>
 #include "TestPushSource.h"
 
-#include <ComPtr.h>
-#include <IVideoRendererControl.h>
+#include <framework/ComPtr.h>
+#include <renderer/IVideoRendererControl.h>
 
 #include <windows.h>
 #include <dshow.h>

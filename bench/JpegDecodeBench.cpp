@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "JpegDecoder.h"
+#include <camera/JpegDecoder.h>
 
 #if defined(VELTRIX_BENCH_TURBOJPEG)
 #include <turbojpeg.h>

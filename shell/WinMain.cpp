@@ -1,5 +1,5 @@
 // The entry of Veltrix Pro. The program takes no command-line arguments.
-#include "QuenvarApplication.h"
+#include <shell/QuenvarApplication.h>
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "JpegDecoder.h"
+#include <camera/JpegDecoder.h>
 
 #if defined(_MSC_VER)
 #define JPEG_FORCE_INLINE __forceinline

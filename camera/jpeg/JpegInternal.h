@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "JpegDecoder.h"
+#include <camera/JpegDecoder.h>
 
 namespace jpeg {
 

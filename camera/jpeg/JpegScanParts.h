@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "JpegDecoder.h"
+#include <camera/JpegDecoder.h>
 #include "JpegInternal.h"
 #include "JpegKernels.h"
 

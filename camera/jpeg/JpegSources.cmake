@@ -19,7 +19,7 @@ set(CAMERA_JPEG_SOURCES
 # chosen at run time from the processor's feature flags.
 function(camera_jpeg_add_library target)
   add_library(${target} STATIC ${CAMERA_JPEG_SOURCES})
-  target_include_directories(${target} PUBLIC ${CAMERA_JPEG_DIR})
+  target_include_directories(${target} PUBLIC ${CAMERA_JPEG_DIR}/include PRIVATE ${CAMERA_JPEG_DIR})
   target_compile_features(${target} PUBLIC cxx_std_17)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|X86|x86_64|AMD64|amd64)$"
      AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -1,5 +1,5 @@
 #include "CaptureDeviceImpl.h"
-#include "VideoFormat.h"
+#include <camera/VideoFormat.h>
 
 #include <filterbase/MediaType.h>
 

@@ -1,13 +1,13 @@
 #pragma once
 // The one capture device of the process and its frame callback object.
 
-#include "CaptureDevice.h"
+#include <camera/CaptureDevice.h>
 #include "CaptureGraphBuilder.h"
-#include "DeviceEnumerator.h"
+#include <camera/DeviceEnumerator.h>
 
-#include <ComPtr.h>
-#include <CritSec.h>
-#include <IVideoRendererControl.h>
+#include <framework/ComPtr.h>
+#include <framework/CritSec.h>
+#include <renderer/IVideoRendererControl.h>
 
 #include <windows.h>
 #include <dshow.h>

@@ -2,7 +2,7 @@
 // A thin wrapper of the platform's capture graph builder: every operation goes to the
 // inner CLSID_CaptureGraphBuilder2 object unchanged.
 
-#include <ComPtr.h>
+#include <framework/ComPtr.h>
 
 #include <windows.h>
 #include <dshow.h>

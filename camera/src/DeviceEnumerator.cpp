@@ -1,4 +1,4 @@
-#include "DeviceEnumerator.h"
+#include <camera/DeviceEnumerator.h>
 #include "DeviceObjects.h"
 
 #include <ks.h>

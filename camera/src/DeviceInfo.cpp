@@ -1,7 +1,7 @@
 #include "DeviceObjects.h"
-#include "VideoFormat.h"
+#include <camera/VideoFormat.h>
 
-#include <CritSec.h>
+#include <framework/CritSec.h>
 #include <filterbase/MediaType.h>
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #pragma once
 // The objects behind IFormatInfo and IDeviceInfo.
 
-#include "DeviceEnumerator.h"
+#include <camera/DeviceEnumerator.h>
 
-#include <ComPtr.h>
-#include <SharedObject.h>
+#include <framework/ComPtr.h>
+#include <framework/SharedObject.h>
 
 #include <string>
 #include <vector>

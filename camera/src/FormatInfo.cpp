@@ -1,5 +1,5 @@
 #include "DeviceObjects.h"
-#include "VideoFormat.h"
+#include <camera/VideoFormat.h>
 
 #include <filterbase/MediaType.h>
 

@@ -1,4 +1,4 @@
-#include "VideoFormat.h"
+#include <camera/VideoFormat.h>
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "DrawGeometryOperation.h"
 
-#include "CritSec.h"
-#include "GraphicsFactories.h"
+#include <framework/CritSec.h>
+#include <shell/GraphicsFactories.h>
 
 #include <cmath>
 #include <cwchar>

@@ -1,10 +1,10 @@
 #pragma once
 // The one class behind every drawing operation; the kind decides what it draws.
 
-#include "ComPtr.h"
-#include "DrawingOperation.h"
-#include "OperationGeometry.h"
-#include "SharedObject.h"
+#include <framework/ComPtr.h>
+#include <drawing/DrawingOperation.h>
+#include <drawing/OperationGeometry.h>
+#include <framework/SharedObject.h>
 
 #include <d2d1.h>
 #include <dwrite.h>

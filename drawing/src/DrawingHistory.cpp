@@ -1,6 +1,6 @@
-#include "DrawingHistory.h"
+#include <drawing/DrawingHistory.h>
 
-#include "CritSec.h"
+#include <framework/CritSec.h>
 
 BOOL PostEngineNotification(HWND window, UINT16 code, LPARAM value)
 {

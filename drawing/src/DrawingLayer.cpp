@@ -1,6 +1,6 @@
-#include "DrawingLayer.h"
+#include <drawing/DrawingLayer.h>
 
-#include "CritSec.h"
+#include <framework/CritSec.h>
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "OperationGeometry.h"
+#include <drawing/OperationGeometry.h>
 
 #include <cmath>
 

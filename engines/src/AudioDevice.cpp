@@ -1,7 +1,7 @@
-#include "AudioDevices.h"
+#include <engines/AudioDevices.h>
 #include "AudioSourceFactory.h"
 
-#include <Utilities.h>
+#include <framework/Utilities.h>
 
 #include <mfapi.h>
 #include <mferror.h>

@@ -1,8 +1,8 @@
-#include "AudioDevices.h"
+#include <engines/AudioDevices.h>
 
-#include <CritSec.h>
-#include <Log.h>
-#include <Utilities.h>
+#include <framework/CritSec.h>
+#include <shell/Log.h>
+#include <framework/Utilities.h>
 
 #include <functiondiscoverykeys_devpkey.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The source of an endpoint through the factory in force.
 
-#include "AudioDevices.h"
+#include <engines/AudioDevices.h>
 
 HRESULT CreateAudioSourceOfEndpoint(const std::wstring& endpointId, IMFMediaSource** source);

@@ -1,7 +1,7 @@
 // The sources of audio capture endpoints: the platform's device source, and a stand-in that
 // only describes an endpoint's format where the platform has no device source.
 
-#include "AudioDevices.h"
+#include <engines/AudioDevices.h>
 #include "AudioSourceFactory.h"
 
 #include <audioclient.h>

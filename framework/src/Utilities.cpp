@@ -1,4 +1,4 @@
-#include "Utilities.h"
+#include <framework/Utilities.h>
 
 #include <cstdarg>
 #include <cstdio>

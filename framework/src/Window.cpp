@@ -1,6 +1,6 @@
-#include "Window.h"
+#include <framework/Window.h>
 
-#include "HResult.h"
+#include <framework/HResult.h>
 
 #include <commctrl.h>
 

@@ -1,8 +1,8 @@
-#include "WindowApplication.h"
+#include <framework/WindowApplication.h>
 
-#include "DesignUnits.h"
-#include "WindowFactory.h"
-#include "WindowPlacement.h"
+#include <shell/DesignUnits.h>
+#include <framework/WindowFactory.h>
+#include <framework/WindowPlacement.h>
 
 namespace Corvane::WindowApiHelpers
 {

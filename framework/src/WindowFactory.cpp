@@ -1,7 +1,7 @@
-#include "WindowFactory.h"
+#include <framework/WindowFactory.h>
 
-#include "HResult.h"
-#include "Window.h"
+#include <framework/HResult.h>
+#include <framework/Window.h>
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 

@@ -1,6 +1,6 @@
-#include "WindowLayout.h"
+#include <framework/WindowLayout.h>
 
-#include "IWindowMessageHandler.h"
+#include <framework/IWindowMessageHandler.h>
 
 namespace Corvane::WindowApiHelpers
 {

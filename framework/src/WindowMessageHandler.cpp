@@ -1,7 +1,7 @@
-#include "WindowMessageHandler.h"
+#include <framework/WindowMessageHandler.h>
 
-#include "DesignUnits.h"
-#include "GestureInput.h"
+#include <shell/DesignUnits.h>
+#include <framework/GestureInput.h>
 
 namespace Corvane::WindowApiHelpers
 {

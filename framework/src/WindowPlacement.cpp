@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include <framework/WindowPlacement.h>
 
 namespace Corvane::WindowApiHelpers
 {

@@ -1,4 +1,4 @@
-#include "OvVideoRenderer.h"
+#include <renderer/OvVideoRenderer.h>
 
 #include <dvdmedia.h>
 

@@ -2,7 +2,7 @@
 // the filter layer's class factory and registered both as a COM class and as a
 // DirectShow filter.
 
-#include "OvVideoRenderer.h"
+#include <renderer/OvVideoRenderer.h>
 
 #include <filterbase/ServerExports.h>
 

@@ -1,4 +1,4 @@
-#include "FolderTree.h"
+#include <shell/FolderTree.h>
 
 #include <windows.h>
 

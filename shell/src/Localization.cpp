@@ -1,8 +1,8 @@
-#include "Localization.h"
+#include <shell/Localization.h>
 
 #include "BuiltInTexts.h"
-#include "FolderTree.h"
-#include "Utilities.h"
+#include <shell/FolderTree.h>
+#include <framework/Utilities.h>
 
 #include <cwchar>
 

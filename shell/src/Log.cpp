@@ -1,4 +1,4 @@
-#include "Log.h"
+#include <shell/Log.h>
 
 #include <cstdarg>
 #include <cstdio>

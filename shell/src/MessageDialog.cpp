@@ -1,6 +1,6 @@
-#include "MessageDialog.h"
+#include <shell/MessageDialog.h>
 
-#include "Localization.h"
+#include <shell/Localization.h>
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include <shell/Settings.h>
 
-#include "Localization.h"
+#include <shell/Localization.h>
 
 namespace
 {

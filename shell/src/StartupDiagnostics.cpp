@@ -1,7 +1,7 @@
-#include "Log.h"
+#include <shell/Log.h>
 
-#include "ComPtr.h"
-#include "Utilities.h"
+#include <framework/ComPtr.h>
+#include <framework/Utilities.h>
 
 #include <dxgi.h>
 

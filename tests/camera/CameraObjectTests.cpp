@@ -1,12 +1,12 @@
 // The camera layer's objects on their own: format blocks read by their type and size, the
 // formats' frame rates, the frame callback object and the capture device's debugger lines.
 
-#include <CaptureDeviceImpl.h>
-#include <DeviceObjects.h>
-#include <VideoFormat.h>
+#include "CaptureDeviceImpl.h"
+#include "DeviceObjects.h"
+#include <camera/VideoFormat.h>
 
-#include <ComPtr.h>
-#include <SharedObject.h>
+#include <framework/ComPtr.h>
+#include <framework/SharedObject.h>
 #include <filterbase/MediaType.h>
 
 #include <gtest/gtest.h>

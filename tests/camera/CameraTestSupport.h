@@ -2,10 +2,10 @@
 // What the camera tests share: the test camera's registration and a device-interface
 // broadcast like the one Windows sends with WM_DEVICECHANGE.
 
-#include <TestCamera.h>
-#include <TestCameraRegistry.h>
+#include "TestCamera.h"
+#include "TestCameraRegistry.h"
 
-#include <DeviceEnumerator.h>
+#include <camera/DeviceEnumerator.h>
 
 #include <windows.h>
 #include <dbt.h>

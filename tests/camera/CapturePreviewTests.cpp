@@ -4,13 +4,13 @@
 
 #include "CameraTestSupport.h"
 
-#include <CaptureDevice.h>
-#include <DeviceEnumerator.h>
-#include <TestPicture.h>
+#include <camera/CaptureDevice.h>
+#include <camera/DeviceEnumerator.h>
+#include "TestPicture.h"
 
-#include <ComPtr.h>
-#include <CritSec.h>
-#include <SharedObject.h>
+#include <framework/ComPtr.h>
+#include <framework/CritSec.h>
+#include <framework/SharedObject.h>
 
 #include <gtest/gtest.h>
 

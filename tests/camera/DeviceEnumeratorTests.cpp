@@ -3,10 +3,10 @@
 
 #include "CameraTestSupport.h"
 
-#include <DeviceEnumerator.h>
+#include <camera/DeviceEnumerator.h>
 
-#include <ComPtr.h>
-#include <SharedObject.h>
+#include <framework/ComPtr.h>
+#include <framework/SharedObject.h>
 #include <filterbase/MediaType.h>
 
 #include <gtest/gtest.h>

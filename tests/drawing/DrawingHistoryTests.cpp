@@ -2,7 +2,7 @@
 // list, the pixels that come back, and the availability notifications as the window
 // receives them (posted WM_COMMAND messages read from the queue).
 
-#include "DrawingHistory.h"
+#include <drawing/DrawingHistory.h>
 #include "OperationTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // operations and its replay, the high-water mark and the undo floor, scaled rendering
 // into other targets and its locking.
 
-#include "DrawingLayer.h"
+#include <drawing/DrawingLayer.h>
 #include "OperationTestSupport.h"
-#include "SharedObject.h"
+#include <framework/SharedObject.h>
 
 #include <gtest/gtest.h>
 

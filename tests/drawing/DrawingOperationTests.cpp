@@ -1,9 +1,9 @@
 // Drawing operations on real Direct2D WIC-bitmap targets: shapes, handles, hit tests and
 // their cursors, moves, bounds, text, pictures and the pencil's stroke.
 
-#include "DrawingOperation.h"
-#include "GraphicsFactories.h"
-#include "OperationGeometry.h"
+#include <drawing/DrawingOperation.h>
+#include <shell/GraphicsFactories.h>
+#include <drawing/OperationGeometry.h>
 #include "OperationTestSupport.h"
 
 #include <gmock/gmock.h>

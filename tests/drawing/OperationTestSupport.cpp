@@ -1,6 +1,6 @@
 #include "OperationTestSupport.h"
 
-#include "GraphicsFactories.h"
+#include <shell/GraphicsFactories.h>
 
 #include <cwchar>
 

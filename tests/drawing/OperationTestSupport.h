@@ -2,9 +2,9 @@
 // Shared pieces of the drawing-operation, layer and history tests: Direct2D targets over
 // WIC bitmaps whose pixels are read back, and operations made as a tool makes them.
 
-#include "ComPtr.h"
+#include <framework/ComPtr.h>
 #include "GraphicsTestSupport.h"
-#include "DrawingOperation.h"
+#include <drawing/DrawingOperation.h>
 
 #include <d2d1.h>
 #include <wincodec.h>

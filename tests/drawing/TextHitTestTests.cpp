@@ -3,7 +3,7 @@
 
 #include "TextTestSupport.h"
 
-#include "TextHitTest.h"
+#include <drawing/TextHitTest.h>
 
 using namespace TextTests;
 

@@ -3,11 +3,11 @@
 // font, an editor over them, a Direct2D target over a WIC bitmap whose pixels are read
 // back, and scoped modifier keys.
 
-#include "ComPtr.h"
+#include <framework/ComPtr.h>
 #include "GraphicsTestSupport.h"
-#include "GraphicsFactories.h"
-#include "TextEditor.h"
-#include "TextRenderTarget.h"
+#include <shell/GraphicsFactories.h>
+#include <drawing/TextEditor.h>
+#include <drawing/TextRenderTarget.h>
 
 #include <gtest/gtest.h>
 

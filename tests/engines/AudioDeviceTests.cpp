@@ -1,11 +1,11 @@
 // Audio capture devices against Core Audio under a null ALSA PCM: the endpoint list and its
 // names, the document-camera rule, and endpoint state changes reaching the listeners.
 
-#include <AudioDevices.h>
+#include <engines/AudioDevices.h>
 
-#include <ComPtr.h>
-#include <Log.h>
-#include <SharedObject.h>
+#include <framework/ComPtr.h>
+#include <shell/Log.h>
+#include <framework/SharedObject.h>
 
 #include <gtest/gtest.h>
 

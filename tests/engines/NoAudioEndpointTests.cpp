@@ -1,6 +1,6 @@
 // Core Audio without an ALSA configuration lists no capture endpoint.
 
-#include <AudioDevices.h>
+#include <engines/AudioDevices.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The window application (main window placement, COM, the message loop) and the layout.
 #include "FrameworkTestSupport.h"
-#include "Window.h"
-#include "WindowApplication.h"
-#include "WindowLayout.h"
-#include "WindowPlacement.h"
+#include <framework/Window.h>
+#include <framework/WindowApplication.h>
+#include <framework/WindowLayout.h>
+#include <framework/WindowPlacement.h>
 
 #include <gtest/gtest.h>
 

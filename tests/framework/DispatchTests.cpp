@@ -2,7 +2,7 @@
 // declined events, gestures through the gesture seam, painting, dialogs.
 #include "FrameworkTestDialogs.h"
 #include "FrameworkTestSupport.h"
-#include "GestureInput.h"
+#include <framework/GestureInput.h>
 
 #include <gtest/gtest.h>
 

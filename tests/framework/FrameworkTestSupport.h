@@ -2,10 +2,10 @@
 // Helpers of the window framework tests: a handler that records the events it receives,
 // the work-area guard and message pumping.
 
-#include "ComPtr.h"
-#include "SharedObject.h"
-#include "WindowFactory.h"
-#include "WindowMessageHandler.h"
+#include <framework/ComPtr.h>
+#include <framework/SharedObject.h>
+#include <framework/WindowFactory.h>
+#include <framework/WindowMessageHandler.h>
 
 #include <map>
 #include <ostream>

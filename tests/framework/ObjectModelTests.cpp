@@ -1,9 +1,9 @@
-#include "ComBase.h"
-#include "ComPtr.h"
-#include "CritSec.h"
-#include "HResult.h"
-#include "InkTablet2.h"
-#include "SharedObject.h"
+#include <framework/ComBase.h>
+#include <framework/ComPtr.h>
+#include <framework/CritSec.h>
+#include <framework/HResult.h>
+#include <framework/InkTablet2.h>
+#include <framework/SharedObject.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The small utilities, on the real file system and processes.
-#include "Utilities.h"
+#include <framework/Utilities.h>
 
 #include <gtest/gtest.h>
 

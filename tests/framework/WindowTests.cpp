@@ -1,6 +1,6 @@
 // The window, its factory and the window procedure, on real windows.
 #include "FrameworkTestSupport.h"
-#include "Window.h"
+#include <framework/Window.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

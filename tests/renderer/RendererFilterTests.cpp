@@ -1,7 +1,7 @@
 // COvVideoRenderer in process: media type checks, the bitmap header it keeps, the frames it
 // hands to the callback, its control interface and its COM identity.
 
-#include "OvVideoRenderer.h"
+#include <renderer/OvVideoRenderer.h>
 #include "RendererTestSupport.h"
 #include "TestPushSource.h"
 

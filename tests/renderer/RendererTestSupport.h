@@ -2,9 +2,9 @@
 // Helpers of the renderer tests: a recording frame callback, the renderer library loaded
 // as the program's COM would load it, and COM for the test thread.
 
-#include <IVideoRendererControl.h>
+#include <renderer/IVideoRendererControl.h>
 
-#include <ComPtr.h>
+#include <framework/ComPtr.h>
 
 #include <windows.h>
 #include <dshow.h>

@@ -1,6 +1,6 @@
 // A program that installs the crash filter and then faults writing to address 0 with known
 // values in EAX, EBX, ECX and EDX. Its argument is the folder to use as temporary folder.
-#include "Log.h"
+#include <shell/Log.h>
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "DesignUnits.h"
+#include <shell/DesignUnits.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ComPtr.h"
-#include "GraphicsFactories.h"
+#include <framework/ComPtr.h>
+#include <shell/GraphicsFactories.h>
 #include "GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Localization.h"
+#include <shell/Localization.h>
 
 #include "ShellTestSupport.h"
 

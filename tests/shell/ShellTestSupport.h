@@ -2,7 +2,7 @@
 // Folders and files of the shell tests: each test gets a fresh folder of its own, and may
 // make it the process's temporary folder, so the log and dump it writes are its own.
 
-#include "FolderTree.h"
+#include <shell/FolderTree.h>
 
 #include <windows.h>
 

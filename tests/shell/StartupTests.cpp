@@ -1,8 +1,8 @@
-#include "QuenvarApplication.h"
+#include <shell/QuenvarApplication.h>
 
-#include "DesignUnits.h"
-#include "Localization.h"
-#include "Log.h"
+#include <shell/DesignUnits.h>
+#include <shell/Localization.h>
+#include <shell/Log.h>
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>

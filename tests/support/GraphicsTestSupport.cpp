@@ -1,6 +1,6 @@
 #include "GraphicsTestSupport.h"
 
-#include "GraphicsFactories.h"
+#include <shell/GraphicsFactories.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Graphics helpers shared by the tests: a Direct2D target over a WIC bitmap whose pixels
 // are read back, and PNG files written with WIC.
 
-#include "ComPtr.h"
+#include <framework/ComPtr.h>
 
 #include <d2d1.h>
 #include <wincodec.h>

@@ -1,6 +1,6 @@
 #include <filterbase/FilterSetup.h>
 
-#include <ComPtr.h>
+#include <framework/ComPtr.h>
 
 #include <cwchar>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "JpegDecoder.h"
+#include <camera/JpegDecoder.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "JpegDecoder.h"
+#include <camera/JpegDecoder.h>
 
 namespace jpegtest {
 

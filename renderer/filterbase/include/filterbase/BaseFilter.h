@@ -6,7 +6,7 @@
 #include <filterbase/Sync.h>
 #include <filterbase/Unknown.h>
 
-#include <ComPtr.h>
+#include <framework/ComPtr.h>
 
 #include <windows.h>
 #include <dshow.h>

@@ -7,7 +7,7 @@
 #include <filterbase/MediaType.h>
 #include <filterbase/Sync.h>
 
-#include <ComPtr.h>
+#include <framework/ComPtr.h>
 
 #include <windows.h>
 #include <dshow.h>

@@ -1,0 +1,138 @@
+#pragma once
+// The active audio capture endpoints (microphones) for the whole run, kept current from the
+// system's endpoint notifications. Each AudioDevice creates a Media Foundation audio
+// capture source and lists that source's media types.
+//
+// GetDevice hands out uncounted pointers: the enumerator owns its devices. A device that
+// goes away is taken out of the list but kept alive until the enumerator itself goes, so a
+// pointer once handed out stays valid.
+
+#include <framework/ComPtr.h>
+
+#include <windows.h>
+#include <mfidl.h>
+#include <mmdeviceapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Told of every addition and removal of an audio capture device.
+struct IAudioChangeListener : public IUnknown
+{
+    // kAudioDeviceAdded: a device was added at `index` (the end of the list);
+    // kAudioDeviceRemoved: the device at `index` went, the indices after it move down.
+    virtual HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int index, int change) = 0;
+};
+
+__CRT_UUID_DECL(IAudioChangeListener, 0xA7D5C469, 0x445C, 0x4AD1, 0x93, 0x41, 0xC6, 0xA6, 0x82, 0x01, 0xDB, 0x72)
+
+constexpr int kAudioDeviceAdded = 1;
+constexpr int kAudioDeviceRemoved = 2;
+
+// Creates the Media Foundation source of the capture endpoint `endpointId`, with a
+// reference for the caller.
+using AudioSourceFactory = HRESULT (*)(const std::wstring& endpointId, IMFMediaSource** source);
+
+// The platform's audio capture source of the endpoint (MFCreateDeviceSource).
+HRESULT CreateDeviceAudioSource(const std::wstring& endpointId, IMFMediaSource** source);
+// A source that describes the endpoint's mix format and cannot be started: it stands in for
+// the platform's source where that is missing (under Wine, MFCreateDeviceSource aborts).
+HRESULT CreateEndpointFormatSource(const std::wstring& endpointId, IMFMediaSource** source);
+// The factory every AudioDevice uses; null restores the default (the platform's source, or
+// the endpoint format source where the platform has none). Returns the previous factory.
+AudioSourceFactory SetAudioSourceFactory(AudioSourceFactory factory);
+
+// One media type of a device's source.
+class AudioFormat
+{
+public:
+    AudioFormat(std::wstring subtypeName, ComPtr<IMFMediaType> type) noexcept;
+
+    const std::wstring& GetSubtypeName() const noexcept { return m_subtypeName; }
+    IMFMediaType* GetMediaType() const noexcept { return m_type.Get(); }
+
+private:
+    std::wstring m_subtypeName;
+    ComPtr<IMFMediaType> m_type;
+};
+
+class AudioDevice
+{
+public:
+    // Makes the device and loads its formats (from stream 0 of its source). A device whose
+    // source cannot be created, or offers no media type, is not made: the failure comes back.
+    static HRESULT Create(const std::wstring& id, const std::wstring& name, std::unique_ptr<AudioDevice>& device);
+
+    const std::wstring& GetId() const noexcept { return m_id; }
+    const std::wstring& GetName() const noexcept { return m_name; }
+    int GetFormatCount() const noexcept { return static_cast<int>(m_formats.size()); }
+    HRESULT GetFormat(int index, AudioFormat** format) const noexcept;
+    int GetCurrentFormatIndex() const noexcept { return m_currentFormat; }
+    HRESULT SetCurrentFormatIndex(int index) noexcept;
+    // A new source of the endpoint (counted).
+    HRESULT CreateMediaSource(IMFMediaSource** source) const;
+
+private:
+    AudioDevice(std::wstring id, std::wstring name) noexcept;
+    HRESULT LoadFormats();
+
+    bool m_formatsLoaded = false;
+    std::wstring m_id;
+    std::wstring m_name;
+    std::vector<std::unique_ptr<AudioFormat>> m_formats;
+    volatile LONG m_currentFormat = 0;
+};
+
+// Whether a friendly name names a document camera: "DOCUMENTCAMERA" in the upper-cased name
+// with its blanks (U+0020) removed.
+bool IsDocumentCameraName(const std::wstring& name);
+
+class AudioEnumerator final : public IMMNotificationClient
+{
+public:
+    AudioEnumerator() noexcept;
+    ~AudioEnumerator();
+    AudioEnumerator(const AudioEnumerator&) = delete;
+    AudioEnumerator& operator=(const AudioEnumerator&) = delete;
+
+    // Lists the active capture endpoints (document cameras first) and registers for endpoint
+    // notifications; runs once.
+    HRESULT Init();
+
+    int GetDeviceCount();
+    // The device at `index`, not counted: the enumerator keeps ownership.
+    HRESULT GetDevice(int index, AudioDevice** device);
+    HRESULT AddListener(IAudioChangeListener* listener);
+    HRESULT RemoveListener(IAudioChangeListener* listener);
+
+    // IUnknown: the object lives for the whole process.
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IMMNotificationClient, on the system's notification thread.
+    STDMETHODIMP OnDeviceStateChanged(LPCWSTR id, DWORD newState) override;
+    STDMETHODIMP OnDeviceAdded(LPCWSTR id) override;
+    STDMETHODIMP OnDeviceRemoved(LPCWSTR id) override;
+    STDMETHODIMP OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR id) override;
+    STDMETHODIMP OnPropertyValueChanged(LPCWSTR id, const PROPERTYKEY key) override;
+
+private:
+    HRESULT DeviceBecameActive(const std::wstring& id);
+    void DeviceWentAway(const std::wstring& id);
+    void TellListeners(int index, int change);
+
+    volatile LONG m_references = 1;
+    bool m_initialised = false;
+    ComPtr<IMMDeviceEnumerator> m_deviceEnumerator;
+    std::vector<std::unique_ptr<AudioDevice>> m_devices;
+    // Devices taken out of the list; pointers handed out stay valid until the enumerator goes.
+    std::vector<std::unique_ptr<AudioDevice>> m_retired;
+    std::vector<ComPtr<IAudioChangeListener>> m_listeners;
+    bool m_registered = false;
+    CRITICAL_SECTION m_listLock;
+};
+
+// The one enumerator of the process, made (and initialised) on first use.
+AudioEnumerator* GetAudioEnumerator();

@@ -1,0 +1,114 @@
+#pragma once
+// The application object: Media Foundation, the main window with its title and icon, the
+// localisation tables and the language, the seven child windows laid out by QuenvarLayout,
+// the display-power and session notifications, and the tear-down when the main window goes.
+
+#include <shell/StartupEnvironment.h>
+#include <framework/WindowApplication.h>
+#include <framework/WindowLayout.h>
+
+#include <d2d1.h>
+
+struct LayoutEntry
+{
+    const wchar_t* name; // a label only: rows are used by position
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// The child windows in their order of creation, as design rectangles.
+enum ChildWindowRow
+{
+    kTopBarRow,
+    kBottomBarRow,
+    kBottomRightBarRow,
+    kLeftBarRow,
+    kRightBarRow,
+    kFullScreenRow,
+    kPreviewRow,
+    kChildWindowCount
+};
+extern const LayoutEntry kChildWindowTable[kChildWindowCount];
+
+// The layout indices of the children in QuenvarLayout (their order of insertion).
+enum QuenvarLayoutIndex : UINT
+{
+    kTopBarIndex,
+    kBottomBarIndex,
+    kBottomRightBarIndex,
+    kLeftBarIndex,
+    kRightBarIndex,
+    kFullScreenIndex,
+    kPreviewIndex,
+};
+
+class QuenvarLayout : public Corvane::WindowApiHelpers::WindowLayout
+{
+public:
+    // Bars at the edges of the main window's client area over the full-size working area.
+    HRESULT STDMETHODCALLTYPE UpdateLayout() override;
+};
+
+class QuenvarApplication : public Corvane::WindowApiHelpers::WindowApplication
+{
+public:
+    using InterfaceList = WindowApplication::InterfaceList;
+
+    explicit QuenvarApplication(StartupEnvironment environment = ProgramStartupEnvironment());
+
+    HRESULT STDMETHODCALLTYPE Initialize() override;
+
+    HRESULT STDMETHODCALLTYPE OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                LRESULT* result) override;
+    HRESULT STDMETHODCALLTYPE OnLeftMouseButtonUp(D2D1_POINT_2F point) override;
+    HRESULT STDMETHODCALLTYPE OnMouseEnter(D2D1_POINT_2F point) override;
+    HRESULT STDMETHODCALLTYPE OnWindowPositionChanged() override;
+    HRESULT STDMETHODCALLTYPE OnSize(USHORT width, USHORT height) override;
+    HRESULT STDMETHODCALLTYPE OnDestroy() override;
+    HRESULT STDMETHODCALLTYPE OnGetMinMaxInfo(MINMAXINFO* info) override;
+    // The command router comes later: until then every command is taken and ignored.
+    HRESULT STDMETHODCALLTYPE OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    ~QuenvarApplication() override;
+
+    // Makes a visible child of the main window from a design rectangle, handled by `handler`.
+    HRESULT CreateChildWindow(IWindow** window, IWindowMessageHandler* handler, const LayoutEntry& row);
+
+    // 1 while the bars are shown at the edges; the command router sets and clears it, and
+    // a resize with the bars hidden keeps them just outside the client area.
+    int m_barsShown = 1;
+
+private:
+    HRESULT CreateChildWindows();
+    HRESULT CreateLayout();
+    void LoadLanguageTables();
+    HRESULT SetTitleAndIcon();
+    void RegisterNotifications();
+    void OnPowerBroadcast(WPARAM wParam, LPARAM lParam);
+    void OnSessionChange(WPARAM wParam);
+    void LayOutAgainAndRedraw();
+    HRESULT MoveBarsOutside();
+    std::wstring ResourcesFolder() const;
+
+    StartupEnvironment m_environment;
+    ComPtr<IWindowLayout> m_layout;
+    ComPtr<IWindowMessageHandler> m_previewHandler;
+    ComPtr<IWindow> m_topBar;
+    ComPtr<IWindow> m_bottomBar;
+    ComPtr<IWindow> m_bottomRightBar;
+    ComPtr<IWindow> m_leftBar;
+    ComPtr<IWindow> m_rightBar;
+    ComPtr<IWindow> m_preview;
+    ComPtr<IWindow> m_fullScreen;
+    UINT m_childIndex[kChildWindowCount] = {};
+    DWORD m_displayState = 1; // on
+    HPOWERNOTIFY m_powerNotification = nullptr;
+    HICON m_icon = nullptr;
+};
+
+// The program from its entry on: crash filter, application, start-up log, message loop.
+// Always 0.
+int RunProgram(const StartupEnvironment& environment = ProgramStartupEnvironment());

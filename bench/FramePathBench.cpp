@@ -32,7 +32,8 @@
 using testfilters::PushSourceOptions;
 using testfilters::TestPushSource;
 
-namespace {
+namespace
+{
 
 constexpr LONG kWidth = 1920;
 constexpr LONG kHeight = 1080;
@@ -80,8 +81,7 @@ class ConsumerCallback final : public ISampleGrabberCB
 public:
     ConsumerCallback(int frames, bool copy)
         : m_copy(copy), m_entry(frames), m_return(frames), m_frame(copy ? kFrameBytes : 0)
-    {
-    }
+    {}
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
@@ -126,7 +126,7 @@ public:
 private:
     volatile LONG m_references = 0;
     const bool m_copy;
-    size_t m_count = 0;  // written only on the renderer's streaming thread
+    size_t m_count = 0; // written only on the renderer's streaming thread
     std::vector<LONGLONG> m_entry;
     std::vector<LONGLONG> m_return;
     std::vector<BYTE> m_frame;
@@ -214,7 +214,7 @@ private:
     volatile LONG m_references = 0;
     ComPtr<IPin> m_pin;
     ComPtr<IMemInputPin> m_input;
-    size_t m_count = 0;  // written only on the source's streaming thread
+    size_t m_count = 0; // written only on the source's streaming thread
     std::vector<LONGLONG> m_delivered;
 };
 
@@ -223,10 +223,10 @@ struct RunResult
     bool ok = false;
     int frames = 0;
     double framesPerSecond = 0.0;
-    Summary cycle;     // callback return -> next callback return, microseconds
-    Summary latency;   // the source's Deliver reaching the renderer's pin -> callback return
-    Summary callback;  // inside the callback
-    Summary renderer;  // latency less the time inside the callback
+    Summary cycle;    // callback return -> next callback return, microseconds
+    Summary latency;  // the source's Deliver reaching the renderer's pin -> callback return
+    Summary callback; // inside the callback
+    Summary renderer; // latency less the time inside the callback
 };
 
 void Fail(const char* step, HRESULT hr)
@@ -240,13 +240,14 @@ HRESULT CreateRenderer(ComPtr<IBaseFilter>& filter)
     filterbase::UnknownBase* object = COvVideoRenderer::CreateInstance(nullptr, &hr);
     if (!object) return FAILED(hr) ? hr : E_OUTOFMEMORY;
     // The new object has no reference yet: the query takes the first one.
-    return object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
+    return object->NonDelegatingQueryInterface(IID_IBaseFilter,
+                                               reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
 }
 
 RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
 {
     RunResult result;
-    ConsumerCallback consumer(frames, copy);  // both outlive the graph that calls them
+    ConsumerCallback consumer(frames, copy); // both outlive the graph that calls them
     std::unique_ptr<StampingPin> stamping;
     {
         ComPtr<IGraphBuilder> graph;
@@ -308,7 +309,8 @@ RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
     const auto& returns = consumer.Returns();
     const auto& delivered = stamping->Delivered();
     if (count != static_cast<size_t>(frames)) {
-        std::fprintf(stderr, "FramePathBench: %u of %d frames reached the callback\n", static_cast<unsigned>(count), frames);
+        std::fprintf(stderr, "FramePathBench: %u of %d frames reached the callback\n", static_cast<unsigned>(count),
+                     frames);
         return result;
     }
     std::vector<double> cycle;
@@ -327,8 +329,8 @@ RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
     }
     result.ok = true;
     result.frames = static_cast<int>(count);
-    result.framesPerSecond =
-        static_cast<double>(count - 1) * 1e6 / (static_cast<double>(returns[count - 1] - returns[0]) / ticksPerMicrosecond);
+    result.framesPerSecond = static_cast<double>(count - 1) * 1e6 /
+                             (static_cast<double>(returns[count - 1] - returns[0]) / ticksPerMicrosecond);
     result.cycle = Summarise(cycle);
     result.callback = Summarise(inside);
     result.latency = Summarise(latency);

@@ -20,7 +20,8 @@
 #include <turbojpeg.h>
 #endif
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,13 +72,13 @@ bool Measure(int iterations, Decode decode, Timing* timing)
 }
 
 // Decodes with a fresh zeroed state per frame, as the playback engine does.
-bool DecodeOurs(const std::vector<uint8_t>& jpeg, uint32_t cpuPath, std::vector<uint8_t>& out,
-                JpegDecoderState* state, int* width, int* height)
+bool DecodeOurs(const std::vector<uint8_t>& jpeg, uint32_t cpuPath, std::vector<uint8_t>& out, JpegDecoderState* state,
+                int* width, int* height)
 {
     std::memset(state, 0, sizeof(*state));
     state->cpuPath = cpuPath;
-    return DecodeJpegFrame(static_cast<int>(jpeg.size()), jpeg.data(), out.data(),
-                           static_cast<int>(out.size()), width, height, kJpegOutBgr24, state) == 0;
+    return DecodeJpegFrame(static_cast<int>(jpeg.size()), jpeg.data(), out.data(), static_cast<int>(out.size()), width,
+                           height, kJpegOutBgr24, state) == 0;
 }
 
 void Print(const char* name, const Timing& t)
@@ -96,20 +97,22 @@ int Bench(const std::string& path, int iterations)
     int width = 0;
     int height = 0;
     std::vector<uint8_t> probe(3);
-    DecodeJpegFrame(static_cast<int>(jpeg.size()), jpeg.data(), probe.data(), 0, &width, &height,
-                    kJpegOutBgr24, state.get());
+    DecodeJpegFrame(static_cast<int>(jpeg.size()), jpeg.data(), probe.data(), 0, &width, &height, kJpegOutBgr24,
+                    state.get());
     if (width <= 0 || height <= 0) {
         std::fprintf(stderr, "%s: no frame header\n", path.c_str());
         return 1;
     }
     std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
-    std::printf("%s: %d x %d, %zu bytes, %d iterations\n", path.c_str(), width, height,
-                jpeg.size(), iterations);
+    std::printf("%s: %d x %d, %zu bytes, %d iterations\n", path.c_str(), width, height, jpeg.size(), iterations);
 
     Timing sse2;
     Timing scalar;
-    if (!Measure(iterations, [&] { return DecodeOurs(jpeg, kJpegCpuSse2, out, state.get(), &width, &height); }, &sse2) ||
-        !Measure(std::max(1, iterations / 4), [&] { return DecodeOurs(jpeg, kJpegCpuScalar, out, state.get(), &width, &height); }, &scalar)) {
+    if (!Measure(
+            iterations, [&] { return DecodeOurs(jpeg, kJpegCpuSse2, out, state.get(), &width, &height); }, &sse2) ||
+        !Measure(
+            std::max(1, iterations / 4),
+            [&] { return DecodeOurs(jpeg, kJpegCpuScalar, out, state.get(), &width, &height); }, &scalar)) {
         std::fprintf(stderr, "%s: decode failed\n", path.c_str());
         return 1;
     }
@@ -122,10 +125,13 @@ int Bench(const std::string& path, int iterations)
     tjhandle handle = tjInitDecompress();
     std::vector<uint8_t> reference(out.size());
     Timing turbo;
-    const bool turboOk = Measure(iterations, [&] {
-        return tjDecompress2(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()),
-                             reference.data(), width, width * 3, height, TJPF_BGR, 0) == 0;
-    }, &turbo);
+    const bool turboOk = Measure(
+        iterations,
+        [&] {
+            return tjDecompress2(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), reference.data(), width,
+                                 width * 3, height, TJPF_BGR, 0) == 0;
+        },
+        &turbo);
     tjDestroy(handle);
     if (!turboOk) {
         std::fprintf(stderr, "%s: libjpeg-turbo failed\n", path.c_str());
@@ -143,7 +149,7 @@ int Bench(const std::string& path, int iterations)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -13,7 +13,8 @@
 #define JPEG_FORCE_INLINE inline __attribute__((always_inline))
 #endif
 
-namespace jpeg {
+namespace jpeg
+{
 
 inline void StartBitReader(JpegBitReader& br, const uint8_t* pos, const uint8_t* end)
 {
@@ -42,7 +43,7 @@ inline void FillBitsCarefully(JpegBitReader& br)
             } else if (br.end - pos >= 2 && pos[1] == 0x00) {
                 pos += 2;
             } else {
-                br.end = pos;  // stays on the marker
+                br.end = pos; // stays on the marker
                 byte = 0;
                 br.padBits += 8;
             }
@@ -87,7 +88,8 @@ JPEG_FORCE_INLINE void FillBits(JpegBitReader& br)
             br.bits |= word >> br.count;
             br.count += bytes * 8;
             if (br.count < kWordBits) {
-                br.bits &= ~static_cast<JpegBitWord>(0) << (kWordBits - br.count);  // the part of a byte that did not fit
+                br.bits &= ~static_cast<JpegBitWord>(0)
+                           << (kWordBits - br.count); // the part of a byte that did not fit
             }
             br.pos = p + bytes;
             return;
@@ -138,7 +140,7 @@ JPEG_FORCE_INLINE int32_t ReceiveExtend(JpegBitReader& br, int n)
 
 // Entries of JpegHuffmanTable::lookupValue: bits used, run before the value, the value.
 constexpr int kValueShift = kWordBits - kJpegHuffmanValueBits;
-constexpr int kRunEndOfBlock = 64;  // AC end of block; sixteen zeros are a run of 15
+constexpr int kRunEndOfBlock = 64; // AC end of block; sixteen zeros are a run of 15
 constexpr int kRunSixteenZeros = 15;
 
 inline int32_t MakeValueEntry(int32_t value, int run, int bits)
@@ -192,4 +194,4 @@ JPEG_FORCE_INLINE int DecodeSymbol(JpegBitReader& br, const JpegHuffmanTable& ta
     return table.values[static_cast<int32_t>(code >> (16 - length)) + table.valueOffset[length]];
 }
 
-}  // namespace jpeg
+} // namespace jpeg

@@ -10,9 +10,11 @@
 #define JPEG_X86 1
 #endif
 
-namespace jpeg {
+namespace jpeg
+{
 
-namespace {
+namespace
+{
 
 bool QuerySse2()
 {
@@ -33,7 +35,7 @@ bool QuerySse2()
 #endif
 }
 
-}  // namespace
+} // namespace
 
 bool CpuHasSse2()
 {
@@ -59,4 +61,4 @@ void SelectCpuDispatch(JpegDecoderState& s)
     }
 }
 
-}  // namespace jpeg
+} // namespace jpeg

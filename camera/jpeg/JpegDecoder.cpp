@@ -5,7 +5,8 @@
 
 using namespace jpeg;
 
-namespace {
+namespace
+{
 
 // Everything after the code-path choice back to its defaults.
 void ResetState(JpegDecoderState& s, const uint8_t* input, uint32_t size)
@@ -31,10 +32,10 @@ bool OutputFits(uint32_t width, uint32_t height, int outSize)
     return static_cast<uint64_t>(width) * height * 3 == size && stride * height <= size;
 }
 
-}  // namespace
+} // namespace
 
-int jpeg::DecodeFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width,
-                      int* height, int outKind, JpegDecoderState* state)
+int jpeg::DecodeFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width, int* height, int outKind,
+                      JpegDecoderState* state)
 {
     if (state == nullptr) {
         return kNoState;
@@ -80,8 +81,8 @@ int jpeg::DecodeFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, 
     return result;
 }
 
-int DecodeJpegFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width,
-                    int* height, int outKind, JpegDecoderState* state)
+int DecodeJpegFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width, int* height, int outKind,
+                    JpegDecoderState* state)
 {
     return DecodeFrame(size, jpeg, out, outSize, width, height, outKind, state) == kOk ? 0 : 1;
 }

@@ -5,14 +5,15 @@
 
 #include <camera/JpegDecoder.h>
 
-namespace jpeg {
+namespace jpeg
+{
 
 // Result codes inside the decoder; only 0 and 1 leave DecodeJpegFrame.
 enum Result : int
 {
     kOk = 0,
     kNotSupported = -1,
-    kBadData = -2,  // entropy-coded data that cannot be decoded
+    kBadData = -2, // entropy-coded data that cannot be decoded
     kInputEnded = -3,
     kNoMemory = -4,
     kBadLength = -5,
@@ -27,8 +28,8 @@ enum Result : int
 
 enum class LoopMode
 {
-    Header,  // up to the first SOS, then stop before it
-    Decode,  // from there on, decoding the scans
+    Header, // up to the first SOS, then stop before it
+    Decode, // from there on, decoding the scans
 };
 
 // Markers (the byte after 0xFF).
@@ -95,8 +96,8 @@ inline uint8_t DcOnlySample(int16_t dc)
 }
 
 // JpegDecoder.cpp: DecodeJpegFrame with the decoder's own result code (kOk on success).
-int DecodeFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width,
-                int* height, int outKind, JpegDecoderState* state);
+int DecodeFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width, int* height, int outKind,
+                JpegDecoderState* state);
 
 // JpegHuffman.cpp
 int BuildHuffmanTable(JpegHuffmanTable& table, bool ac);
@@ -117,4 +118,4 @@ void FreeDecodeBuffers(JpegDecoderState& s);
 void SelectCpuDispatch(JpegDecoderState& s);
 uint32_t GetCpuKind();
 
-}  // namespace jpeg
+} // namespace jpeg

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace jpeg {
+namespace jpeg
+{
 
 struct Kernels
 {
@@ -24,14 +25,11 @@ struct Kernels
 
     // Twice horizontal and vertical fancy up-sampling: one output row from the nearer and
     // the farther input row, edges as above.
-    void (*upsampleH2V2)(const uint8_t* nearRow, const uint8_t* farRow, uint32_t width,
-                         uint8_t* out);
+    void (*upsampleH2V2)(const uint8_t* nearRow, const uint8_t* farRow, uint32_t width, uint8_t* out);
 
     // Colour conversion of one row of width pixels into B, G, R bytes.
-    void (*yccToBgr)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
-                     uint32_t width);
-    void (*rgbToBgr)(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out,
-                     uint32_t width);
+    void (*yccToBgr)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width);
+    void (*rgbToBgr)(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, uint32_t width);
     void (*greyToBgr)(const uint8_t* y, uint8_t* out, uint32_t width);
 };
 
@@ -42,4 +40,4 @@ const Kernels* Sse2Kernels();
 // Processor features: true when the processor runs SSE2 instructions.
 bool CpuHasSse2();
 
-}  // namespace jpeg
+} // namespace jpeg

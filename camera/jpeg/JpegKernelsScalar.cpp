@@ -11,9 +11,11 @@
 #include "JpegInternal.h"
 #include "JpegKernels.h"
 
-namespace jpeg {
+namespace jpeg
+{
 
-namespace {
+namespace
+{
 
 // One 8-point inverse DCT before its final shift: x holds the inputs, out the outputs
 // scaled by 2^13, plus `bias`.
@@ -85,12 +87,9 @@ void UpsampleH2V1Scalar(const uint8_t* in, uint32_t width, uint8_t* out)
     }
 }
 
-void UpsampleH2V2Scalar(const uint8_t* nearRow, const uint8_t* farRow, uint32_t width,
-                        uint8_t* out)
+void UpsampleH2V2Scalar(const uint8_t* nearRow, const uint8_t* farRow, uint32_t width, uint8_t* out)
 {
-    auto column = [nearRow, farRow](int64_t j) {
-        return nearRow[j] * 3 + farRow[j];
-    };
+    auto column = [nearRow, farRow](int64_t j) { return nearRow[j] * 3 + farRow[j]; };
     for (uint32_t j = 0; j < width; ++j) {
         const int32_t centre = column(j) * 3;
         out[2 * j] = static_cast<uint8_t>((centre + column(int64_t(j) - 1) + 8) >> 4);
@@ -98,8 +97,7 @@ void UpsampleH2V2Scalar(const uint8_t* nearRow, const uint8_t* farRow, uint32_t 
     }
 }
 
-void YccToBgrScalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
-                    uint32_t width)
+void YccToBgrScalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width)
 {
     for (uint32_t i = 0; i < width; ++i) {
         const int32_t luma = y[i];
@@ -111,8 +109,7 @@ void YccToBgrScalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint
     }
 }
 
-void RgbToBgrScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out,
-                    uint32_t width)
+void RgbToBgrScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, uint32_t width)
 {
     for (uint32_t i = 0; i < width; ++i) {
         out[3 * i] = b[i];
@@ -131,15 +128,14 @@ void GreyToBgrScalar(const uint8_t* y, uint8_t* out, uint32_t width)
 }
 
 const Kernels kScalarKernels = {
-    IdctScalar, IdctScalar, UpsampleH2V1Scalar, UpsampleH2V2Scalar,
-    YccToBgrScalar, RgbToBgrScalar, GreyToBgrScalar,
+    IdctScalar, IdctScalar, UpsampleH2V1Scalar, UpsampleH2V2Scalar, YccToBgrScalar, RgbToBgrScalar, GreyToBgrScalar,
 };
 
-}  // namespace
+} // namespace
 
 const Kernels& ScalarKernels()
 {
     return kScalarKernels;
 }
 
-}  // namespace jpeg
+} // namespace jpeg

@@ -11,11 +11,13 @@
 #include <emmintrin.h>
 #endif
 
-namespace jpeg {
+namespace jpeg
+{
 
 #if defined(JPEG_HAVE_SSE2)
 
-namespace {
+namespace
+{
 
 // A pair of 16-bit multipliers for _mm_madd_epi16 over interleaved (a, b) inputs.
 inline __m128i Pair(int16_t a, int16_t b)
@@ -197,8 +199,7 @@ inline __m128i Dequantise(__m128i coef, __m128i quant)
 {
     const __m128i lo = _mm_mullo_epi16(coef, quant);
     // pmulhw reads the multiplier as signed: add the coefficient back where it is >= 32768.
-    const __m128i hi = _mm_add_epi16(_mm_mulhi_epi16(coef, quant),
-                                     _mm_and_si128(coef, _mm_srai_epi16(quant, 15)));
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epi16(coef, quant), _mm_and_si128(coef, _mm_srai_epi16(quant, 15)));
     return _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
 }
 
@@ -256,8 +257,7 @@ inline void Store(uint8_t* p, __m128i v)
 }
 
 // Even and odd output samples (16 of each, as 16-bit halves) interleaved into 32 bytes.
-inline void StoreInterleaved(uint8_t* out, __m128i evenLo, __m128i evenHi, __m128i oddLo,
-                             __m128i oddHi)
+inline void StoreInterleaved(uint8_t* out, __m128i evenLo, __m128i evenHi, __m128i oddLo, __m128i oddHi)
 {
     const __m128i even = _mm_packus_epi16(evenLo, evenHi);
     const __m128i odd = _mm_packus_epi16(oddLo, oddHi);
@@ -280,8 +280,8 @@ inline __m128i FromRight(__m128i v, __m128i next)
 // Triangle filter between the samples and their neighbours, in 16-bit lanes: even outputs
 // (3 c + left + evenBias) >> shift, odd ones (3 c + right + oddBias) >> shift.
 template <int Shift>
-inline void Triangle(__m128i c, __m128i left, __m128i right, __m128i evenBias, __m128i oddBias,
-                     __m128i* even, __m128i* odd)
+inline void Triangle(__m128i c, __m128i left, __m128i right, __m128i evenBias, __m128i oddBias, __m128i* even,
+                     __m128i* odd)
 {
     const __m128i centre = _mm_add_epi16(c, _mm_add_epi16(c, c));
     *even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(centre, left), evenBias), Shift);
@@ -352,11 +352,11 @@ void UpsampleH2V2Sse2(const uint8_t* nearRow, const uint8_t* farRow, uint32_t wi
 inline __m128i PackPixels(__m128i bgr0)
 {
     const __m128i lowPixel = _mm_set_epi32(0, -1, 0, -1);
-    const __m128i highPixel = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
-                                            static_cast<int>(0xFF000000u));
+    const __m128i highPixel =
+        _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF, static_cast<int>(0xFF000000u));
     // In each 64-bit half: pixel a in bytes 0..2, pixel b moved to bytes 3..5.
-    const __m128i halves = _mm_or_si128(_mm_and_si128(bgr0, lowPixel),
-                                        _mm_and_si128(_mm_srli_epi64(bgr0, 8), highPixel));
+    const __m128i halves =
+        _mm_or_si128(_mm_and_si128(bgr0, lowPixel), _mm_and_si128(_mm_srli_epi64(bgr0, 8), highPixel));
     // Upper half's six bytes after the lower half's.
     return _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
 }
@@ -401,8 +401,7 @@ inline void YccToBgr8(__m128i y, __m128i cb, __m128i cr, __m128i* b, __m128i* g,
     *g = _mm_add_epi16(_mm_sub_epi16(y, cr), _mm_packs_epi32(lo, hi));
 }
 
-void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
-                  uint32_t width)
+void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
@@ -426,8 +425,7 @@ void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_
     }
 }
 
-void RgbToBgrSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out,
-                  uint32_t width)
+void RgbToBgrSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, uint32_t width)
 {
     uint32_t i = 0;
     for (; i + 16 <= width; i += 16) {
@@ -454,7 +452,7 @@ const Kernels kSse2Kernels = {
     IdctSse2, IdctCornerSse2, UpsampleH2V1Sse2, UpsampleH2V2Sse2, YccToBgrSse2, RgbToBgrSse2, GreyToBgrSse2,
 };
 
-}  // namespace
+} // namespace
 
 const Kernels* Sse2Kernels()
 {
@@ -470,4 +468,4 @@ const Kernels* Sse2Kernels()
 
 #endif
 
-}  // namespace jpeg
+} // namespace jpeg

@@ -2,9 +2,11 @@
 #include "JpegBitReader.h"
 #include "JpegScanParts.h"
 
-namespace jpeg {
+namespace jpeg
+{
 
-namespace {
+namespace
+{
 
 int32_t Predict(int predictor, int32_t ra, int32_t rb, int32_t rc)
 {
@@ -33,14 +35,14 @@ uint8_t ToEightBits(uint32_t sample, int precision)
     return static_cast<uint8_t>((sample * 255 + maximum / 2) / maximum);
 }
 
-}  // namespace
+} // namespace
 
 int DecodeLosslessScan(JpegDecoderState& s)
 {
     const uint32_t width = s.width;
     const uint32_t height = s.height;
     if (s.restartInterval != 0 && s.restartInterval % width != 0) {
-        return kNotSupported;  // restart intervals are whole rows
+        return kNotSupported; // restart intervals are whole rows
     }
     const JpegComponent& c = s.components[0];
     const JpegHuffmanTable& table = s.dcTables[c.dcSelector];
@@ -111,4 +113,4 @@ int DecodeLosslessScan(JpegDecoderState& s)
     return kOk;
 }
 
-}  // namespace jpeg
+} // namespace jpeg

@@ -4,9 +4,11 @@
 
 #include "JpegInternal.h"
 
-namespace jpeg {
+namespace jpeg
+{
 
-namespace {
+namespace
+{
 
 // The body of one marker segment (after its two length bytes).
 struct Segment
@@ -53,7 +55,7 @@ int NextMarker(JpegDecoderState& s, uint8_t* marker, uint32_t* markerPos)
             return kInputEnded;
         }
         if (in[i] == 0x00) {
-            ++i;  // stuffed zero: no marker
+            ++i; // stuffed zero: no marker
             continue;
         }
         *marker = in[i];
@@ -88,8 +90,7 @@ uint8_t SamplingClass(const JpegDecoderState& s, int* result)
             if (is(0, 2, 2) && is(3, 2, 2)) return kJpegSampling420;
         }
         return kJpegSamplingOther;
-    default:
-        return kJpegSampling444;
+    default: return kJpegSampling444;
     }
 }
 
@@ -125,7 +126,7 @@ int ParseFrameHeader(JpegDecoderState& s, const Segment& seg, uint8_t marker)
         return kBadFrame;
     }
     if (s.height == 0) {
-        return kNotSupported;  // height given later by a DNL segment
+        return kNotSupported; // height given later by a DNL segment
     }
     s.componentCount = static_cast<uint8_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -148,12 +149,10 @@ int ParseFrameHeader(JpegDecoderState& s, const Segment& seg, uint8_t marker)
     for (uint32_t i = 0; i < count; ++i) {
         JpegComponent& c = s.components[i];
         const bool chroma = i == 1 || i == 2;
-        c.upH = (chroma && (s.samplingClass == kJpegSampling422 ||
-                            s.samplingClass == kJpegSampling420)) ? 2 : 1;
+        c.upH = (chroma && (s.samplingClass == kJpegSampling422 || s.samplingClass == kJpegSampling420)) ? 2 : 1;
         c.upV = (chroma && s.samplingClass == kJpegSampling420) ? 2 : 1;
     }
-    s.mode = lossless ? kJpegModeLossless
-                      : (marker == kMarkerSof2 ? kJpegModeProgressive : kJpegModeSequential);
+    s.mode = lossless ? kJpegModeLossless : (marker == kMarkerSof2 ? kJpegModeProgressive : kJpegModeSequential);
     return kOk;
 }
 
@@ -211,9 +210,7 @@ int ParseQuantTables(JpegDecoderState& s, const Segment& seg)
         JpegQuantTable& table = s.quant[id];
         table.precision = static_cast<uint8_t>(precision);
         for (int k = 0; k < 64; ++k) {
-            const uint16_t value = precision != 0
-                                       ? static_cast<uint16_t>(ReadBe16(d + 1 + 2 * k))
-                                       : d[1 + k];
+            const uint16_t value = precision != 0 ? static_cast<uint16_t>(ReadBe16(d + 1 + 2 * k)) : d[1 + k];
             table.zigzag[k] = value;
             table.natural[kZigzag.natural[k]] = value;
         }
@@ -238,17 +235,14 @@ uint8_t ScanColourSpace(const JpegDecoderState& s)
     const uint8_t count = s.componentCount;
     if (s.adobePresent) {
         switch (s.adobeTransform) {
-        case 1:
-            return kJpegColourYCbCr;
-        case 2:
-            return kJpegColourYcck;
+        case 1: return kJpegColourYCbCr;
+        case 2: return kJpegColourYcck;
         case 0:
-            return count == 1 ? kJpegColourGrey
-                 : count == 3 ? kJpegColourRgb
-                 : count == 4 ? kJpegColourCmyk
-                              : kJpegColourUnknown;
-        default:
-            return kJpegColourUnknown;
+            return count == 1   ? kJpegColourGrey
+                   : count == 3 ? kJpegColourRgb
+                   : count == 4 ? kJpegColourCmyk
+                                : kJpegColourUnknown;
+        default: return kJpegColourUnknown;
         }
     }
     // With a JFIF marker or without one alike.
@@ -261,7 +255,7 @@ int CheckScanParameters(const JpegDecoderState& s)
     switch (s.mode) {
     case kJpegModeLossless:
         if (s.ss < 1 || s.ss > 7 || s.al >= s.precision) {
-            return kBadScan;  // predictor 1..7, point transform below the precision
+            return kBadScan; // predictor 1..7, point transform below the precision
         }
         return kOk;
     case kJpegModeProgressive:
@@ -270,13 +264,13 @@ int CheckScanParameters(const JpegDecoderState& s)
         }
         if (s.ss == 0) {
             if (s.se != 0) {
-                return kBadScan;  // DC and AC coefficients never share a scan
+                return kBadScan; // DC and AC coefficients never share a scan
             }
             if (s.scanComponentCount != s.componentCount) {
-                return kNotSupported;  // DC scans hold every component
+                return kNotSupported; // DC scans hold every component
             }
         } else if (s.scanComponentCount != 1) {
-            return kBadScan;  // AC scans hold one component
+            return kBadScan; // AC scans hold one component
         }
         return kOk;
     default:
@@ -298,7 +292,7 @@ int ParseScanHeader(JpegDecoderState& s, const Segment& seg)
         return kBadScan;
     }
     if (s.mode != kJpegModeProgressive && count != s.componentCount) {
-        return kNotSupported;  // every frame component in the one scan
+        return kNotSupported; // every frame component in the one scan
     }
     if (seg.length + 2 != 6 + 2 * count) {
         return kBadLength;
@@ -378,7 +372,7 @@ void ParseApp14(JpegDecoderState& s, const Segment& seg)
     }
 }
 
-}  // namespace
+} // namespace
 
 int RunJpegMarkerLoop(JpegDecoderState& s, LoopMode mode)
 {
@@ -414,15 +408,9 @@ int RunJpegMarkerLoop(JpegDecoderState& s, LoopMode mode)
             // buffers its scans are decoded into.
             result = mode == LoopMode::Decode ? kBadFrame : ParseFrameHeader(s, seg, marker);
             break;
-        case kMarkerDht:
-            result = ParseHuffmanTables(s, seg);
-            break;
-        case kMarkerDqt:
-            result = ParseQuantTables(s, seg);
-            break;
-        case kMarkerDri:
-            result = ParseRestartInterval(s, seg);
-            break;
+        case kMarkerDht: result = ParseHuffmanTables(s, seg); break;
+        case kMarkerDqt: result = ParseQuantTables(s, seg); break;
+        case kMarkerDri: result = ParseRestartInterval(s, seg); break;
         case kMarkerSos: {
             result = ParseScanHeader(s, seg);
             if (result != kOk) {
@@ -439,12 +427,8 @@ int RunJpegMarkerLoop(JpegDecoderState& s, LoopMode mode)
             }
             break;
         }
-        case kMarkerApp0:
-            ParseApp0(s, seg);
-            break;
-        case kMarkerApp14:
-            ParseApp14(s, seg);
-            break;
+        case kMarkerApp0: ParseApp0(s, seg); break;
+        case kMarkerApp14: ParseApp14(s, seg); break;
         case kMarkerCom:
             s.comment = seg.data;
             s.commentLength = seg.length;
@@ -499,4 +483,4 @@ int ParseJpegHeader(JpegDecoderState& s)
     return kOk;
 }
 
-}  // namespace jpeg
+} // namespace jpeg

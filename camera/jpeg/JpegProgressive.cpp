@@ -3,17 +3,18 @@
 #include "JpegBitReader.h"
 #include "JpegScanParts.h"
 
-namespace jpeg {
+namespace jpeg
+{
 
-namespace {
+namespace
+{
 
 int16_t* BlockAt(const JpegComponent& c, uint32_t by, uint32_t bx)
 {
     return c.coefficients + (static_cast<size_t>(by) * c.blocksWide + bx) * 64;
 }
 
-bool DecodeDcFirst(JpegBitReader& br, const JpegHuffmanTable& table, JpegComponent& c,
-                   int16_t* coef, int al)
+bool DecodeDcFirst(JpegBitReader& br, const JpegHuffmanTable& table, JpegComponent& c, int16_t* coef, int al)
 {
     const int size = DecodeSymbol(br, table);
     if (static_cast<unsigned>(size) > 11) {
@@ -32,8 +33,7 @@ void DecodeDcRefine(JpegBitReader& br, int16_t* coef, int al)
     }
 }
 
-bool DecodeAcFirst(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* coef, int ss,
-                   int se, int al)
+bool DecodeAcFirst(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* coef, int ss, int se, int al)
 {
     if (br.eobRun > 0) {
         --br.eobRun;
@@ -52,8 +52,7 @@ bool DecodeAcFirst(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* co
                 return false;
             }
             const int32_t value = ReceiveExtend(br, size);
-            coef[kZigzag.natural[k]] =
-                WrapToInt16(static_cast<int32_t>(static_cast<uint32_t>(value) << al));
+            coef[kZigzag.natural[k]] = WrapToInt16(static_cast<int32_t>(static_cast<uint32_t>(value) << al));
             ++k;
         } else if (run == 15) {
             k += 16;
@@ -65,7 +64,7 @@ bool DecodeAcFirst(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* co
             if (run != 0) {
                 eobRun += ReadBits(br, run);
             }
-            br.eobRun = eobRun - 1;  // this block is the first of the run
+            br.eobRun = eobRun - 1; // this block is the first of the run
             break;
         }
     }
@@ -80,8 +79,7 @@ inline void RefineNonzero(JpegBitReader& br, int16_t& coef, int32_t p1)
     }
 }
 
-bool DecodeAcRefine(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* coef, int ss,
-                    int se, int al)
+bool DecodeAcRefine(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* coef, int ss, int se, int al)
 {
     const int32_t p1 = 1 << al;
     int k = ss;
@@ -96,7 +94,7 @@ bool DecodeAcRefine(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* c
             int32_t value = 0;
             if (size != 0) {
                 if (size != 1) {
-                    return false;  // a newly nonzero coefficient is always +-1 here
+                    return false; // a newly nonzero coefficient is always +-1 here
                 }
                 value = ReadBit(br) != 0 ? p1 : -p1;
             } else if (run != 15) {
@@ -118,7 +116,7 @@ bool DecodeAcRefine(JpegBitReader& br, const JpegHuffmanTable& table, int16_t* c
                 }
             }
             if (k > se) {
-                return false;  // the run goes past the end of the band
+                return false; // the run goes past the end of the band
             }
             if (value != 0) {
                 coef[kZigzag.natural[k]] = static_cast<int16_t>(value);
@@ -199,7 +197,7 @@ int DecodeAcScan(JpegDecoderState& s, JpegBitReader& br)
     return kOk;
 }
 
-}  // namespace
+} // namespace
 
 int DecodeProgressiveScan(JpegDecoderState& s)
 {
@@ -209,4 +207,4 @@ int DecodeProgressiveScan(JpegDecoderState& s)
     return result;
 }
 
-}  // namespace jpeg
+} // namespace jpeg

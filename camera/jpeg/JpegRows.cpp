@@ -2,9 +2,11 @@
 // B, G, R rows, each row written as soon as every sample it needs is decoded.
 #include "JpegScanParts.h"
 
-namespace jpeg {
+namespace jpeg
+{
 
-namespace {
+namespace
+{
 
 // The row of component c that output row y needs last: the farther of the two rows a
 // vertical twice up-sampling blends, or the row itself.
@@ -19,8 +21,7 @@ uint32_t LastRowNeeded(const JpegComponent& c, uint32_t y)
 
 // Component row for output row y at full resolution, up-sampled into `scratch` when the
 // component is sub-sampled.
-const uint8_t* FullResolutionRow(const JpegDecoderState& s, const JpegComponent& c, uint32_t y,
-                                 uint8_t* scratch)
+const uint8_t* FullResolutionRow(const JpegDecoderState& s, const JpegComponent& c, uint32_t y, uint8_t* scratch)
 {
     if (c.upH != 2) {
         return ComponentRow(c, y);
@@ -57,7 +58,7 @@ void ConvertRow(const JpegDecoderState& s, uint32_t y)
     }
 }
 
-}  // namespace
+} // namespace
 
 void FinishMcuRow(JpegDecoderState& s, uint32_t mcuRow)
 {
@@ -109,4 +110,4 @@ void ReconstructProgressive(JpegDecoderState& s)
     }
 }
 
-}  // namespace jpeg
+} // namespace jpeg

@@ -8,7 +8,8 @@
 #include "JpegInternal.h"
 #include "JpegKernels.h"
 
-namespace jpeg {
+namespace jpeg
+{
 
 // Row `row` of a component's sample ring (two MCU rows deep).
 inline uint8_t* ComponentRow(const JpegComponent& c, uint32_t row)
@@ -22,8 +23,8 @@ constexpr int kLastCornerIndex = 9;
 // Writes one block of coefficients as samples, given the zig-zag index of its last nonzero
 // coefficient: the inverse DCT, reduced for blocks with few coefficients, down to the one
 // value of a block without AC coefficients. Leaves the block zeroed.
-inline void StoreBlock(const Kernels& kernels, int16_t* block, int lastIndex,
-                       const uint16_t* quant, uint8_t* out, uint32_t stride)
+inline void StoreBlock(const Kernels& kernels, int16_t* block, int lastIndex, const uint16_t* quant, uint8_t* out,
+                       uint32_t stride)
 {
     if (lastIndex > kLastCornerIndex) {
         kernels.idct(block, quant, out, stride);
@@ -72,4 +73,4 @@ int DecodeSequentialScan(JpegDecoderState& s);
 int DecodeProgressiveScan(JpegDecoderState& s);
 int DecodeLosslessScan(JpegDecoderState& s);
 
-}  // namespace jpeg
+} // namespace jpeg

@@ -5,9 +5,11 @@
 #include "JpegBitReader.h"
 #include "JpegScanParts.h"
 
-namespace jpeg {
+namespace jpeg
+{
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kAlign = 64;
 
@@ -42,8 +44,8 @@ uint64_t LayOutBuffers(JpegDecoderState& s, uint8_t* base)
         uint8_t* ring = take(uint64_t(c.rowStride) * c.ringRows + 64);
         c.rows = ring != nullptr ? ring + 16 : nullptr;
         if (s.mode == kJpegModeProgressive) {
-            c.coefficients = reinterpret_cast<int16_t*>(
-                take(uint64_t(c.blocksWide) * c.blocksHigh * 64 * sizeof(int16_t)));
+            c.coefficients =
+                reinterpret_cast<int16_t*>(take(uint64_t(c.blocksWide) * c.blocksHigh * 64 * sizeof(int16_t)));
         }
     }
     for (uint8_t*& row : s.upsampled) {
@@ -75,10 +77,9 @@ int PrepareDecode(JpegDecoderState& s)
         return kNotSupported;
     }
     const bool grey = s.componentCount == 1 && s.colourSpace == kJpegColourGrey;
-    const bool colour = s.componentCount == 3 &&
-                        (s.colourSpace == kJpegColourYCbCr || s.colourSpace == kJpegColourRgb);
+    const bool colour = s.componentCount == 3 && (s.colourSpace == kJpegColourYCbCr || s.colourSpace == kJpegColourRgb);
     if (!grey && !colour) {
-        return kNotSupported;  // CMYK, YCCK and unknown colour spaces have no BGR form here
+        return kNotSupported; // CMYK, YCCK and unknown colour spaces have no BGR form here
     }
     return AllocateDecodeBuffers(s);
 }
@@ -128,7 +129,7 @@ int PrepareScanTables(JpegDecoderState& s)
 void MarkPassesDone(JpegDecoderState& s)
 {
     if (s.al != 0) {
-        return;  // lower bits still to come
+        return; // lower bits still to come
     }
     if (s.ss == 0) {
         s.dcDone = 1;
@@ -154,7 +155,7 @@ bool AllPassesDone(const JpegDecoderState& s)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int ProcessRestart(JpegDecoderState& s, JpegBitReader& br)
 {
@@ -183,7 +184,7 @@ int ProcessRestart(JpegDecoderState& s, JpegBitReader& br)
         if (*q >= kMarkerRst0 && *q <= kMarkerRst7) {
             p = q + 1;
         } else {
-            p = q - 1;  // another marker: the next MCU will find its data missing
+            p = q - 1; // another marker: the next MCU will find its data missing
         }
         break;
     }
@@ -251,8 +252,7 @@ int DecodeJpegScans(JpegDecoderState& s)
     if (s.rowsEmitted == s.height) {
         return kOk;
     }
-    if (s.mode == kJpegModeProgressive && s.scansDecoded > 0 &&
-        (result == kOk || result == kInputEnded)) {
+    if (s.mode == kJpegModeProgressive && s.scansDecoded > 0 && (result == kOk || result == kInputEnded)) {
         // The image ended before its last passes: what the scans so far rebuild.
         ReconstructProgressive(s);
         return kOk;
@@ -273,4 +273,4 @@ void FreeDecodeBuffers(JpegDecoderState& s)
     }
 }
 
-}  // namespace jpeg
+} // namespace jpeg

@@ -3,16 +3,17 @@
 #include "JpegBitReader.h"
 #include "JpegScanParts.h"
 
-namespace jpeg {
+namespace jpeg
+{
 
-namespace {
+namespace
+{
 
 // T.81 F.2.2: one block's DC value and AC coefficients into a zeroed block, natural order;
 // *lastIndex gets the zig-zag index of the last coefficient written. False on undecodable
 // data.
-JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dcTable,
-                                   const JpegHuffmanTable& acTable, int32_t& lastDc,
-                                   int16_t* block, int* lastIndex)
+JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dcTable, const JpegHuffmanTable& acTable,
+                                   int32_t& lastDc, int16_t* block, int* lastIndex)
 {
     if (br.count < kJpegHuffmanValueBits) {
         FillBits(br);
@@ -36,7 +37,7 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
     int k = 1;
     while (k < 64) {
         if (br.count < kJpegHuffmanValueBits) {
-            FillBits(br);  // the value lookup reads that many bits; the slow path refills itself
+            FillBits(br); // the value lookup reads that many bits; the slow path refills itself
         }
         const int32_t entry = PeekValueEntry(br, acTable);
         if (entry != 0) {
@@ -47,7 +48,7 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
                 if (EntryRun(entry) == kRunEndOfBlock) {
                     break;
                 }
-                return false;  // a run past the last coefficient
+                return false; // a run past the last coefficient
             }
             block[kZigzag.natural[k]] = static_cast<int16_t>(EntryValue(entry));
             last = k;
@@ -62,10 +63,10 @@ JPEG_FORCE_INLINE bool DecodeBlock(JpegBitReader& br, const JpegHuffmanTable& dc
         const int size = symbol & 15;
         if (size == 0) {
             if (run != 15) {
-                break;  // end of block
+                break; // end of block
             }
             if (k > 48) {
-                return false;  // sixteen zeros past the last coefficient
+                return false; // sixteen zeros past the last coefficient
             }
             k += 16;
             continue;
@@ -87,11 +88,11 @@ struct BlockJob
     JpegComponent* component;
     const JpegHuffmanTable* dc;
     const JpegHuffmanTable* ac;
-    uint32_t bh;  // block position inside the MCU
+    uint32_t bh; // block position inside the MCU
     uint32_t bv;
 };
 
-}  // namespace
+} // namespace
 
 int DecodeSequentialScan(JpegDecoderState& s)
 {
@@ -127,8 +128,7 @@ int DecodeSequentialScan(JpegDecoderState& s)
                     result = kBadData;
                     break;
                 }
-                uint8_t* out = ComponentRow(c, (mcuRow * c.v + job.bv) * 8) +
-                               (mcuX * c.h + job.bh) * 8;
+                uint8_t* out = ComponentRow(c, (mcuRow * c.v + job.bv) * 8) + (mcuX * c.h + job.bh) * 8;
                 StoreBlock(kernels, block, lastIndex, c.quant, out, c.rowStride);
             }
             if (result == kOk && Overran(br)) {
@@ -147,4 +147,4 @@ int DecodeSequentialScan(JpegDecoderState& s)
     return result;
 }
 
-}  // namespace jpeg
+} // namespace jpeg

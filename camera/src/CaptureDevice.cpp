@@ -7,7 +7,8 @@
 #include <cstring>
 #include <utility>
 
-namespace {
+namespace
+{
 
 // The platform's Sample Grabber and Null Renderer.
 constexpr CLSID kClsidSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
@@ -235,7 +236,8 @@ BOOL CCpatureDevice::InitCapFilters()
     }
 
     hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, m_captureFilter.Get(),
-                                  IID_IAMStreamConfig, reinterpret_cast<void**>(m_streamConfig.ReleaseAndGetAddressOf()));
+                                  IID_IAMStreamConfig,
+                                  reinterpret_cast<void**>(m_streamConfig.ReleaseAndGetAddressOf()));
     if (hr != S_OK) {
         hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_captureFilter.Get(),
                                       IID_IAMStreamConfig,
@@ -249,7 +251,8 @@ BOOL CCpatureDevice::InitCapFilters()
         m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_captureFilter.Get(), IID_IAMStreamControl,
                                  reinterpret_cast<void**>(m_streamControl.ReleaseAndGetAddressOf()));
     }
-    if (configResult != S_OK) ReportFailure(kInitCapFilters, "Cannot find VCapture:IAMStreamConfig, Error=", configResult);
+    if (configResult != S_OK)
+        ReportFailure(kInitCapFilters, "Cannot find VCapture:IAMStreamConfig, Error=", configResult);
 
     ApplyFormat();
     return TRUE;
@@ -527,7 +530,8 @@ int CloseCaptureDevices()
     return GetCaptureDevice().CloseDevice();
 }
 
-namespace {
+namespace
+{
 
 template <class I>
 int QueryCaptureFilter(REFIID iid, I** out)

@@ -2,7 +2,8 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
 class SampleCaptureGraphBuilder final : public ISampleCaptureGraphBuilder
 {
@@ -20,13 +21,12 @@ public:
     {
         return m_inner->CopyCaptureFile(oldName, newName, allowEscAbort, callback);
     }
-    HRESULT FindInterface(const GUID* category, const GUID* type, IBaseFilter* filter, REFIID iid,
-                          void** out) override
+    HRESULT FindInterface(const GUID* category, const GUID* type, IBaseFilter* filter, REFIID iid, void** out) override
     {
         return m_inner->FindInterface(category, type, filter, iid, out);
     }
-    HRESULT FindPin(IUnknown* source, PIN_DIRECTION direction, const GUID* category, const GUID* type,
-                    BOOL unconnected, int index, IPin** pin) override
+    HRESULT FindPin(IUnknown* source, PIN_DIRECTION direction, const GUID* category, const GUID* type, BOOL unconnected,
+                    int index, IPin** pin) override
     {
         return m_inner->FindPin(source, direction, category, type, unconnected, index, pin);
     }

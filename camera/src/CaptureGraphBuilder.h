@@ -15,9 +15,8 @@ public:
     virtual ~ISampleCaptureGraphBuilder() = default;
 
     virtual HRESULT AllocCapFile(LPCOLESTR name, DWORDLONG size) = 0;
-    virtual HRESULT ControlStream(const GUID* category, const GUID* type, IBaseFilter* filter,
-                                  REFERENCE_TIME* start, REFERENCE_TIME* stop, WORD startCookie,
-                                  WORD stopCookie) = 0;
+    virtual HRESULT ControlStream(const GUID* category, const GUID* type, IBaseFilter* filter, REFERENCE_TIME* start,
+                                  REFERENCE_TIME* stop, WORD startCookie, WORD stopCookie) = 0;
     virtual HRESULT CopyCaptureFile(LPOLESTR oldName, LPOLESTR newName, int allowEscAbort,
                                     IAMCopyCaptureFileProgress* callback) = 0;
     virtual HRESULT FindInterface(const GUID* category, const GUID* type, IBaseFilter* filter, REFIID iid,
@@ -25,11 +24,10 @@ public:
     virtual HRESULT FindPin(IUnknown* source, PIN_DIRECTION direction, const GUID* category, const GUID* type,
                             BOOL unconnected, int index, IPin** pin) = 0;
     virtual HRESULT GetFiltergraph(IGraphBuilder** graph) = 0;
-    virtual HRESULT RenderStream(const GUID* category, const GUID* type, IUnknown* source,
-                                 IBaseFilter* intermediate, IBaseFilter* sink) = 0;
+    virtual HRESULT RenderStream(const GUID* category, const GUID* type, IUnknown* source, IBaseFilter* intermediate,
+                                 IBaseFilter* sink) = 0;
     virtual HRESULT SetFiltergraph(IGraphBuilder* graph) = 0;
-    virtual HRESULT SetOutputFileName(const GUID* type, LPCOLESTR name, IBaseFilter** mux,
-                                      IFileSinkFilter** sink) = 0;
+    virtual HRESULT SetOutputFileName(const GUID* type, LPCOLESTR name, IBaseFilter** mux, IFileSinkFilter** sink) = 0;
 
     // Releases the intermediate filters the wrapper inserted itself (it inserts none).
     virtual void ReleaseFilters() {}

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using DeviceList = std::vector<ComPtr<DeviceInfoImpl>>;
 
@@ -94,10 +95,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE RemoveListener(IDeviceChangeListener* listener) override
     {
-        auto found = std::find_if(m_listeners.begin(), m_listeners.end(),
-                                  [listener](const ComPtr<IDeviceChangeListener>& held) {
-                                      return held.Get() == listener;
-                                  });
+        auto found =
+            std::find_if(m_listeners.begin(), m_listeners.end(),
+                         [listener](const ComPtr<IDeviceChangeListener>& held) { return held.Get() == listener; });
         if (!listener || found == m_listeners.end()) return E_INVALIDARG;
         m_listeners.erase(found);
         return S_OK;

@@ -42,8 +42,8 @@ HRESULT FindCapturePin(IBaseFilter* filter, IPin** pin)
         if (FAILED(QueryInterfaceAs(candidate, properties))) continue;
         GUID category = GUID_NULL;
         DWORD returned = 0;
-        if (SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
-                                      sizeof(category), &returned)) &&
+        if (SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, sizeof(category),
+                                      &returned)) &&
             returned == sizeof(category) && IsEqualGUID(category, PIN_CATEGORY_CAPTURE)) {
             *pin = candidate.Detach();
             return S_OK;

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <utility>
 
-namespace {
+namespace
+{
 
 // Subtypes whose word the description carries.
 struct SubtypeWord
@@ -16,12 +17,8 @@ struct SubtypeWord
 };
 
 const SubtypeWord kSubtypeWords[] = {
-    {&MEDIASUBTYPE_RGB32, L"RGB32,"},
-    {&MEDIASUBTYPE_RGB24, L"RGB24,"},
-    {&MEDIASUBTYPE_YUY2, L"YUY2,"},
-    {&MEDIASUBTYPE_MJPG, L"MJPG,"},
-    {&MEDIASUBTYPE_IEEE_FLOAT, L"IEEE_FLOAT"},
-    {&MEDIASUBTYPE_PCM, L"PCM"},
+    {&MEDIASUBTYPE_RGB32, L"RGB32,"}, {&MEDIASUBTYPE_RGB24, L"RGB24,"},          {&MEDIASUBTYPE_YUY2, L"YUY2,"},
+    {&MEDIASUBTYPE_MJPG, L"MJPG,"},   {&MEDIASUBTYPE_IEEE_FLOAT, L"IEEE_FLOAT"}, {&MEDIASUBTYPE_PCM, L"PCM"},
 };
 
 } // namespace
@@ -45,12 +42,10 @@ std::wstring DescribeMediaType(const AM_MEDIA_TYPE& type)
     return text;
 }
 
-FormatInfoImpl::FormatInfoImpl(std::wstring description, AM_MEDIA_TYPE* type, LONGLONG* intervals,
-                               int count) noexcept
+FormatInfoImpl::FormatInfoImpl(std::wstring description, AM_MEDIA_TYPE* type, LONGLONG* intervals, int count) noexcept
     : m_description(std::move(description)), m_intervals(intervals), m_intervalCount(intervals ? count : 0),
       m_type(type)
-{
-}
+{}
 
 FormatInfoImpl::~FormatInfoImpl()
 {

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool IsVideoInfo(const AM_MEDIA_TYPE& type) noexcept
 {

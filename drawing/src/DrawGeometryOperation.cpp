@@ -39,7 +39,10 @@ D2D1_RECT_F SortedRect(D2D1_POINT_2F a, D2D1_POINT_2F b)
 }
 
 // A rescale ratio that can divide: zero, negative or not finite leaves the axis alone.
-bool UsableRatio(float ratio) { return std::isfinite(ratio) && ratio > 0.0f; }
+bool UsableRatio(float ratio)
+{
+    return std::isfinite(ratio) && ratio > 0.0f;
+}
 } // namespace
 
 HRESULT CreateDrawGeometryOperation(IImageOperation** operation)
@@ -54,7 +57,10 @@ DrawGeometryOperation::DrawGeometryOperation() noexcept
     GetDWriteFactory(m_textFactory.ReleaseAndGetAddressOf());
 }
 
-DrawGeometryOperation::~DrawGeometryOperation() { DeleteCriticalSection(&m_lock); }
+DrawGeometryOperation::~DrawGeometryOperation()
+{
+    DeleteCriticalSection(&m_lock);
+}
 
 bool DrawGeometryOperation::HasHandlePoints(DrawTool type) noexcept
 {
@@ -70,10 +76,8 @@ bool DrawGeometryOperation::IsBoxType(DrawTool type) noexcept
     case DrawToolSelection:
     case DrawToolCut:
     case DrawToolCreate:
-    case DrawToolPicture:
-        return true;
-    default:
-        return false;
+    case DrawToolPicture: return true;
+    default: return false;
     }
 }
 
@@ -85,10 +89,8 @@ bool DrawGeometryOperation::DrawsHandles(DrawTool type) noexcept
     case DrawToolRectangle:
     case DrawToolEllipse:
     case DrawToolText:
-    case DrawToolPicture:
-        return true;
-    default:
-        return false;
+    case DrawToolPicture: return true;
+    default: return false;
     }
 }
 
@@ -183,9 +185,9 @@ HRESULT DrawGeometryOperation::BuildGeometry(ID2D1RenderTarget* target, bool fin
             if (SUCCEEDED(hr)) {
                 const D2D1_POINT_2F s = m_points.front();
                 const D2D1_POINT_2F e = m_points.back();
-                const D2D1_ELLIPSE ellipse = D2D1::Ellipse(
-                    D2D1::Point2F(s.x + (e.x - s.x) / 2.0f, s.y + (e.y - s.y) / 2.0f), std::fabs(e.x - s.x) / 2.0f,
-                    std::fabs(e.y - s.y) / 2.0f);
+                const D2D1_ELLIPSE ellipse =
+                    D2D1::Ellipse(D2D1::Point2F(s.x + (e.x - s.x) / 2.0f, s.y + (e.y - s.y) / 2.0f),
+                                  std::fabs(e.x - s.x) / 2.0f, std::fabs(e.y - s.y) / 2.0f);
                 ComPtr<ID2D1EllipseGeometry> geometry;
                 hr = factory->CreateEllipseGeometry(ellipse, geometry.ReleaseAndGetAddressOf());
                 if (SUCCEEDED(hr)) m_geometry = geometry;
@@ -391,13 +393,25 @@ HRESULT DrawGeometryOperation::MoveBy(ID2D1RenderTarget* target, float dx, float
             D2D1_POINT_2F& s = m_points.front();
             D2D1_POINT_2F& e = m_points.back();
             switch (m_handleKey) {
-            case 0: s.x += dx; s.y += dy; break;
+            case 0:
+                s.x += dx;
+                s.y += dy;
+                break;
             case 1: s.y += dy; break;
-            case 2: e.x += dx; s.y += dy; break;
+            case 2:
+                e.x += dx;
+                s.y += dy;
+                break;
             case 3: e.x += dx; break;
-            case 4: e.x += dx; e.y += dy; break;
+            case 4:
+                e.x += dx;
+                e.y += dy;
+                break;
             case 5: e.y += dy; break;
-            case 6: s.x += dx; e.y += dy; break;
+            case 6:
+                s.x += dx;
+                e.y += dy;
+                break;
             case 7: s.x += dx; break;
             default: break;
             }
@@ -431,7 +445,8 @@ int DrawGeometryOperation::HitTest(ID2D1RenderTarget* target, D2D1_POINT_2F poin
     }
     for (const Handle& handle : m_handles) {
         BOOL contains = FALSE;
-        if (SUCCEEDED(handle.square->FillContainsPoint(point, transform, OperationGeometry::kHitTolerance, &contains)) &&
+        if (SUCCEEDED(
+                handle.square->FillContainsPoint(point, transform, OperationGeometry::kHitTolerance, &contains)) &&
             contains) {
             m_selectionState = kHandleGrabbed;
             m_handleKey = handle.key;
@@ -458,8 +473,8 @@ bool DrawGeometryOperation::BodyContains(const D2D1_POINT_2F& point, const D2D1_
             if (SUCCEEDED(m_geometry.As(ellipse))) {
                 D2D1_ELLIPSE shape;
                 ellipse->GetEllipse(&shape);
-                contains = OperationGeometry::EllipseContainsPoint(shape, point, transform,
-                                                                   OperationGeometry::kHitTolerance);
+                contains =
+                    OperationGeometry::EllipseContainsPoint(shape, point, transform, OperationGeometry::kHitTolerance);
                 hr = S_OK;
             }
         }
@@ -493,8 +508,7 @@ HRESULT DrawGeometryOperation::EnsureDrawingResources(ID2D1RenderTarget* target)
     if (SUCCEEDED(hr) && !m_handleBrush)
         hr = target->CreateSolidColorBrush(D2D1::ColorF(kHandleColor, 1.0f), m_handleBrush.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr) && !m_outlineBrush)
-        hr = target->CreateSolidColorBrush(D2D1::ColorF(kOutlineColor, 1.0f),
-                                           m_outlineBrush.ReleaseAndGetAddressOf());
+        hr = target->CreateSolidColorBrush(D2D1::ColorF(kOutlineColor, 1.0f), m_outlineBrush.ReleaseAndGetAddressOf());
     return hr;
 }
 
@@ -547,17 +561,13 @@ void DrawGeometryOperation::DrawShape(ID2D1RenderTarget* target)
         break;
 
     case DrawToolEraseAll:
-    case DrawToolCut:
-        ClearBox(target);
-        break;
+    case DrawToolCut: ClearBox(target); break;
 
     case DrawToolCreate:
         DrawPicture(target, m_useCroppedPicture ? m_croppedPicture.Get() : m_copySecondPicture.Get());
         break;
 
-    case DrawToolPicture:
-        DrawPicture(target, m_useSecondPicture ? m_secondPicture.Get() : m_firstPicture.Get());
-        break;
+    case DrawToolPicture: DrawPicture(target, m_useSecondPicture ? m_secondPicture.Get() : m_firstPicture.Get()); break;
 
     case DrawToolText:
         if (HasExtent()) DrawTextBox(target); // a click makes no text box
@@ -745,15 +755,21 @@ HRESULT DrawGeometryOperation::LoadPictures(ID2D1RenderTarget* firstTarget, ID2D
     if (m_type == DrawToolCreate && !m_cropPath.empty()) {
         if (secondTarget) {
             ComPtr<ID2D1Bitmap> picture;
-            const HRESULT hr = LoadBitmapFromFile(secondTarget, m_cropPath.c_str(), 0, 0, picture.ReleaseAndGetAddressOf());
-            if (SUCCEEDED(hr)) m_copySecondPicture = picture;
-            else result = hr;
+            const HRESULT hr =
+                LoadBitmapFromFile(secondTarget, m_cropPath.c_str(), 0, 0, picture.ReleaseAndGetAddressOf());
+            if (SUCCEEDED(hr))
+                m_copySecondPicture = picture;
+            else
+                result = hr;
         }
         if (firstTarget) {
             ComPtr<ID2D1Bitmap> picture;
-            const HRESULT hr = LoadBitmapFromFile(firstTarget, m_cropPath.c_str(), 0, 0, picture.ReleaseAndGetAddressOf());
-            if (SUCCEEDED(hr)) m_croppedPicture = picture;
-            else if (SUCCEEDED(result)) result = hr;
+            const HRESULT hr =
+                LoadBitmapFromFile(firstTarget, m_cropPath.c_str(), 0, 0, picture.ReleaseAndGetAddressOf());
+            if (SUCCEEDED(hr))
+                m_croppedPicture = picture;
+            else if (SUCCEEDED(result))
+                result = hr;
         }
     } else if (m_type == DrawToolPicture && !m_picturePath.empty()) {
         ID2D1RenderTarget* target = m_useSecondPicture ? secondTarget : firstTarget;
@@ -814,9 +830,7 @@ HRESULT DrawGeometryOperation::InsertChar(UINT character, UINT repeat)
         case 9:  // tab
         case 27: // escape
             break;
-        default:
-            m_text.push_back(static_cast<wchar_t>(character));
-            break;
+        default: m_text.push_back(static_cast<wchar_t>(character)); break;
         }
     }
     return S_OK;
@@ -878,7 +892,7 @@ HRESULT DrawGeometryOperation::GetBounds(std::vector<D2D1_POINT_2F>* bounds)
     switch (m_type) {
     case DrawToolArrow: {
         if (!m_hasArrowOutline) return S_OK;
-        const D2D1_POINT_2F outline[] = {m_arrowOutline.tip,       m_arrowOutline.leftBase,  m_arrowOutline.rightBase,
+        const D2D1_POINT_2F outline[] = {m_arrowOutline.tip,       m_arrowOutline.leftBase,   m_arrowOutline.rightBase,
                                          m_arrowOutline.leftJoint, m_arrowOutline.rightJoint, m_arrowOutline.leftTail,
                                          m_arrowOutline.rightTail};
         D2D1_POINT_2F low = outline[0];
@@ -909,7 +923,6 @@ HRESULT DrawGeometryOperation::GetBounds(std::vector<D2D1_POINT_2F>* bounds)
         bounds->assign({D2D1::Point2F(box.left, box.top), D2D1::Point2F(box.right, box.bottom)});
         return S_OK;
     }
-    default:
-        return S_OK;
+    default: return S_OK;
     }
 }

@@ -7,9 +7,15 @@ namespace
 const D2D1_COLOR_F kTransparent = {0.0f, 0.0f, 0.0f, 0.0f};
 } // namespace
 
-DrawingLayer::DrawingLayer() noexcept { InitializeCriticalSection(&m_lock); }
+DrawingLayer::DrawingLayer() noexcept
+{
+    InitializeCriticalSection(&m_lock);
+}
 
-DrawingLayer::~DrawingLayer() { DeleteCriticalSection(&m_lock); }
+DrawingLayer::~DrawingLayer()
+{
+    DeleteCriticalSection(&m_lock);
+}
 
 void DrawingLayer::DrawOperations(ID2D1RenderTarget* target) const
 {
@@ -34,8 +40,8 @@ HRESULT DrawingLayer::Resize(ID2D1RenderTarget* windowTarget, float width, float
     m_layerBitmap.Reset();
     m_secondBitmap.Reset();
 
-    HRESULT hr = windowTarget->CreateCompatibleRenderTarget(D2D1::SizeF(width, height),
-                                                            m_layerTarget.ReleaseAndGetAddressOf());
+    HRESULT hr =
+        windowTarget->CreateCompatibleRenderTarget(D2D1::SizeF(width, height), m_layerTarget.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr)) {
         m_layerTarget->BeginDraw();
         m_layerTarget->Clear(kTransparent);

@@ -11,12 +11,9 @@
 
 AudioFormat::AudioFormat(std::wstring subtypeName, ComPtr<IMFMediaType> type) noexcept
     : m_subtypeName(std::move(subtypeName)), m_type(std::move(type))
-{
-}
+{}
 
-AudioDevice::AudioDevice(std::wstring id, std::wstring name) noexcept : m_id(std::move(id)), m_name(std::move(name))
-{
-}
+AudioDevice::AudioDevice(std::wstring id, std::wstring name) noexcept : m_id(std::move(id)), m_name(std::move(name)) {}
 
 HRESULT AudioDevice::Create(const std::wstring& id, const std::wstring& name, std::unique_ptr<AudioDevice>& device)
 {

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <utility>
 
-namespace {
+namespace
+{
 
 // {A45C254E-DF1C-4EFD-8020-67D146A850E0}, 14
 constexpr PROPERTYKEY kFriendlyNameKey = {
@@ -101,8 +102,8 @@ HRESULT AudioEnumerator::Init()
 
         std::unique_ptr<AudioDevice> device;
         if (FAILED(AudioDevice::Create(endpointId, name, device))) continue;
-        WriteLog("AudioEnumerator::OnDeviceStateChanged.....DeviceName = %s....DeviceID = %s", Ansi(name.c_str()).c_str(),
-                 Ansi(endpointId.c_str()).c_str());
+        WriteLog("AudioEnumerator::OnDeviceStateChanged.....DeviceName = %s....DeviceID = %s",
+                 Ansi(name.c_str()).c_str(), Ansi(endpointId.c_str()).c_str());
         ScopedCriticalSection hold(m_listLock);
         if (IsDocumentCameraName(name)) {
             m_devices.insert(m_devices.begin(), std::move(device));
@@ -186,13 +187,9 @@ STDMETHODIMP AudioEnumerator::OnDeviceStateChanged(LPCWSTR id, DWORD newState)
     switch (newState) {
     case DEVICE_STATE_DISABLED:
     case DEVICE_STATE_NOTPRESENT:
-    case DEVICE_STATE_UNPLUGGED:
-        DeviceWentAway(id);
-        return S_OK;
-    case DEVICE_STATE_ACTIVE:
-        return DeviceBecameActive(id);
-    default:
-        return S_OK;
+    case DEVICE_STATE_UNPLUGGED: DeviceWentAway(id); return S_OK;
+    case DEVICE_STATE_ACTIVE: return DeviceBecameActive(id);
+    default: return S_OK;
     }
 }
 

@@ -10,7 +10,8 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
 bool PlatformLacksDeviceSource()
 {
@@ -167,15 +168,16 @@ HRESULT CreateDeviceAudioSource(const std::wstring& endpointId, IMFMediaSource**
     using CreateDeviceSource = HRESULT(WINAPI*)(IMFAttributes*, IMFMediaSource**);
     HMODULE mf = LoadLibraryW(L"mf.dll");
     if (!mf) return HRESULT_FROM_WIN32(GetLastError());
-    auto create = reinterpret_cast<CreateDeviceSource>(
-        reinterpret_cast<void*>(GetProcAddress(mf, "MFCreateDeviceSource")));
+    auto create =
+        reinterpret_cast<CreateDeviceSource>(reinterpret_cast<void*>(GetProcAddress(mf, "MFCreateDeviceSource")));
     HRESULT hr = create ? S_OK : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     ComPtr<IMFAttributes> attributes;
     if (SUCCEEDED(hr)) hr = MFCreateAttributes(attributes.ReleaseAndGetAddressOf(), 2);
     if (SUCCEEDED(hr)) {
         hr = attributes->SetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_GUID);
     }
-    if (SUCCEEDED(hr)) hr = attributes->SetString(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_ENDPOINT_ID, endpointId.c_str());
+    if (SUCCEEDED(hr))
+        hr = attributes->SetString(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_ENDPOINT_ID, endpointId.c_str());
     if (SUCCEEDED(hr)) hr = create(attributes.Get(), source);
     if (SUCCEEDED(hr) && !*source) hr = E_FAIL;
     // mf.dll stays loaded: the source lives in it.

@@ -271,11 +271,16 @@ constexpr GUID MediaSubtype(unsigned long first)
 }
 
 const SubtypeName kSubtypeNameTable[] = {
-    {MediaSubtype(0x47504A4D), L"MJPG"},      {MediaSubtype(0x16), L"RGB32"},
-    {MediaSubtype(0x14), L"RGB24"},           {MediaSubtype(0x32595559), L"YUY2"},
-    {MediaSubtype(0x3231564E), L"NV12"},      {MediaSubtype(0x55), L"MP3"},
-    {MediaSubtype(0x50), L"MPEG"},            {MediaSubtype(0x01), L"PCM"},
-    {MediaSubtype(0x161), L"WMAudioV8"},      {MediaSubtype(0x03), L"IEEE_FLOAT"},
+    {MediaSubtype(0x47504A4D), L"MJPG"},
+    {MediaSubtype(0x16), L"RGB32"},
+    {MediaSubtype(0x14), L"RGB24"},
+    {MediaSubtype(0x32595559), L"YUY2"},
+    {MediaSubtype(0x3231564E), L"NV12"},
+    {MediaSubtype(0x55), L"MP3"},
+    {MediaSubtype(0x50), L"MPEG"},
+    {MediaSubtype(0x01), L"PCM"},
+    {MediaSubtype(0x161), L"WMAudioV8"},
+    {MediaSubtype(0x03), L"IEEE_FLOAT"},
     {GUID{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}}, L""},
 };
 } // namespace
@@ -286,9 +291,9 @@ std::wstring GuidToName(const GUID& id)
         if (IsEqualGUID(row.id, id)) return row.name;
     }
     wchar_t text[128];
-    const int length = std::swprintf(text, 128, L"{%8lx-%4hx-%4hx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx}",
-                                     id.Data1, id.Data2, id.Data3, id.Data4[0], id.Data4[1], id.Data4[2],
-                                     id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+    const int length = std::swprintf(text, 128, L"{%8lx-%4hx-%4hx-%2hhx%2hhx-%2hhx%2hhx%2hhx%2hhx%2hhx%2hhx}", id.Data1,
+                                     id.Data2, id.Data3, id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3],
+                                     id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
     return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
 }
 

@@ -95,9 +95,9 @@ HRESULT Window::CreateToolTip(PCWSTR text)
     RegisterToolTipClass();
     const HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(m_hwnd, GWLP_HINSTANCE));
     SetLastError(0);
-    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, module,
-                                nullptr);
+    m_toolTip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, module, nullptr);
     if (!m_toolTip) return FailureFromLastError();
     const HRESULT hr = SendToolMessage(TTM_ADDTOOLW, text);
     if (FAILED(hr)) {

@@ -47,10 +47,9 @@ HRESULT WindowApplication::Initialize()
         DesignUnits::DpiPair desktopDpi{};
         GetDesktopDpi(&desktopDpi.x, &desktopDpi.y);
         const WindowPlacement placement = MainWindowPlacement(DesignUnits::ReadScreenMetrics(), desktopDpi);
-        hr = m_windowFactory->CreateStandardWindow(placement.x, placement.y, static_cast<UINT>(placement.width),
-                                                   static_cast<UINT>(placement.height),
-                                                   static_cast<IWindowMessageHandler*>(this), nullptr,
-                                                   m_mainWindow.ReleaseAndGetAddressOf());
+        hr = m_windowFactory->CreateStandardWindow(
+            placement.x, placement.y, static_cast<UINT>(placement.width), static_cast<UINT>(placement.height),
+            static_cast<IWindowMessageHandler*>(this), nullptr, m_mainWindow.ReleaseAndGetAddressOf());
     }
     if (SUCCEEDED(hr)) hr = m_mainWindow->Show(true);
     return hr;

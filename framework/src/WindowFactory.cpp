@@ -68,10 +68,8 @@ bool DialogReturnsValueDirectly(UINT message)
     case WM_COMPAREITEM:
     case WM_CHARTOITEM:
     case WM_VKEYTOITEM:
-    case WM_QUERYDRAGICON:
-        return true;
-    default:
-        return false;
+    case WM_QUERYDRAGICON: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -95,8 +93,8 @@ HRESULT WindowFactory::EnsureClassRegistered()
         // Another factory of this process registered it already: the class is ours.
         WNDCLASSEXW existing{};
         existing.cbSize = sizeof(existing);
-        if (error != ERROR_CLASS_ALREADY_EXISTS ||
-            !GetClassInfoExW(ProgramModule(), kWindowClassName, &existing) || existing.lpfnWndProc != WindowProc) {
+        if (error != ERROR_CLASS_ALREADY_EXISTS || !GetClassInfoExW(ProgramModule(), kWindowClassName, &existing) ||
+            existing.lpfnWndProc != WindowProc) {
             return error ? HResultFromWin32(static_cast<long>(error)) : E_FAIL;
         }
     }

@@ -92,9 +92,7 @@ HRESULT WindowMessageHandler::OnMessageReceived(IWindow* window, UINT message, W
         *result = ZeroWhenHandled(hr, *result);
         break;
     case WM_PAINT:
-    case WM_DISPLAYCHANGE:
-        hr = DispatchPaint(window, result);
-        break;
+    case WM_DISPLAYCHANGE: hr = DispatchPaint(window, result); break;
     case WM_CLOSE:
         hr = OnClose();
         *result = ZeroWhenHandled(hr, *result);
@@ -122,19 +120,13 @@ HRESULT WindowMessageHandler::OnMessageReceived(IWindow* window, UINT message, W
         else if (SUCCEEDED(hr))
             *result = 0;
         break;
-    case WM_COMMAND:
-        hr = OnCommand(wParam, lParam);
-        break;
-    case WM_GESTURE:
-        hr = DispatchGesture(lParam, result);
-        break;
+    case WM_COMMAND: hr = OnCommand(wParam, lParam); break;
+    case WM_GESTURE: hr = DispatchGesture(lParam, result); break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-        hr = DispatchMouse(window, message, wParam, lParam, result);
-        break;
+    case WM_MOUSEWHEEL: hr = DispatchMouse(window, message, wParam, lParam, result); break;
     case WM_MOUSELEAVE:
         m_mouseInside = false;
         hr = OnMouseLeave();
@@ -142,19 +134,13 @@ HRESULT WindowMessageHandler::OnMessageReceived(IWindow* window, UINT message, W
         break;
     case WM_APPCOMMAND:
         switch (GET_APPCOMMAND_LPARAM(lParam)) {
-        case APPCOMMAND_BROWSER_BACKWARD:
-            hr = OnAppCommandBack();
-            break;
-        case APPCOMMAND_BROWSER_FORWARD:
-            hr = OnAppCommandForward();
-            break;
-        default:
-            break;
+        case APPCOMMAND_BROWSER_BACKWARD: hr = OnAppCommandBack(); break;
+        case APPCOMMAND_BROWSER_FORWARD: hr = OnAppCommandForward(); break;
+        default: break;
         }
         if (SUCCEEDED(hr)) *result = 1;
         break;
-    default:
-        break;
+    default: break;
     }
     return hr;
 }
@@ -200,12 +186,8 @@ HRESULT WindowMessageHandler::DispatchMouse(IWindow* window, UINT message, WPARA
         if (window) window->SetFocus();
         hr = OnLeftMouseButtonDown(point);
         break;
-    case WM_LBUTTONUP:
-        hr = OnLeftMouseButtonUp(point);
-        break;
-    case WM_LBUTTONDBLCLK:
-        hr = OnLeftMouseButtonDoubleClick(point);
-        break;
+    case WM_LBUTTONUP: hr = OnLeftMouseButtonUp(point); break;
+    case WM_LBUTTONDBLCLK: hr = OnLeftMouseButtonDoubleClick(point); break;
     case WM_MOUSEWHEEL:
         // The wheel goes to the child under the cursor, not to the parent.
         hr = OnMouseWheel(point, HIWORD(wParam), LOWORD(wParam));
@@ -214,8 +196,7 @@ HRESULT WindowMessageHandler::DispatchMouse(IWindow* window, UINT message, WPARA
         else if (SUCCEEDED(hr))
             *result = 0;
         return hr;
-    default:
-        break;
+    default: break;
     }
     if (SUCCEEDED(hr)) {
         if (hr == S_FALSE) ForwardToParent(window, message, wParam, lParam);
@@ -250,7 +231,8 @@ HRESULT WindowMessageHandler::DispatchGesture(LPARAM lParam, LRESULT* result)
         if (called && SUCCEEDED(hr)) g_previousZoomDistance = distance;
         if (called && hr == S_OK) consumed = true;
     } else if (readable && info.dwID == GID_PAN) {
-        const LPARAM location = MAKELPARAM(static_cast<WORD>(info.ptsLocation.x), static_cast<WORD>(info.ptsLocation.y));
+        const LPARAM location =
+            MAKELPARAM(static_cast<WORD>(info.ptsLocation.x), static_cast<WORD>(info.ptsLocation.y));
         hr = OnPan(LParamToDips(location), info.dwFlags);
         if (hr == S_OK) consumed = true;
     }
@@ -270,34 +252,104 @@ HRESULT WindowMessageHandler::GetWindow(IWindow** window)
     return m_window.CopyTo(window);
 }
 
-HRESULT WindowMessageHandler::OnLeftMouseButtonDown(D2D1_POINT_2F) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnLeftMouseButtonUp(D2D1_POINT_2F) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnLeftMouseButtonDoubleClick(D2D1_POINT_2F) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnMouseMove(D2D1_POINT_2F) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnMouseWheel(D2D1_POINT_2F, USHORT, USHORT) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnMouseEnter(D2D1_POINT_2F) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnMouseLeave() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnWindowPositionChanged() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnEraseBackground() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnRender() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnSize(USHORT, USHORT) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnCreate() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnDestroy() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnClose() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnSetCursor() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnKeyDown(WPARAM) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnReserved(UINT_PTR) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnAppCommandBack() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnAppCommandForward() { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnPan(D2D1_POINT_2F, DWORD) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnZoom(float) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnGetMinMaxInfo(MINMAXINFO*) { return E_NOTIMPL; }
-HRESULT WindowMessageHandler::OnCommand(WPARAM, LPARAM) { return E_NOTIMPL; }
+HRESULT WindowMessageHandler::OnLeftMouseButtonDown(D2D1_POINT_2F)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnLeftMouseButtonUp(D2D1_POINT_2F)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnLeftMouseButtonDoubleClick(D2D1_POINT_2F)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnMouseMove(D2D1_POINT_2F)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnMouseWheel(D2D1_POINT_2F, USHORT, USHORT)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnMouseEnter(D2D1_POINT_2F)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnMouseLeave()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnWindowPositionChanged()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnEraseBackground()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnRender()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnSize(USHORT, USHORT)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnCreate()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnDestroy()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnClose()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnSetCursor()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnKeyDown(WPARAM)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnReserved(UINT_PTR)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnAppCommandBack()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnAppCommandForward()
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnPan(D2D1_POINT_2F, DWORD)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnZoom(float)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnGetMinMaxInfo(MINMAXINFO*)
+{
+    return E_NOTIMPL;
+}
+HRESULT WindowMessageHandler::OnCommand(WPARAM, LPARAM)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT DialogMessageHandler::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
                                                 LRESULT* result)
 {
-    if (message != WM_INITDIALOG) return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
+    if (message != WM_INITDIALOG)
+        return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
     if (!result) return E_POINTER;
     m_window = window;
     const HRESULT hr = OnInitDialog(reinterpret_cast<HWND>(wParam));

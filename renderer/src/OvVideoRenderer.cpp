@@ -7,7 +7,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 
 // Bytes of one 32-bit frame of `header`, or 0 when the size is no frame a LONG can hold.
 LONG FrameLength(const BITMAPINFOHEADER& header) noexcept
@@ -42,8 +43,7 @@ filterbase::UnknownBase* WINAPI COvVideoRenderer::CreateInstance(IUnknown* outer
 
 COvVideoRenderer::COvVideoRenderer(IUnknown* outer, HRESULT* result) noexcept
     : BaseVideoRenderer(CLSID_OvVideoRenderer, kOvVideoRendererName, outer, result)
-{
-}
+{}
 
 COvVideoRenderer::~COvVideoRenderer() = default;
 

@@ -8,8 +8,8 @@
 
 #include <olectl.h>
 
-
-namespace {
+namespace
+{
 
 const REGPINTYPES kInputPinTypes[] = {
     {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL},

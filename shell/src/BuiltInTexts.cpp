@@ -34,7 +34,8 @@ const BuiltInText kLocalizableTexts[] = {
     {L"WB Mode", L"WB Mode"},
     {L"Auto", L"Auto"},
     {L"Manual", L"Manual"},
-    {L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.", L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port."},
+    {L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.",
+     L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port."},
 };
 
 const BuiltInText kColorPickTexts[] = {
@@ -157,16 +158,11 @@ const BuiltInText kQVSDeviceSettingsTexts[] = {
 };
 
 const BuiltInText kQVSIntervalTimerTexts[] = {
-    {L"8dT-Sj-gZQ.alternateTitle", L"Pause"},
-    {L"8dT-Sj-gZQ.title", L"Run"},
-    {L"N1r-Cf-mRY.title", L"Progress"},
-    {L"cjg-xj-usJ.title", L"seconds"},
-    {L"dV1-uc-Wh9.title", L"Total Count"},
-    {L"gUh-Ij-Wa5.title", L"Interval Time"},
-    {L"jRD-MR-XuB.title", L"hours"},
-    {L"k9W-bp-SKk.title", L"minutes"},
-    {L"pfg-mb-dAq.title", L"Required Time"},
-    {L"vAh-k0-CfV.title", L"Interval Timer"},
+    {L"8dT-Sj-gZQ.alternateTitle", L"Pause"}, {L"8dT-Sj-gZQ.title", L"Run"},
+    {L"N1r-Cf-mRY.title", L"Progress"},       {L"cjg-xj-usJ.title", L"seconds"},
+    {L"dV1-uc-Wh9.title", L"Total Count"},    {L"gUh-Ij-Wa5.title", L"Interval Time"},
+    {L"jRD-MR-XuB.title", L"hours"},          {L"k9W-bp-SKk.title", L"minutes"},
+    {L"pfg-mb-dAq.title", L"Required Time"},  {L"vAh-k0-CfV.title", L"Interval Timer"},
 };
 } // namespace
 

@@ -10,8 +10,8 @@ void WriteDump(EXCEPTION_POINTERS* exception)
 {
     const std::wstring path = GetTemporaryFilePath(L"QuenvarDumpfile.dmp");
     if (path.empty()) return;
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     MINIDUMP_EXCEPTION_INFORMATION information{};
     information.ThreadId = GetCurrentThreadId();

@@ -35,7 +35,8 @@ bool DeleteFolderTree(const std::wstring& folder)
         const std::wstring entry = found.cFileName;
         if (entry == L"." || entry == L"..") continue;
         const std::wstring path = folder + L"\\" + entry;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             DeleteFolderTree(path);
         } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             RemoveDirectoryW(path.c_str()); // a link: removed, its target left alone

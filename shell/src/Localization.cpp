@@ -161,8 +161,23 @@ Localization& ProgramLocalization()
 }
 } // namespace
 
-void LoadInfoPlist() { ProgramLocalization().LoadInfoPlist(); }
-void LoadLanguageList() { ProgramLocalization().LoadLanguageList(); }
-void LoadLanguage(LANGID language) { ProgramLocalization().LoadLanguage(language); }
-std::wstring GetLocalizedString(const std::wstring& key) { return ProcessLocalization().GetLocalizedString(key); }
-std::vector<LanguageEntry> GetLanguageList() { return ProcessLocalization().GetLanguageList(); }
+void LoadInfoPlist()
+{
+    ProgramLocalization().LoadInfoPlist();
+}
+void LoadLanguageList()
+{
+    ProgramLocalization().LoadLanguageList();
+}
+void LoadLanguage(LANGID language)
+{
+    ProgramLocalization().LoadLanguage(language);
+}
+std::wstring GetLocalizedString(const std::wstring& key)
+{
+    return ProcessLocalization().GetLocalizedString(key);
+}
+std::vector<LanguageEntry> GetLanguageList()
+{
+    return ProcessLocalization().GetLanguageList();
+}

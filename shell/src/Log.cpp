@@ -35,7 +35,8 @@ void AppendToFile(const wchar_t* path, const char* bytes, DWORD count)
     bool locked = false;
     const ULONGLONG deadline = GetTickCount64() + kLockWaitMilliseconds;
     for (int attempt = 0;; ++attempt) {
-        locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) != FALSE;
+        locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) !=
+                 FALSE;
         if (locked || GetTickCount64() >= deadline) break;
         Sleep(attempt < 16 ? 0 : 1);
     }

@@ -45,8 +45,7 @@ INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         }
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 } // namespace

@@ -86,8 +86,14 @@ std::wstring ProgramSettingsKey()
     return L"Software\\" + product;
 }
 
-LONG GetRegistryDword(const wchar_t* name, DWORD* value) { return SettingsStore(ProgramSettingsKey()).GetDword(name, value); }
-LONG SetRegistryDword(const wchar_t* name, DWORD value) { return SettingsStore(ProgramSettingsKey()).SetDword(name, value); }
+LONG GetRegistryDword(const wchar_t* name, DWORD* value)
+{
+    return SettingsStore(ProgramSettingsKey()).GetDword(name, value);
+}
+LONG SetRegistryDword(const wchar_t* name, DWORD value)
+{
+    return SettingsStore(ProgramSettingsKey()).SetDword(name, value);
+}
 LONG GetRegistryString(const wchar_t* name, std::wstring* value)
 {
     return SettingsStore(ProgramSettingsKey()).GetString(name, value);

@@ -37,7 +37,7 @@ const char* OsVersionName(DWORD major, DWORD minor)
         const char* name;
     };
     static const Row kNames[] = {
-        {5, 0, "Windows 2000"}, {5, 1, "Windows XP"}, {5, 2, "Windows 2003"},
+        {5, 0, "Windows 2000"},  {5, 1, "Windows XP"}, {5, 2, "Windows 2003"},
         {6, 0, "windows vista"}, {6, 1, "windows 7"},  {6, 2, "windows 10"},
     };
     for (const Row& row : kNames)
@@ -50,6 +50,7 @@ void LogOsVersion()
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     if (!GetVersionExW(&version)) version = OSVERSIONINFOW{};
-    WriteLog("Os name:%s;\tMajorVersion:%d;\tMinorVersion%d", OsVersionName(version.dwMajorVersion, version.dwMinorVersion),
-             static_cast<int>(version.dwMajorVersion), static_cast<int>(version.dwMinorVersion));
+    WriteLog("Os name:%s;\tMajorVersion:%d;\tMinorVersion%d",
+             OsVersionName(version.dwMajorVersion, version.dwMinorVersion), static_cast<int>(version.dwMajorVersion),
+             static_cast<int>(version.dwMinorVersion));
 }

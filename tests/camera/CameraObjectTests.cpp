@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A video type whose format block is a VIDEOINFOHEADER or VIDEOINFOHEADER2 of
 // width x height, cut to `length` bytes when that is given.
@@ -64,8 +65,9 @@ LONGLONG* Intervals(std::initializer_list<LONGLONG> values)
 ComPtr<IFormatInfo> MakeFormat(AM_MEDIA_TYPE* type, std::initializer_list<LONGLONG> intervals)
 {
     ComPtr<IFormatInfo> format;
-    EXPECT_EQ(S_OK, SharedObject<FormatInfoImpl>::Create(format.ReleaseAndGetAddressOf(), DescribeMediaType(*type), type,
-                                                         Intervals(intervals), static_cast<int>(intervals.size())));
+    EXPECT_EQ(S_OK,
+              SharedObject<FormatInfoImpl>::Create(format.ReleaseAndGetAddressOf(), DescribeMediaType(*type), type,
+                                                   Intervals(intervals), static_cast<int>(intervals.size())));
     return format;
 }
 
@@ -76,7 +78,7 @@ TEST(VideoFormat, HeadersAreReadAtTheOffsetOfTheirFormatType)
     struct Case
     {
         GUID formatType;
-        ULONG length;  // 0: the whole structure
+        ULONG length; // 0: the whole structure
         bool readable;
     };
     const Case cases[] = {
@@ -147,8 +149,8 @@ TEST(VideoFormat, DescriptionsNameTheSubtypeAndTheRealSize)
 
 TEST(FormatInfo, FrameRatesOfEachIntervalAndZeroForAnIntervalOfZero)
 {
-    ComPtr<IFormatInfo> format = MakeFormat(MakeType(MEDIASUBTYPE_MJPG, FORMAT_VideoInfo, 640, 480),
-                                            {333333, 666666, 0, 400000});
+    ComPtr<IFormatInfo> format =
+        MakeFormat(MakeType(MEDIASUBTYPE_MJPG, FORMAT_VideoInfo, 640, 480), {333333, 666666, 0, 400000});
     const int expected[] = {30, 15, 0, 25};
     for (int i = 0; i < 4; ++i) {
         int fps = -1;
@@ -179,7 +181,8 @@ TEST(FormatInfo, SelectRateWritesTheFrameIntervalOfEitherHeader)
     filterbase::DeleteMediaType(type);
 }
 
-namespace {
+namespace
+{
 
 class SampleRecorder : public IOrvelCamCallback
 {

@@ -2,12 +2,14 @@
 
 #include <cwchar>
 
-namespace cameratest {
+namespace cameratest
+{
 
 DeviceBroadcast MakeBroadcast(const GUID& category, const wchar_t* name)
 {
     DeviceBroadcast broadcast = {};
-    broadcast.header.dbcc_size = static_cast<DWORD>(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + wcslen(name) * sizeof(wchar_t));
+    broadcast.header.dbcc_size =
+        static_cast<DWORD>(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + wcslen(name) * sizeof(wchar_t));
     broadcast.header.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     broadcast.header.dbcc_classguid = category;
     wcsncpy(broadcast.header.dbcc_name, name, 1 + sizeof(broadcast.nameTail) / sizeof(wchar_t) - 1);

@@ -12,7 +12,8 @@
 
 #include <string>
 
-namespace cameratest {
+namespace cameratest
+{
 
 // A device-interface broadcast of `category` (KSCATEGORY_VIDEO for cameras).
 struct DeviceBroadcast

@@ -22,7 +22,8 @@
 
 using namespace cameratest;
 
-namespace {
+namespace
+{
 
 constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
 // {11AE6537-EB73-474E-A799-9E0E0BC8889F}: a camera with sizes up to 320 x 240 only.
@@ -363,7 +364,8 @@ TEST(CapturePreview, AFailingFormatCallbackLeavesTheGraphBuiltButNotRunning)
     EXPECT_EQ(0, CloseCaptureDevices());
 }
 
-namespace {
+namespace
+{
 
 // DllCanUnloadNow of the renderer library in this process: S_OK when no renderer object lives
 // (or the library is not loaded at all).
@@ -372,7 +374,8 @@ HRESULT RendererCanUnload()
     HMODULE library = GetModuleHandleW(kRendererDll);
     if (!library) return S_OK;
     using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
-    auto canUnload = reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(library, "DllCanUnloadNow")));
+    auto canUnload =
+        reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(library, "DllCanUnloadNow")));
     return canUnload ? canUnload() : E_FAIL;
 }
 

@@ -20,7 +20,8 @@
 
 using namespace cameratest;
 
-namespace {
+namespace
+{
 
 // Registers the test camera's server and its first instance before the enumerator first
 // looks, and removes the instances afterwards.
@@ -52,7 +53,7 @@ struct Change
 {
     int index;
     int change;
-    std::wstring path;  // read during the call
+    std::wstring path; // read during the call
     ComPtr<IDeviceInfo> device;
 };
 
@@ -87,7 +88,8 @@ ComPtr<IDeviceInfo> FirstCamera()
 
 const BITMAPINFOHEADER& HeaderOf(const AM_MEDIA_TYPE& type)
 {
-    if (type.formattype == FORMAT_VideoInfo2) return reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
+    if (type.formattype == FORMAT_VideoInfo2)
+        return reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
     return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
 }
 
@@ -393,7 +395,8 @@ TEST(DeviceEnumerator, UnpluggingTheFirstOfTwoReportsIndexZeroWithTheDeviceStill
     EXPECT_EQ(S_OK, enumerator->RemoveListener(listener.Get()));
 }
 
-namespace {
+namespace
+{
 
 struct ThreadCall
 {

@@ -16,7 +16,10 @@ using namespace OperationTests;
 
 namespace
 {
-D2D1_POINT_2F P(float x, float y) { return D2D1::Point2F(x, y); }
+D2D1_POINT_2F P(float x, float y)
+{
+    return D2D1::Point2F(x, y);
+}
 
 using Notification = std::pair<int, int>; // code, value
 const Notification kUndoOn{kUndoAvailableNotification, 1};
@@ -122,8 +125,8 @@ TEST_F(DrawingHistoryTest, CommitPostsUndoOnAndRedoOff)
 
 TEST_F(DrawingHistoryTest, CommitFinishesTheOperation)
 {
-    ComPtr<IDrawGeometryOperation> pencil = MakeOperation(DrawToolPencil, {P(20, 50), P(100, 50), P(180, 50)},
-                                                          window.Target(), 10.0f, 0xFF0000);
+    ComPtr<IDrawGeometryOperation> pencil =
+        MakeOperation(DrawToolPencil, {P(20, 50), P(100, 50), P(180, 50)}, window.Target(), 10.0f, 0xFF0000);
     ASSERT_EQ(S_OK, history.CommitOperation(pencil.Get(), true));
     pencil->AddPoint(window.Target(), P(300, 250));
     std::vector<D2D1_POINT_2F> points;
@@ -258,7 +261,8 @@ TEST_F(DrawingHistoryTest, RedRectangleErasedThenUndoneIsRedAgain)
     ASSERT_EQ(S_OK, history.CommitOperation(Shape(DrawToolRectangle, P(100, 100), P(200, 200)).Get(), true));
     EXPECT_EQ(kOpaqueRed, LayerPixel(150, 150));
 
-    ComPtr<IDrawGeometryOperation> eraser = MakeOperation(DrawToolEraser, {P(150, 150), P(150, 150)}, window.Target(), 30.0f);
+    ComPtr<IDrawGeometryOperation> eraser =
+        MakeOperation(DrawToolEraser, {P(150, 150), P(150, 150)}, window.Target(), 30.0f);
     ASSERT_EQ(S_OK, history.CommitOperation(eraser.Get(), true));
     EXPECT_EQ(kClear, LayerPixel(150, 150));
     EXPECT_EQ(kOpaqueRed, LayerPixel(110, 110));

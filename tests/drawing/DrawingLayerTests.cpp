@@ -16,7 +16,10 @@ using namespace OperationTests;
 
 namespace
 {
-D2D1_POINT_2F P(float x, float y) { return D2D1::Point2F(x, y); }
+D2D1_POINT_2F P(float x, float y)
+{
+    return D2D1::Point2F(x, y);
+}
 
 // An operation whose drawing always fails; it counts its drawings.
 class RefusingOperation : public IDrawGeometryOperation, public IImageOperation
@@ -118,7 +121,10 @@ TEST(DrawingLayerStart, FailedGetBitmapReleasesTheLayerLock)
     std::future<HRESULT> pushed = push.get_future();
     std::thread other(std::move(push));
     const bool done = pushed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    if (!done) other.detach(); else other.join();
+    if (!done)
+        other.detach();
+    else
+        other.join();
     ASSERT_TRUE(done) << "another thread can take the layer lock";
     EXPECT_EQ(S_OK, pushed.get());
 }
@@ -245,7 +251,7 @@ TEST_F(DrawingLayerTest, DrawToRendersScaledAboutTheOriginAfterTheTargetsTransfo
     ASSERT_EQ(S_OK, layer.Push(Box(P(100, 100), P(200, 200)).Get()));
     ComPtr<ID2D1BitmapRenderTarget> other;
     ASSERT_EQ(S_OK, window.Target()->CreateCompatibleRenderTarget(D2D1::SizeF(400.0f, 300.0f),
-                                                                 other.ReleaseAndGetAddressOf()));
+                                                                  other.ReleaseAndGetAddressOf()));
     other->SetTransform(D2D1::Matrix3x2F::Translation(10.0f, 0.0f));
 
     ComPtr<ID2D1Bitmap> rendered;

@@ -35,7 +35,10 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 
 namespace
 {
-D2D1_POINT_2F P(float x, float y) { return D2D1::Point2F(x, y); }
+D2D1_POINT_2F P(float x, float y)
+{
+    return D2D1::Point2F(x, y);
+}
 
 MATCHER_P(NearPoint, expected, "")
 {
@@ -125,7 +128,7 @@ TEST_P(ArrowOutlineTest, OutlinePointsAndBounds)
 {
     const ArrowCase& c = GetParam();
     const OperationGeometry::ArrowOutline outline = OperationGeometry::ComputeArrowOutline(c.tail, c.tip, c.width);
-    const D2D1_POINT_2F got[7] = {outline.tip,       outline.leftBase,  outline.rightBase, outline.leftJoint,
+    const D2D1_POINT_2F got[7] = {outline.tip,        outline.leftBase, outline.rightBase, outline.leftJoint,
                                   outline.rightJoint, outline.leftTail, outline.rightTail};
     for (int i = 0; i < 7; ++i) EXPECT_THAT(got[i], NearPoint(c.outline[i])) << c.name << " point " << i;
 
@@ -133,25 +136,34 @@ TEST_P(ArrowOutlineTest, OutlinePointsAndBounds)
     EXPECT_THAT(BoundsOf(arrow.Get()), testing::ElementsAre(NearPoint(c.low), NearPoint(c.high))) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arrows, ArrowOutlineTest,
-    testing::Values(
-        // Head 1.5 w long and 3 w wide, shaft w wide.
-        ArrowCase{"level",
-                  P(100, 100), P(300, 100), 20.0f,
-                  {P(300, 100), P(270, 130), P(270, 70), P(270, 110), P(270, 90), P(100, 110), P(100, 90)},
-                  P(97, 67), P(303, 133)},
-        ArrowCase{"slanted",
-                  P(0, 0), P(30, 40), 10.0f,
-                  {P(30, 40), P(9, 37), P(33, 19), P(17, 31), P(25, 25), P(-4, 3), P(4, -3)},
-                  P(-7, -6), P(36, 43)},
-        // Shorter than its head: one triangle from the tail to the tip.
-        ArrowCase{"short",
-                  P(100, 100), P(110, 100), 20.0f,
-                  {P(110, 100), P(100, 110), P(100, 90), P(100, 310.0f / 3.0f), P(100, 290.0f / 3.0f),
-                   P(100, 310.0f / 3.0f), P(100, 290.0f / 3.0f)},
-                  P(97, 87), P(113, 113)}),
-    [](const testing::TestParamInfo<ArrowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arrows, ArrowOutlineTest,
+                         testing::Values(
+                             // Head 1.5 w long and 3 w wide, shaft w wide.
+                             ArrowCase{"level",
+                                       P(100, 100),
+                                       P(300, 100),
+                                       20.0f,
+                                       {P(300, 100), P(270, 130), P(270, 70), P(270, 110), P(270, 90), P(100, 110),
+                                        P(100, 90)},
+                                       P(97, 67),
+                                       P(303, 133)},
+                             ArrowCase{"slanted",
+                                       P(0, 0),
+                                       P(30, 40),
+                                       10.0f,
+                                       {P(30, 40), P(9, 37), P(33, 19), P(17, 31), P(25, 25), P(-4, 3), P(4, -3)},
+                                       P(-7, -6),
+                                       P(36, 43)},
+                             // Shorter than its head: one triangle from the tail to the tip.
+                             ArrowCase{"short",
+                                       P(100, 100),
+                                       P(110, 100),
+                                       20.0f,
+                                       {P(110, 100), P(100, 110), P(100, 90), P(100, 310.0f / 3.0f),
+                                        P(100, 290.0f / 3.0f), P(100, 310.0f / 3.0f), P(100, 290.0f / 3.0f)},
+                                       P(97, 87),
+                                       P(113, 113)}),
+                         [](const testing::TestParamInfo<ArrowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DrawingOperationTest, ArrowPixelsShowShaftAndHeadAndAShortArrowIsOnlyAHead)
 {
@@ -186,7 +198,8 @@ TEST_F(DrawingOperationTest, ArrowPixelsShowShaftAndHeadAndAShortArrowIsOnlyAHea
 
 TEST_F(DrawingOperationTest, ArrowOutlineFollowsAChangedStrokeWidthAtTheNextDrawing)
 {
-    ComPtr<IDrawGeometryOperation> arrow = MakeOperation(DrawToolArrow, {P(100, 100), P(300, 100)}, canvas.Target(), 20.0f);
+    ComPtr<IDrawGeometryOperation> arrow =
+        MakeOperation(DrawToolArrow, {P(100, 100), P(300, 100)}, canvas.Target(), 20.0f);
     arrow->SetStrokeWidth(40.0f);
     ASSERT_EQ(S_OK, canvas.DrawOperation(arrow.Get()));
     // Head 60 long and 120 wide now.
@@ -213,20 +226,25 @@ TEST_P(HandlePointTest, EightPositionsInKeyOrder)
     for (int key = 0; key < 8; ++key) EXPECT_THAT(handles[key], NearPoint(c.handles[key])) << c.name << " key " << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, HandlePointTest,
-    testing::Values(
-        // Dragged from the bottom-right to the top-left: key 0 stays at the start corner.
-        HandleCase{"rightToLeft", P(300, 200), P(100, 50),
-                   {P(300, 200), P(200, 200), P(100, 200), P(100, 125), P(100, 50), P(200, 50), P(300, 50),
-                    P(300, 125)}},
-        // Whole units: the far corner lies short of the end point.
-        HandleCase{"fractional", P(10.5f, 20), P(0.2f, 9.4f),
-                   {P(10.5f, 20), P(5.5f, 20), P(0.5f, 20), P(0.5f, 15), P(0.5f, 10), P(5.5f, 10), P(10.5f, 10),
-                    P(10.5f, 15)}},
-        HandleCase{"oddSides", P(0, 0), P(7, 5),
-                   {P(0, 0), P(3, 0), P(7, 0), P(7, 2), P(7, 5), P(3, 5), P(0, 5), P(0, 2)}}),
-    [](const testing::TestParamInfo<HandleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, HandlePointTest,
+                         testing::Values(
+                             // Dragged from the bottom-right to the top-left: key 0 stays at the start corner.
+                             HandleCase{"rightToLeft",
+                                        P(300, 200),
+                                        P(100, 50),
+                                        {P(300, 200), P(200, 200), P(100, 200), P(100, 125), P(100, 50), P(200, 50),
+                                         P(300, 50), P(300, 125)}},
+                             // Whole units: the far corner lies short of the end point.
+                             HandleCase{"fractional",
+                                        P(10.5f, 20),
+                                        P(0.2f, 9.4f),
+                                        {P(10.5f, 20), P(5.5f, 20), P(0.5f, 20), P(0.5f, 15), P(0.5f, 10), P(5.5f, 10),
+                                         P(10.5f, 10), P(10.5f, 15)}},
+                             HandleCase{"oddSides",
+                                        P(0, 0),
+                                        P(7, 5),
+                                        {P(0, 0), P(3, 0), P(7, 0), P(7, 2), P(7, 5), P(3, 5), P(0, 5), P(0, 2)}}),
+                         [](const testing::TestParamInfo<HandleCase>& info) { return std::string(info.param.name); });
 
 // ---- hit tests, cursors and moves -----------------------------------------------------------
 
@@ -270,15 +288,12 @@ TEST_P(HandleMoveTest, KeyDecidesWhichCoordinatesMove)
     EXPECT_THAT(PointsOf(box.Get()), testing::ElementsAre(NearPoint(c.start), NearPoint(c.end)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, HandleMoveTest,
-                         testing::Values(HandleMoveCase{0, P(110, 120), P(200, 200)},
-                                         HandleMoveCase{1, P(100, 120), P(200, 200)},
-                                         HandleMoveCase{2, P(100, 120), P(210, 200)},
-                                         HandleMoveCase{3, P(100, 100), P(210, 200)},
-                                         HandleMoveCase{4, P(100, 100), P(210, 220)},
-                                         HandleMoveCase{5, P(100, 100), P(200, 220)},
-                                         HandleMoveCase{6, P(110, 100), P(200, 220)},
-                                         HandleMoveCase{7, P(110, 100), P(200, 200)}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HandleMoveTest,
+    testing::Values(HandleMoveCase{0, P(110, 120), P(200, 200)}, HandleMoveCase{1, P(100, 120), P(200, 200)},
+                    HandleMoveCase{2, P(100, 120), P(210, 200)}, HandleMoveCase{3, P(100, 100), P(210, 200)},
+                    HandleMoveCase{4, P(100, 100), P(210, 220)}, HandleMoveCase{5, P(100, 100), P(200, 220)},
+                    HandleMoveCase{6, P(110, 100), P(200, 220)}, HandleMoveCase{7, P(110, 100), P(200, 200)}));
 
 TEST_F(DrawingOperationTest, LineHandleMovesThePointOfItsIndexAndTheBodyMovesEverything)
 {
@@ -380,7 +395,8 @@ TEST_F(DrawingOperationTest, RectangleStrokeOutsideTheFillIsDrawnButNotHit)
 TEST_F(DrawingOperationTest, HitTestsUseTheTargetsTransform)
 {
     ComPtr<IDrawGeometryOperation> box = MakeOperation(DrawToolRectangle, {P(100, 100), P(200, 200)}, canvas.Target());
-    ComPtr<IDrawGeometryOperation> ellipse = MakeOperation(DrawToolEllipse, {P(100, 100), P(300, 200)}, canvas.Target());
+    ComPtr<IDrawGeometryOperation> ellipse =
+        MakeOperation(DrawToolEllipse, {P(100, 100), P(300, 200)}, canvas.Target());
     box->SetScale(0.01f, canvas.Target());
     ellipse->SetScale(0.01f, canvas.Target());
 
@@ -479,9 +495,9 @@ TEST_F(DrawingOperationTest, HandlesAreDrawnForTheDrawingKindsOnlyAndOnlyWhileSe
         DrawTool type;
         bool handles;
     };
-    const Case cases[] = {{DrawToolArrow, true},      {DrawToolLine, true},       {DrawToolRectangle, true},
-                          {DrawToolEllipse, true},    {DrawToolText, true},       {DrawToolPicture, true},
-                          {DrawToolSelection, false}, {DrawToolCut, false},       {DrawToolCreate, false}};
+    const Case cases[] = {{DrawToolArrow, true},      {DrawToolLine, true}, {DrawToolRectangle, true},
+                          {DrawToolEllipse, true},    {DrawToolText, true}, {DrawToolPicture, true},
+                          {DrawToolSelection, false}, {DrawToolCut, false}, {DrawToolCreate, false}};
     for (const Case& c : cases) {
         canvas.Fill(kClear);
         ComPtr<IDrawGeometryOperation> operation =
@@ -530,9 +546,9 @@ RECT ReferenceTextInk(const wchar_t* text, float size, const D2D1_RECT_F& box)
     ComPtr<IDWriteFactory> factory;
     EXPECT_EQ(S_OK, GetDWriteFactory(factory.ReleaseAndGetAddressOf()));
     ComPtr<IDWriteTextFormat> format;
-    EXPECT_EQ(S_OK, factory->CreateTextFormat(L"Calibri", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                               DWRITE_FONT_STRETCH_NORMAL, size, L"en-us",
-                                               format.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK,
+              factory->CreateTextFormat(L"Calibri", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", format.ReleaseAndGetAddressOf()));
     ComPtr<ID2D1SolidColorBrush> brush;
     reference.Target()->CreateSolidColorBrush(D2D1::ColorF(0x0000FF), brush.ReleaseAndGetAddressOf());
     reference.Target()->BeginDraw();
@@ -624,8 +640,8 @@ TEST_F(DrawingOperationTest, TextFormatWithUnterminatedNamesIsRefusedOrTakenSafe
 
 TEST_F(DrawingOperationTest, PencilStrokeShowsWhileDrawnAndOnceFinished)
 {
-    ComPtr<IDrawGeometryOperation> pencil = MakeOperation(
-        DrawToolPencil, {P(20, 50), P(20, 50), P(100, 50), P(180, 50)}, canvas.Target(), 10.0f, 0xFF0000);
+    ComPtr<IDrawGeometryOperation> pencil =
+        MakeOperation(DrawToolPencil, {P(20, 50), P(20, 50), P(100, 50), P(180, 50)}, canvas.Target(), 10.0f, 0xFF0000);
     ASSERT_EQ(S_OK, canvas.DrawOperation(pencil.Get()));
     EXPECT_EQ(kOpaqueRed, canvas.Pixel(60, 50)) << "painted segment by segment";
     EXPECT_EQ(kOpaqueRed, canvas.Pixel(140, 52));

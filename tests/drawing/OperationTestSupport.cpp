@@ -102,7 +102,10 @@ TextFormatInfo MakeTextFormat(PCWSTR family, float points)
     return info;
 }
 
-HCURSOR IconCursor(WORD id) { return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id)); }
+HCURSOR IconCursor(WORD id)
+{
+    return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id));
+}
 
 TemporaryPicture::TemporaryPicture(UINT width, UINT height, UINT32 argb)
 {
@@ -119,5 +122,8 @@ TemporaryPicture::TemporaryPicture(UINT width, UINT height, UINT32 argb)
     EXPECT_EQ(S_OK, hr) << "writing a test picture";
 }
 
-TemporaryPicture::~TemporaryPicture() { DeleteFileW(m_path.c_str()); }
+TemporaryPicture::~TemporaryPicture()
+{
+    DeleteFileW(m_path.c_str());
+}
 } // namespace OperationTests

@@ -26,7 +26,10 @@ constexpr UINT32 kOpaqueWhite = 0xFFFFFFFF;
 constexpr UINT32 kHandleRed = 0xFF8B0000;
 constexpr UINT32 kOutlineOrange = 0xFFFFA500;
 
-inline D2D1_COLOR_F Colour(UINT32 rgb) { return D2D1::ColorF(rgb, 1.0f); }
+inline D2D1_COLOR_F Colour(UINT32 rgb)
+{
+    return D2D1::ColorF(rgb, 1.0f);
+}
 
 // A software Direct2D target drawing into a WIC bitmap, read back pixel by pixel.
 class PixelTarget : public WicPixelTarget
@@ -50,8 +53,7 @@ public:
 // the given points added on the target.
 ComPtr<IDrawGeometryOperation> MakeOperation(DrawTool type, std::initializer_list<D2D1_POINT_2F> points,
                                              ID2D1RenderTarget* target, float strokeWidth = 10.0f,
-                                             UINT32 lineRgb = 0x0000FF, UINT32 fillRgb = 0xFF0000,
-                                             float scale = 1.0f);
+                                             UINT32 lineRgb = 0x0000FF, UINT32 fillRgb = 0xFF0000, float scale = 1.0f);
 ComPtr<IImageOperation> IdentityOf(IDrawGeometryOperation* operation);
 
 TextFormatInfo MakeTextFormat(PCWSTR family, float points);

@@ -227,8 +227,8 @@ TEST_F(TextEditorTest, HomeEndAndTheirControlForms)
         UINT32 expected;
     };
     const Case cases[] = {
-        {6, VK_HOME, false, 5}, {6, VK_END, false, 8}, {1, VK_END, false, 3}, {1, VK_HOME, false, 0},
-        {6, VK_HOME, true, 0},  {1, VK_END, true, 8},
+        {6, VK_HOME, false, 5}, {6, VK_END, false, 8}, {1, VK_END, false, 3},
+        {1, VK_HOME, false, 0}, {6, VK_HOME, true, 0}, {1, VK_END, true, 8},
     };
     for (const Case& c : cases) {
         Caret(c.from);
@@ -310,7 +310,7 @@ TEST_F(TextEditorTest, ControlASelectsEverything)
 TEST_F(TextEditorTest, EveryEditKeepsTheWholeTextFormatAndTheDrawingEffect)
 {
     ASSERT_EQ(S_OK, Editor()->SetTextFormat(ArialBold30()));
-    TypeText(Editor(), L"abc");          // inserts
+    TypeText(Editor(), L"abc"); // inserts
     ASSERT_EQ(S_OK, Editor()->OnKeyDown(VK_RETURN));
     ASSERT_EQ(S_OK, Editor()->OnChar(L'd'));
     Caret(1);
@@ -420,7 +420,8 @@ TEST_F(TextEditorTest, ThePlacedBoxIsTheLayoutBoxAndContainsOnlyStrictlyInnerPoi
     };
     const Case cases[] = {{11, 21, TRUE},  {109.5f, 69.5f, TRUE}, {10, 30, FALSE}, {110, 30, FALSE},
                           {50, 20, FALSE}, {50, 70, FALSE},       {5, 5, FALSE},   {60, 45, TRUE}};
-    for (const Case& c : cases) EXPECT_EQ(c.inside, Editor()->ContainsPoint(nullptr, c.x, c.y, FALSE)) << c.x << "," << c.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.inside, Editor()->ContainsPoint(nullptr, c.x, c.y, FALSE)) << c.x << "," << c.y;
     // A box made smaller than nothing by the surface's margins is an empty box, not a failure.
     EXPECT_EQ(S_OK, Editor()->SetPosition(10.0f, 20.0f, -4.0f, -4.0f, true));
 }
@@ -429,7 +430,8 @@ TEST_F(TextEditorTest, EditorsOnTwoThreadsNeverSeeTheTextHalfChanged)
 {
     TypeText(Editor(), L"");
     ComPtr<TextEditor> other;
-    ASSERT_EQ(S_OK, TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK,
+              TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.ReleaseAndGetAddressOf()));
     std::atomic<bool> typing{true};
     std::thread layoutPasses([&] {
         // Another surface's layout passes rebuild its layout from the same text meanwhile.
@@ -584,7 +586,8 @@ TEST_F(TextEditorTest, PendingSelectAllCoversTextChangedByAnotherSurface)
     Editor()->Reset();
     // Meanwhile the user typed on another surface.
     ComPtr<TextEditor> other;
-    ASSERT_EQ(S_OK, TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK,
+              TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.ReleaseAndGetAddressOf()));
     ASSERT_EQ(S_OK, other->SetPosition(0.0f, 0.0f, 300.0f, 100.0f, true));
     other->SetSelection(SelectionMode::Last, 0, false);
     ASSERT_EQ(S_OK, other->OnChar(L'd'));
@@ -752,7 +755,8 @@ TEST_F(TextEditorDrawTest, DrawsPageSelectionCaretAndText)
     EXPECT_EQ(0u, m_bitmap.Pixel(5, 5));
     EXPECT_EQ(0u, m_bitmap.Pixel(315, 60));
     // The selection: light sky blue at its top-left, above the glyphs' ink.
-    EXPECT_EQ(0xFF87CEFAu, m_bitmap.Pixel(static_cast<UINT>(10 + rects[0].left + 2), static_cast<UINT>(20 + rects[0].top + 1)));
+    EXPECT_EQ(0xFF87CEFAu,
+              m_bitmap.Pixel(static_cast<UINT>(10 + rects[0].left + 2), static_cast<UINT>(20 + rects[0].top + 1)));
     // Text in black within the first line.
     EXPECT_GT(DarkPixels(m_bitmap, 10, 20, 310, static_cast<UINT>(20 + rects[0].height)), 20);
     // The caret in black at the selection's end (the caret is at position 4).

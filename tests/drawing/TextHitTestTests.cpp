@@ -152,10 +152,10 @@ TEST_F(TextHitTest, PointsFindTheClusterAndItsHalf)
         {e.left + e.width * 0.75f, 5.0f, 1, TRUE, TRUE},
         {w.left + w.width * 0.4f, LineTop(1) + 2.0f, 7, FALSE, TRUE},
         {w.left + w.width * 0.6f, LineTop(1) + 2.0f, 7, TRUE, TRUE},
-        {-5.0f, 5.0f, 0, FALSE, FALSE},                                   // left of line one
-        {390.0f, 5.0f, 4, TRUE, FALSE},                                   // past "Hello": after the 'o'
+        {-5.0f, 5.0f, 0, FALSE, FALSE}, // left of line one
+        {390.0f, 5.0f, 4, TRUE, FALSE}, // past "Hello": after the 'o'
         {w.left + w.width * 0.4f, LineTop(1) + m_lines[1].height + 30.0f, 7, FALSE, FALSE}, // below
-        {e.left + e.width * 0.75f, -10.0f, 1, TRUE, FALSE},               // above
+        {e.left + e.width * 0.75f, -10.0f, 1, TRUE, FALSE},                                 // above
     };
     for (const Case& c : cases) {
         BOOL trailing = 2;

@@ -35,12 +35,12 @@ protected:
     ComPtr<IDWriteTextLayout> Layout(const wchar_t* text, float size)
     {
         ComPtr<IDWriteTextFormat> format;
-        EXPECT_EQ(S_OK, DWrite()->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_BLACK, DWRITE_FONT_STYLE_NORMAL,
-                                                    DWRITE_FONT_STRETCH_NORMAL, size, L"en-us",
-                                                    format.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(S_OK, DWrite()->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_BLACK,
+                                                   DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, size, L"en-us",
+                                                   format.ReleaseAndGetAddressOf()));
         ComPtr<IDWriteTextLayout> layout;
-        EXPECT_EQ(S_OK, DWrite()->CreateTextLayout(text, static_cast<UINT32>(wcslen(text)), format.Get(), 240.0f, 100.0f,
-                                                    layout.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(S_OK, DWrite()->CreateTextLayout(text, static_cast<UINT32>(wcslen(text)), format.Get(), 240.0f,
+                                                   100.0f, layout.ReleaseAndGetAddressOf()));
         return layout;
     }
 
@@ -65,8 +65,7 @@ protected:
     UINT32 MostOpaquePixel() const
     {
         const std::vector<UINT32> pixels = m_bitmap.Pixels();
-        return *std::max_element(pixels.begin(), pixels.end(),
-                                 [](UINT32 a, UINT32 b) { return Alpha(a) < Alpha(b); });
+        return *std::max_element(pixels.begin(), pixels.end(), [](UINT32 a, UINT32 b) { return Alpha(a) < Alpha(b); });
     }
     size_t DrawnPixels() const
     {
@@ -164,8 +163,10 @@ TEST_F(TextRenderTargetTest, AGlyphRunWithoutAnEffectFails)
     m_bitmap.Target()->BeginDraw();
     m_bitmap.Target()->Clear(D2D1::ColorF(0, 0.0f));
     TextDrawingContext empty = {nullptr};
-    EXPECT_EQ(E_FAIL, m_target->DrawGlyphRun(&empty, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
-    EXPECT_EQ(E_FAIL, m_target->DrawGlyphRun(nullptr, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
+    EXPECT_EQ(E_FAIL,
+              m_target->DrawGlyphRun(&empty, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
+    EXPECT_EQ(E_FAIL,
+              m_target->DrawGlyphRun(nullptr, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
     DWRITE_UNDERLINE underline = {};
     underline.width = 50.0f;
     underline.thickness = 3.0f;
@@ -181,7 +182,8 @@ TEST_F(TextRenderTargetTest, AGlyphRunWithoutAnEffectFails)
     m_bitmap.Target()->BeginDraw();
     ComPtr<DrawingEffect> red = Effect(0xFFFF0000);
     TextDrawingContext context = {red.Get()};
-    EXPECT_EQ(S_OK, m_target->DrawGlyphRun(&context, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
+    EXPECT_EQ(S_OK,
+              m_target->DrawGlyphRun(&context, 10.0f, 80.0f, DWRITE_MEASURING_MODE_NATURAL, &run, nullptr, nullptr));
     ASSERT_EQ(S_OK, m_bitmap.Target()->EndDraw());
     EXPECT_EQ(0xFFFF0000u, MostOpaquePixel());
 }
@@ -253,9 +255,9 @@ TEST_F(TextRenderTargetTest, FillsClipsTransformsAndAntialiasingReachTheTarget)
 
     EXPECT_EQ(0x88880000u, m_bitmap.Pixel(15, 10)); // red at 136/255, premultiplied
     EXPECT_EQ(0x88880000u, m_bitmap.Pixel(29, 24));
-    EXPECT_EQ(0u, m_bitmap.Pixel(31, 26));  // clipped
-    EXPECT_EQ(0u, m_bitmap.Pixel(5, 3));    // before the translation
-    EXPECT_EQ(0u, m_bitmap.Pixel(65, 60));  // the fill without an effect
+    EXPECT_EQ(0u, m_bitmap.Pixel(31, 26)); // clipped
+    EXPECT_EQ(0u, m_bitmap.Pixel(5, 3));   // before the translation
+    EXPECT_EQ(0u, m_bitmap.Pixel(65, 60)); // the fill without an effect
 
     BOOL disabled = TRUE;
     FLOAT pixelsPerDip = 0.0f;
@@ -282,7 +284,7 @@ TEST_F(TextRenderTargetTest, FrameOperationsAndImagesDrawOnTheTarget)
     D2D1_MATRIX_3X2_F transform = {};
     m_target->GetTransform(&transform);
     EXPECT_FLOAT_EQ(0.0f, transform._31); // drawing starts untransformed
-    m_target->Clear(0x3300FF00);            // opaque whatever the top byte says
+    m_target->Clear(0x3300FF00);          // opaque whatever the top byte says
     // The right half of the image, twice: the second time from the bitmap kept for it.
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(S_OK, m_target->DrawImage(image.Get(), D2D1::RectF(2, 0, 4, 2), D2D1::RectF(100, 20, 140, 60)));
@@ -349,8 +351,8 @@ TEST_F(TextRenderTargetTest, CreationRefusesMissingPieces)
 {
     ComPtr<TextRenderTarget> target;
     EXPECT_EQ(E_POINTER, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), m_bitmap.Target(), nullptr, nullptr));
-    EXPECT_EQ(E_INVALIDARG, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), nullptr, Window(),
-                                                   target.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(E_INVALIDARG,
+              CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), nullptr, Window(), target.ReleaseAndGetAddressOf()));
     EXPECT_FALSE(target);
 }
 

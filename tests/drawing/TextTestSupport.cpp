@@ -40,8 +40,8 @@ PCWSTR RegisterTestClass()
 
 TestWindow::TestWindow()
 {
-    m_window = CreateWindowExW(0, RegisterTestClass(), L"Text test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 640,
-                               480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_window = CreateWindowExW(0, RegisterTestClass(), L"Text test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 640, 480,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
@@ -51,8 +51,14 @@ TestWindow::~TestWindow()
     if (m_window) DestroyWindow(m_window);
 }
 
-int TestWindow::EraseCount() { return g_eraseCount; }
-void TestWindow::ResetEraseCount() { g_eraseCount = 0; }
+int TestWindow::EraseCount()
+{
+    return g_eraseCount;
+}
+void TestWindow::ResetEraseCount()
+{
+    g_eraseCount = 0;
+}
 
 ComPtr<IDWriteFactory> DWrite()
 {
@@ -64,9 +70,9 @@ ComPtr<IDWriteFactory> DWrite()
 ComPtr<IDWriteTextFormat> MakeFormat(float size, PCWSTR family)
 {
     ComPtr<IDWriteTextFormat> format;
-    EXPECT_EQ(S_OK, DWrite()->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                                DWRITE_FONT_STRETCH_NORMAL, size, L"en-us",
-                                                format.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK,
+              DWrite()->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                         DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", format.ReleaseAndGetAddressOf()));
     return format;
 }
 

@@ -57,8 +57,20 @@ std::wstring ClipboardText(HWND owner, const std::wstring& missing = L"<none>");
 void PutClipboardBytes(HWND owner, const void* bytes, size_t size);
 void EmptyTheClipboard(HWND owner);
 
-inline BYTE Alpha(UINT32 argb) { return static_cast<BYTE>(argb >> 24); }
-inline BYTE Red(UINT32 argb) { return static_cast<BYTE>(argb >> 16); }
-inline BYTE Green(UINT32 argb) { return static_cast<BYTE>(argb >> 8); }
-inline BYTE Blue(UINT32 argb) { return static_cast<BYTE>(argb); }
+inline BYTE Alpha(UINT32 argb)
+{
+    return static_cast<BYTE>(argb >> 24);
+}
+inline BYTE Red(UINT32 argb)
+{
+    return static_cast<BYTE>(argb >> 16);
+}
+inline BYTE Green(UINT32 argb)
+{
+    return static_cast<BYTE>(argb >> 8);
+}
+inline BYTE Blue(UINT32 argb)
+{
+    return static_cast<BYTE>(argb);
+}
 } // namespace TextTests

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr const wchar_t* kAlsaKey = L"Software\\Wine\\Drivers\\winealsa.drv";
 constexpr const wchar_t* kDocumentCameraName = L"In: DocumentCamera";
@@ -47,8 +48,8 @@ public:
         CoInitialize(nullptr);
         MFStartup(MF_VERSION, MFSTARTUP_FULL);
         HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kAlsaKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                                 nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER, kAlsaKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
         const wchar_t devices[] = L"DocumentCamera\0";
         RegSetValueExW(key, L"ALSAInputDevices", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(devices),
                        sizeof(devices));
@@ -157,7 +158,8 @@ std::wstring EndpointId(EDataFlow flow, const wchar_t* name)
     CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                      reinterpret_cast<void**>(enumerator.ReleaseAndGetAddressOf()));
     ComPtr<IMMDeviceCollection> collection;
-    if (!enumerator || FAILED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, collection.ReleaseAndGetAddressOf()))) {
+    if (!enumerator ||
+        FAILED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, collection.ReleaseAndGetAddressOf()))) {
         return std::wstring();
     }
     UINT count = 0;
@@ -333,8 +335,10 @@ TEST(AudioEnumerator, DocumentCameraNameRule)
         {L"In: DocumentCamera", true},
         {L"D o c u m e n t C a m e r a", true},
         {L"Microphone (Document Camera Audio)", true},
-        {L"Document\tCamera", false},       // only U+0020 blanks are removed
-        {L"Document\x00A0" L"Camera", false},  // a no-break space is no blank
+        {L"Document\tCamera", false}, // only U+0020 blanks are removed
+        {L"Document\x00A0"
+         L"Camera",
+         false}, // a no-break space is no blank
         {L"Document-Camera", false},
         {L"Documents Camera", false},
         {L"Camera Document", false},

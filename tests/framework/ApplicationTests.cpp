@@ -302,8 +302,8 @@ TEST(WindowLayout, FinalizeWalksPastFailuresAndReturnsTheLastResult)
     MadeLayoutChild lastFailing = MakeLayoutChild(E_ACCESSDENIED);
 
     UINT index = 0;
-    layout->InsertChildWindow(ChildWith(nullptr).Get(), &index);        // no handler
-    layout->InsertChildWindow(ChildWith(failing.Get()).Get(), &index);  // fails, the walk goes on
+    layout->InsertChildWindow(ChildWith(nullptr).Get(), &index);         // no handler
+    layout->InsertChildWindow(ChildWith(failing.Get()).Get(), &index);   // fails, the walk goes on
     layout->InsertChildWindow(ChildWith(notAChild.Get()).Get(), &index); // no IWindowLayoutChild
     layout->InsertChildWindow(ChildWith(working.Get()).Get(), &index);
     EXPECT_EQ(S_OK, layout->Finalize());

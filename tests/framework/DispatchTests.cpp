@@ -396,7 +396,8 @@ TEST_F(GestureTest, TheDistanceStartsAtOneForTheWholeProcess)
     ComPtr<RecordingHandler> other = MakeHandler();
     other->answers["zoom"] = S_OK;
     ComPtr<IWindow> otherWindow;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, other.Get(), window.Get(), otherWindow.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, other.Get(), window.Get(),
+                                                    otherWindow.ReleaseAndGetAddressOf()));
     const auto handle = reinterpret_cast<HGESTUREINFO>(0x2000);
     GESTUREINFO info{};
     info.cbSize = sizeof(info);
@@ -440,7 +441,8 @@ TEST(DialogDispatch, ACaptionedDialogHitTestsItsCaptionAndKeepsUnhandledMessages
 {
     ComPtr<RecordingHandler> handler = MakeHandler();
     ComPtr<IWindow> dialog;
-    ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CAPTIONED, handler.Get(), nullptr, dialog.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CAPTIONED, handler.Get(), nullptr,
+                                                  dialog.ReleaseAndGetAddressOf()));
     const HWND hwnd = HwndOf(dialog.Get());
     DestroyAtEnd cleanup(hwnd);
     ASSERT_NE(nullptr, hwnd);
@@ -493,7 +495,8 @@ TEST(DialogDispatch, ACaptionlessChildDialogPassesComboSelectionToOnCommand)
     ComPtr<RecordingHandler> handler = MakeHandler();
     handler->answers["command"] = S_OK;
     ComPtr<IWindow> dialog;
-    ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CHILD, handler.Get(), parent.Get(), dialog.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CHILD, handler.Get(), parent.Get(),
+                                                  dialog.ReleaseAndGetAddressOf()));
     const HWND hwnd = HwndOf(dialog.Get());
     EXPECT_EQ(HwndOf(parent.Get()), GetParent(hwnd));
     EXPECT_EQ(0, GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION);

@@ -110,7 +110,8 @@ TEST_F(ObjectModel, IdentityIsTheFirstEntryOfTheList)
     ComPtr<ITestBase> base;
     ASSERT_EQ(S_OK, second->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(viaSecond.ReleaseAndGetAddressOf())));
     ASSERT_EQ(S_OK, QueryInterfaceAs(second, base));
-    ASSERT_EQ(S_OK, base->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identityFromBase.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK,
+              base->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identityFromBase.ReleaseAndGetAddressOf())));
     EXPECT_EQ(static_cast<IUnknown*>(second.Get()), viaSecond.Get());
     EXPECT_EQ(viaSecond.Get(), identityFromBase.Get());
     EXPECT_EQ(3, base->FromBase());

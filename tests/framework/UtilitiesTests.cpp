@@ -63,7 +63,9 @@ TEST(TextConversion, RoundTripsAndEdges)
 {
     const wchar_t* text = L"Gr\u00f6\u00dfe \u5b8b\u4f53 1920 x 1080";
     const std::string utf8 = WideToMultiByte(text, CP_UTF8);
-    EXPECT_EQ("Gr\xc3\xb6\xc3\x9f" "e \xe5\xae\x8b\xe4\xbd\x93 1920 x 1080", utf8);
+    EXPECT_EQ("Gr\xc3\xb6\xc3\x9f"
+              "e \xe5\xae\x8b\xe4\xbd\x93 1920 x 1080",
+              utf8);
     EXPECT_EQ(text, MultiByteToWide(utf8.c_str(), CP_UTF8));
     EXPECT_EQ("", WideToMultiByte(nullptr, CP_UTF8));
     EXPECT_EQ(L"", MultiByteToWide(nullptr, CP_UTF8));
@@ -178,8 +180,8 @@ TEST_F(FolderTest, ATreeWithAFileHeldOpenIsNotDeleted)
     WriteFile(tree + L"\\inner\\open.png");
     WriteFile(tree + L"\\other.png");
 
-    const HANDLE held = CreateFileW((tree + L"\\inner\\open.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+    const HANDLE held =
+        CreateFileW((tree + L"\\inner\\open.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     const std::string treeAnsi = WideToMultiByte(tree.c_str(), CP_ACP);
     EXPECT_FALSE(DeleteDirectoryTree(treeAnsi.c_str()));
@@ -265,8 +267,8 @@ TEST(SystemVersion, NewerThanSixPointOne)
         DWORD major, minor;
         bool later;
     };
-    for (const Case& c : {Case{5, 1, false}, Case{6, 0, false}, Case{6, 1, false}, Case{6, 2, true},
-                          Case{6, 3, true}, Case{10, 0, true}}) {
+    for (const Case& c : {Case{5, 1, false}, Case{6, 0, false}, Case{6, 1, false}, Case{6, 2, true}, Case{6, 3, true},
+                          Case{10, 0, true}}) {
         EXPECT_EQ(c.later, IsVersion8OrLater(c.major, c.minor)) << c.major << "." << c.minor;
     }
     OSVERSIONINFOW version{};
@@ -285,10 +287,9 @@ TEST(GuidToName, NamesTheTableAndFormatsTheRest)
         unsigned long first;
         const wchar_t* name;
     };
-    for (const Row& row : {Row{0x47504A4D, L"MJPG"}, Row{0x16, L"RGB32"}, Row{0x14, L"RGB24"},
-                           Row{0x32595559, L"YUY2"}, Row{0x3231564E, L"NV12"}, Row{0x55, L"MP3"},
-                           Row{0x50, L"MPEG"}, Row{0x01, L"PCM"}, Row{0x161, L"WMAudioV8"},
-                           Row{0x03, L"IEEE_FLOAT"}}) {
+    for (const Row& row : {Row{0x47504A4D, L"MJPG"}, Row{0x16, L"RGB32"}, Row{0x14, L"RGB24"}, Row{0x32595559, L"YUY2"},
+                           Row{0x3231564E, L"NV12"}, Row{0x55, L"MP3"}, Row{0x50, L"MPEG"}, Row{0x01, L"PCM"},
+                           Row{0x161, L"WMAudioV8"}, Row{0x03, L"IEEE_FLOAT"}}) {
         const GUID subtype{row.first, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
         EXPECT_EQ(row.name, GuidToName(subtype));
     }

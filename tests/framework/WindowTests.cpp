@@ -91,7 +91,8 @@ TEST(WindowFactory, ChildAndTopLevelStyles)
     EXPECT_EQ(0x02CF0000u, kTopLevelWindowStyle);
 
     ComPtr<IWindow> child;
-    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(10, 20, 30, 40, top.window.Get(), child.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK,
+              Factory()->CreateWindowWithoutHandler(10, 20, 30, 40, top.window.Get(), child.ReleaseAndGetAddressOf()));
     const HWND childHwnd = HwndOf(child.Get());
     EXPECT_EQ(0x56000000u, static_cast<DWORD>(GetWindowLongPtrW(childHwnd, GWL_STYLE)));
     EXPECT_EQ(top.hwnd, GetParent(childHwnd));
@@ -155,7 +156,8 @@ TEST(WindowFactory, ARefusedCreateGivesAFailureAndNoWindow)
     ComPtr<RecordingHandler> handler = MakeHandler();
     handler->answers["create"] = E_FAIL;
     ComPtr<IWindow> window;
-    EXPECT_TRUE(FAILED(Factory()->CreateStandardWindow(0, 0, 20, 20, handler.Get(), nullptr, window.ReleaseAndGetAddressOf())));
+    EXPECT_TRUE(
+        FAILED(Factory()->CreateStandardWindow(0, 0, 20, 20, handler.Get(), nullptr, window.ReleaseAndGetAddressOf())));
     EXPECT_FALSE(window);
 
     // E_NOTIMPL and S_FALSE are no refusal.
@@ -194,7 +196,8 @@ TEST(WindowFactory, DestroyingTheWindowDetachesHandlerAndObject)
 {
     ComPtr<RecordingHandler> handler = MakeHandler();
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK,
+              Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.ReleaseAndGetAddressOf()));
     const HWND hwnd = HwndOf(window.Get());
     ASSERT_TRUE(DestroyWindow(hwnd));
     PumpMessages();
@@ -211,7 +214,8 @@ TEST(Window, ItsDestructorLeavesTheNativeWindowAliveAndDetached)
 {
     ComPtr<RecordingHandler> handler = MakeHandler();
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK,
+              Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.ReleaseAndGetAddressOf()));
     const HWND hwnd = HwndOf(window.Get());
     DestroyAtEnd cleanup(hwnd);
 
@@ -261,7 +265,8 @@ TEST(Window, TitleIconsSizeAndPlace)
     ASSERT_EQ(S_OK, w->SetPosition(150, 160));
     RECT rect{};
     ASSERT_EQ(S_OK, w->GetRect(&rect));
-    EXPECT_EQ((RECT{150, 160, 471, 394}), rect) << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+    EXPECT_EQ((RECT{150, 160, 471, 394}), rect)
+        << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
     EXPECT_EQ(E_POINTER, w->GetRect(nullptr));
     EXPECT_EQ(E_POINTER, w->GetParentRect(nullptr));
 

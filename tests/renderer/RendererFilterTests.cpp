@@ -19,7 +19,8 @@ using renderertest::ComScope;
 using renderertest::FrameRecorder;
 using testfilters::MakeVideoType;
 
-namespace {
+namespace
+{
 
 // A renderer made by its creation function, held through its IBaseFilter.
 class RendererUnderTest
@@ -132,18 +133,17 @@ TEST_P(CheckMediaTypeTest, AcceptsOnlyRgb32VideoWithVideoInfoFormats)
 
 INSTANTIATE_TEST_SUITE_P(
     Offers, CheckMediaTypeTest,
-    ::testing::Values(
-        OfferCase{"Rgb32VideoInfo", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, S_OK},
-        OfferCase{"Rgb32VideoInfo2", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_VideoInfo2, S_OK},
-        OfferCase{"Rgb32MpegVideo", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_MPEGVideo, E_FAIL},
-        OfferCase{"Rgb32WaveFormat", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_WaveFormatEx, E_FAIL},
-        OfferCase{"Rgb32NoFormatType", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, GUID_NULL, E_FAIL},
-        OfferCase{"Yuy2", MEDIATYPE_Video, MEDIASUBTYPE_YUY2, FORMAT_VideoInfo, E_FAIL},
-        OfferCase{"Nv12", MEDIATYPE_Video, MEDIASUBTYPE_NV12, FORMAT_VideoInfo, E_FAIL},
-        OfferCase{"Rgb24", MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, E_FAIL},
-        OfferCase{"Mjpg", MEDIATYPE_Video, MEDIASUBTYPE_MJPG, FORMAT_VideoInfo2, E_FAIL},
-        OfferCase{"AnySubtype", MEDIATYPE_Video, GUID_NULL, FORMAT_VideoInfo, E_FAIL},
-        OfferCase{"Rgb32AsStream", MEDIATYPE_Stream, MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, E_FAIL}),
+    ::testing::Values(OfferCase{"Rgb32VideoInfo", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, S_OK},
+                      OfferCase{"Rgb32VideoInfo2", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_VideoInfo2, S_OK},
+                      OfferCase{"Rgb32MpegVideo", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_MPEGVideo, E_FAIL},
+                      OfferCase{"Rgb32WaveFormat", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, FORMAT_WaveFormatEx, E_FAIL},
+                      OfferCase{"Rgb32NoFormatType", MEDIATYPE_Video, MEDIASUBTYPE_RGB32, GUID_NULL, E_FAIL},
+                      OfferCase{"Yuy2", MEDIATYPE_Video, MEDIASUBTYPE_YUY2, FORMAT_VideoInfo, E_FAIL},
+                      OfferCase{"Nv12", MEDIATYPE_Video, MEDIASUBTYPE_NV12, FORMAT_VideoInfo, E_FAIL},
+                      OfferCase{"Rgb24", MEDIATYPE_Video, MEDIASUBTYPE_RGB24, FORMAT_VideoInfo, E_FAIL},
+                      OfferCase{"Mjpg", MEDIATYPE_Video, MEDIASUBTYPE_MJPG, FORMAT_VideoInfo2, E_FAIL},
+                      OfferCase{"AnySubtype", MEDIATYPE_Video, GUID_NULL, FORMAT_VideoInfo, E_FAIL},
+                      OfferCase{"Rgb32AsStream", MEDIATYPE_Stream, MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, E_FAIL}),
     [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RendererFilterTest, CheckMediaTypeOfNullIsEPointer)
@@ -204,7 +204,7 @@ struct RefusedFormatCase
 {
     const char* name;
     GUID formatType;
-    ULONG formatLength;  // the block is cut to this length (0: no block at all)
+    ULONG formatLength; // the block is cut to this length (0: no block at all)
     DWORD headerSize;
 };
 
@@ -225,9 +225,9 @@ TEST_P(RefusedFormatTest, IsInvalidArgAndKeepsThePreviousHeader)
 
     const GUID sourceFormat = refused.formatType == FORMAT_VideoInfo2 ? FORMAT_VideoInfo2 : FORMAT_VideoInfo;
     MediaType bad = Rgb32(640, 480, sourceFormat);
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(
-        bad.pbFormat + (sourceFormat == FORMAT_VideoInfo2 ? offsetof(VIDEOINFOHEADER2, bmiHeader)
-                                                          : offsetof(VIDEOINFOHEADER, bmiHeader)));
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(bad.pbFormat + (sourceFormat == FORMAT_VideoInfo2
+                                                                           ? offsetof(VIDEOINFOHEADER2, bmiHeader)
+                                                                           : offsetof(VIDEOINFOHEADER, bmiHeader)));
     header->biSize = refused.headerSize;
     bad.formattype = refused.formatType;
     if (refused.formatLength == 0) {
@@ -246,18 +246,19 @@ TEST_P(RefusedFormatTest, IsInvalidArgAndKeepsThePreviousHeader)
     EXPECT_EQ(HandedLength(m_renderer, 640 * 480 * 4), 320 * 240 * 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, RefusedFormatTest,
-    ::testing::Values(RefusedFormatCase{"VideoInfoOneByteShort", FORMAT_VideoInfo, 87, 40},
-                      RefusedFormatCase{"VideoInfoHeaderOnlyHalf", FORMAT_VideoInfo, 60, 40},
-                      RefusedFormatCase{"VideoInfo2OneByteShort", FORMAT_VideoInfo2, 111, 40},
-                      RefusedFormatCase{"VideoInfo2AsLongAsVideoInfo", FORMAT_VideoInfo2, 88, 40},
-                      RefusedFormatCase{"VideoInfoWithoutBlock", FORMAT_VideoInfo, 0, 40},
-                      RefusedFormatCase{"VideoInfo2WithoutBlock", FORMAT_VideoInfo2, 0, 40},
-                      RefusedFormatCase{"HeaderSize44", FORMAT_VideoInfo, 88, 44},
-                      RefusedFormatCase{"HeaderSize0", FORMAT_VideoInfo2, 112, 0},
-                      RefusedFormatCase{"MpegVideoFormat", FORMAT_MPEGVideo, 88, 40}),
-    [](const ::testing::TestParamInfo<RefusedFormatCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, RefusedFormatTest,
+                         ::testing::Values(RefusedFormatCase{"VideoInfoOneByteShort", FORMAT_VideoInfo, 87, 40},
+                                           RefusedFormatCase{"VideoInfoHeaderOnlyHalf", FORMAT_VideoInfo, 60, 40},
+                                           RefusedFormatCase{"VideoInfo2OneByteShort", FORMAT_VideoInfo2, 111, 40},
+                                           RefusedFormatCase{"VideoInfo2AsLongAsVideoInfo", FORMAT_VideoInfo2, 88, 40},
+                                           RefusedFormatCase{"VideoInfoWithoutBlock", FORMAT_VideoInfo, 0, 40},
+                                           RefusedFormatCase{"VideoInfo2WithoutBlock", FORMAT_VideoInfo2, 0, 40},
+                                           RefusedFormatCase{"HeaderSize44", FORMAT_VideoInfo, 88, 44},
+                                           RefusedFormatCase{"HeaderSize0", FORMAT_VideoInfo2, 112, 0},
+                                           RefusedFormatCase{"MpegVideoFormat", FORMAT_MPEGVideo, 88, 40}),
+                         [](const ::testing::TestParamInfo<RefusedFormatCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RendererFilterTest, SetMediaTypeOfNullIsEPointer)
 {
@@ -283,7 +284,7 @@ struct FrameCase
     LONG width;
     LONG height;
     LONG sampleLength;
-    LONG handed;  // 0: dropped
+    LONG handed; // 0: dropped
 };
 
 void PrintTo(const FrameCase& value, std::ostream* out)
@@ -336,8 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"SizeOverflowsLong", 0x20000000, 2, 4096, 0},
                       FrameCase{"SizeOverflowsUnsigned", 0x40000000, 0x40000000, 4096, 0},
                       FrameCase{"MostNegativeHeight", 2, -2147483647 - 1, 4096, 0},
-                      FrameCase{"NegativeWidth", -64, 48, 64 * 48 * 4, 0},
-                      FrameCase{"ZeroWidth", 0, 48, 4096, 0}),
+                      FrameCase{"NegativeWidth", -64, 48, 64 * 48 * 4, 0}, FrameCase{"ZeroWidth", 0, 48, 4096, 0}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RendererFilterTest, WithoutCallbackEverySampleIsRenderedAsOk)
@@ -519,8 +519,9 @@ TEST(RendererAggregationTest, EmbeddedInterfacePassesItsUnknownCallsToTheOwner)
 TEST_F(RendererFilterTest, AnswersTheFilterInterfacesWithOneIdentity)
 {
     IBaseFilter* base = m_renderer.Base();
-    const IID answered[] = {IID_IBaseFilter,   IID_IMediaFilter, IID_IPersist,       IID_IQualProp,
-                            IID_IQualityControl, IID_IAMFilterMiscFlags, IID_IVideoRendererControl};
+    const IID answered[] = {
+        IID_IBaseFilter,        IID_IMediaFilter,         IID_IPersist, IID_IQualProp, IID_IQualityControl,
+        IID_IAMFilterMiscFlags, IID_IVideoRendererControl};
     ComPtr<IUnknown> identity;
     ASSERT_EQ(base->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.ReleaseAndGetAddressOf())), S_OK);
     for (const IID& iid : answered) {
@@ -536,8 +537,8 @@ TEST_F(RendererFilterTest, AnswersTheFilterInterfacesWithOneIdentity)
     EXPECT_EQ(none.Get(), nullptr);
 
     ComPtr<IAMFilterMiscFlags> flags;
-    ASSERT_HRESULT_SUCCEEDED(base->QueryInterface(IID_IAMFilterMiscFlags,
-                                                  reinterpret_cast<void**>(flags.ReleaseAndGetAddressOf())));
+    ASSERT_HRESULT_SUCCEEDED(
+        base->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(flags.ReleaseAndGetAddressOf())));
     EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER));
 
     CLSID clsid = {};
@@ -580,8 +581,7 @@ TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
     EXPECT_EQ(base->FindPin(L"In", byName.ReleaseAndGetAddressOf()), VFW_E_NOT_FOUND);
 
     ComPtr<IMemInputPin> memInput;
-    EXPECT_EQ(pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(memInput.ReleaseAndGetAddressOf())),
-              S_OK);
+    EXPECT_EQ(pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(memInput.ReleaseAndGetAddressOf())), S_OK);
     ComPtr<IMemAllocator> allocator;
     EXPECT_EQ(memInput->GetAllocator(allocator.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_NE(allocator.Get(), nullptr);

@@ -20,7 +20,8 @@ using renderertest::RendererLibrary;
 using testfilters::PushSourceOptions;
 using testfilters::TestPushSource;
 
-namespace {
+namespace
+{
 
 constexpr DWORD kCompletionTimeout = 10000;
 
@@ -98,7 +99,7 @@ public:
     int Dropped() const { return QualityCount(&IQualProp::get_FramesDroppedInRenderer); }
     int Drawn() const { return QualityCount(&IQualProp::get_FramesDrawn); }
 
-    FrameRecorder m_recorder;  // outlives the filters that call it
+    FrameRecorder m_recorder; // outlives the filters that call it
     ComPtr<IGraphBuilder> m_graph;
     ComPtr<IMediaControl> m_control;
     ComPtr<IMediaEvent> m_events;
@@ -112,7 +113,8 @@ private:
     int QualityCount(HRESULT (STDMETHODCALLTYPE IQualProp::*read)(int*)) const
     {
         ComPtr<IQualProp> quality;
-        if (FAILED(m_renderer->QueryInterface(IID_IQualProp, reinterpret_cast<void**>(quality.ReleaseAndGetAddressOf())))) {
+        if (FAILED(m_renderer->QueryInterface(IID_IQualProp,
+                                              reinterpret_cast<void**>(quality.ReleaseAndGetAddressOf())))) {
             return -1;
         }
         int count = -1;
@@ -186,14 +188,13 @@ TEST_P(RendererStreamTest, EveryFrameReachesTheCallbackOnceWithItsPixels)
     EXPECT_EQ(graph.Dropped(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, RendererStreamTest,
-    ::testing::Values(StreamCase{"VideoInfoBottomUp", FORMAT_VideoInfo, 64, 48, 12},
-                      StreamCase{"VideoInfo2", FORMAT_VideoInfo2, 80, 60, 12},
-                      StreamCase{"TopDown", FORMAT_VideoInfo, 64, -48, 12},
-                      StreamCase{"OddWidth", FORMAT_VideoInfo2, 33, 7, 5},
-                      StreamCase{"FullHd", FORMAT_VideoInfo, 1920, 1080, 3}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, RendererStreamTest,
+                         ::testing::Values(StreamCase{"VideoInfoBottomUp", FORMAT_VideoInfo, 64, 48, 12},
+                                           StreamCase{"VideoInfo2", FORMAT_VideoInfo2, 80, 60, 12},
+                                           StreamCase{"TopDown", FORMAT_VideoInfo, 64, -48, 12},
+                                           StreamCase{"OddWidth", FORMAT_VideoInfo2, 33, 7, 5},
+                                           StreamCase{"FullHd", FORMAT_VideoInfo, 1920, 1080, 3}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RendererGraphTest, ShortSampleIsDroppedAndTheStreamGoesOn)
 {
@@ -361,7 +362,7 @@ TEST_F(RendererGraphTest, TimedSamplesWaitForTheirStartTime)
     PushSourceOptions options;
     options.frameCount = 5;
     options.firstStart = 0;
-    options.interval = 500000;  // 50 ms
+    options.interval = 500000; // 50 ms
     RendererGraph graph(options);
     ASSERT_TRUE(graph.IsBuilt());
     ASSERT_EQ(graph.Connect(), S_OK);
@@ -381,7 +382,7 @@ TEST_F(RendererGraphTest, StopReleasesASampleWaitingForItsTime)
 {
     PushSourceOptions options;
     options.frameCount = 1;
-    options.firstStart = 600000000;  // one minute into the stream
+    options.firstStart = 600000000; // one minute into the stream
     RendererGraph graph(options);
     ASSERT_TRUE(graph.IsBuilt());
     ASSERT_EQ(graph.Connect(), S_OK);
@@ -423,7 +424,7 @@ struct RefusedOfferCase
     const char* name;
     GUID subtype;
     GUID formatType;
-    ULONG formatLength;  // 0: the whole block
+    ULONG formatLength; // 0: the whole block
 };
 
 void PrintTo(const RefusedOfferCase& value, std::ostream* out)
@@ -472,9 +473,9 @@ TEST_F(RendererGraphTest, CaptureGraphBuilderRendersTheStreamIntoTheRenderer)
                                               IID_ICaptureGraphBuilder2,
                                               reinterpret_cast<void**>(builder.ReleaseAndGetAddressOf())));
     ASSERT_HRESULT_SUCCEEDED(builder->SetFiltergraph(graph.m_graph.Get()));
-    ASSERT_EQ(builder->RenderStream(nullptr, &MEDIATYPE_Video, graph.m_sourceFilter.Get(), nullptr,
-                                    graph.m_renderer.Get()),
-              S_OK);
+    ASSERT_EQ(
+        builder->RenderStream(nullptr, &MEDIATYPE_Video, graph.m_sourceFilter.Get(), nullptr, graph.m_renderer.Get()),
+        S_OK);
     ComPtr<IPin> peer;
     ASSERT_EQ(graph.m_rendererPin->ConnectedTo(peer.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(peer.Get(), graph.m_source->OutputPin());

@@ -15,7 +15,8 @@
 using renderertest::ComScope;
 using renderertest::RendererLibrary;
 
-namespace {
+namespace
+{
 
 const wchar_t kName[] = L"ORVL Video Render For Veltrix Pro";
 
@@ -129,8 +130,7 @@ public:
     }
 };
 
-const ::testing::Environment* const kLeaveRegistered =
-    ::testing::AddGlobalTestEnvironment(new LeaveRendererRegistered);
+const ::testing::Environment* const kLeaveRegistered = ::testing::AddGlobalTestEnvironment(new LeaveRendererRegistered);
 
 class RendererRegistrationTest : public ::testing::Test
 {
@@ -247,9 +247,8 @@ TEST_F(RendererRegistrationTest, FilterMapperListsTheFilterInTheLegacyCategory)
     const GUID videoTypes[] = {MEDIATYPE_Video, MEDIASUBTYPE_RGB32};
     auto matches = [&](DWORD merit) {
         ComPtr<IEnumMoniker> matching;
-        if (FAILED(mapper->EnumMatchingFilters(matching.ReleaseAndGetAddressOf(), 0, FALSE, merit, TRUE, 1,
-                                               videoTypes, nullptr, nullptr, TRUE, FALSE, 0, nullptr, nullptr,
-                                               nullptr)) ||
+        if (FAILED(mapper->EnumMatchingFilters(matching.ReleaseAndGetAddressOf(), 0, FALSE, merit, TRUE, 1, videoTypes,
+                                               nullptr, nullptr, TRUE, FALSE, 0, nullptr, nullptr, nullptr)) ||
             !matching) {
             return false;
         }

@@ -12,12 +12,16 @@
 using renderertest::ComScope;
 using renderertest::RendererLibrary;
 
-namespace {
+namespace
+{
 
 class RendererServerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_library.IsLoaded()) << "OvVideoRenderer.dll or one of its exports is missing"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_library.IsLoaded()) << "OvVideoRenderer.dll or one of its exports is missing";
+    }
 
     ComScope m_com;
     RendererLibrary& m_library = RendererLibrary::Instance();
@@ -35,8 +39,9 @@ TEST_F(RendererServerTest, CanUnloadOnlyWhileNoObjectOrLockLives)
     EXPECT_EQ(m_library.CanUnloadNow(), S_FALSE);
 
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf())),
-              S_OK);
+    ASSERT_EQ(
+        factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf())),
+        S_OK);
     factory.Reset();
     EXPECT_EQ(m_library.CanUnloadNow(), S_FALSE);
     filter.Reset();
@@ -108,7 +113,8 @@ TEST_F(RendererServerTest, AggregationIsOfferedOnlyThroughIUnknown)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // The library at a path longer than MAX_PATH: its own module name is found whole.
 TEST(RendererModulePathTest, LongInstallPathIsReadWhole)

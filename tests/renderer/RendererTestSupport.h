@@ -13,7 +13,8 @@
 #include <mutex>
 #include <vector>
 
-namespace renderertest {
+namespace renderertest
+{
 
 // Initialises COM on the calling thread for a test's length.
 class ComScope
@@ -35,7 +36,7 @@ struct RecordedFrame
     double sampleTime = -1.0;
     LONG length = 0;
     std::vector<std::uint8_t> bytes;
-    LONGLONG arrivalTicks = 0;  // QueryPerformanceCounter at the call
+    LONGLONG arrivalTicks = 0; // QueryPerformanceCounter at the call
 };
 
 // ISampleGrabberCB that keeps a copy of every buffer it is handed. Counts its references
@@ -124,13 +125,12 @@ class PreviewWindow
 {
 public:
     PreviewWindow()
-        : m_parent(CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr,
-                                   nullptr)),
+        : m_parent(
+              CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr)),
           m_window(m_parent ? CreateWindowExW(0, L"STATIC", L"preview", WS_CHILD, 0, 0, 100, 100, m_parent, nullptr,
                                               nullptr, nullptr)
                             : nullptr)
-    {
-    }
+    {}
     ~PreviewWindow()
     {
         if (m_parent) DestroyWindow(m_parent);
@@ -198,10 +198,7 @@ private:
         m_unregister = reinterpret_cast<ServerFn>(Export("DllUnregisterServer"));
     }
 
-    void* Export(const char* name) const
-    {
-        return reinterpret_cast<void*>(GetProcAddress(m_module, name));
-    }
+    void* Export(const char* name) const { return reinterpret_cast<void*>(GetProcAddress(m_module, name)); }
 
     HMODULE m_module;
     GetClassObjectFn m_getClassObject = nullptr;

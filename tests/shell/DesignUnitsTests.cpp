@@ -32,14 +32,14 @@ TEST_P(FitDpiTable, FitsTheDesignToTheWorkArea)
 
 INSTANTIATE_TEST_SUITE_P(
     WorkAreas, FitDpiTable,
-    testing::Values(FitCase{96.0f, {1920, 1040, 23}, 96.0f},               // fits: unchanged
-                    FitCase{144.0f, {1280, 680, 23}, 680.0f / 683.0f * 96.0f}, // the height decides
-                    FitCase{96.0f, {800, 600, 23}, 92.0f},                 // 76.8, raised to the floor
-                    FitCase{72.0f, {1920, 1080, 23}, 72.0f},               // the floor is for fitted values only
-                    FitCase{96.0f, {1280, 1024, 19}, 96.0f},               // the test screen
+    testing::Values(FitCase{96.0f, {1920, 1040, 23}, 96.0f},                      // fits: unchanged
+                    FitCase{144.0f, {1280, 680, 23}, 680.0f / 683.0f * 96.0f},    // the height decides
+                    FitCase{96.0f, {800, 600, 23}, 92.0f},                        // 76.8, raised to the floor
+                    FitCase{72.0f, {1920, 1080, 23}, 72.0f},                      // the floor is for fitted values only
+                    FitCase{96.0f, {1280, 1024, 19}, 96.0f},                      // the test screen
                     FitCase{144.0f, {1280, 1024, 28}, 128.0f / 1000.0f * 960.0f}, // the width decides: 122.88
-                    FitCase{96.0f, {900, 2000, 23}, 92.0f},                // 86.4, raised to the floor
-                    FitCase{120.0f, {1000, 683, 23}, 96.0f}));              // both ratios 1.25: the height's rule
+                    FitCase{96.0f, {900, 2000, 23}, 92.0f},                       // 86.4, raised to the floor
+                    FitCase{120.0f, {1000, 683, 23}, 96.0f}));                    // both ratios 1.25: the height's rule
 
 TEST(DesignUnits, FittedSizesConvertWithTheFittedDpi)
 {

@@ -16,7 +16,8 @@ HRESULT WriteTwoColourPng(const std::wstring& path, UINT width, UINT height)
 {
     std::vector<UINT32> pixels(static_cast<size_t>(width) * height);
     for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = x < width / 2 ? 0xFFFF0000 : 0xFF0000FF;
+        for (UINT x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] = x < width / 2 ? 0xFFFF0000 : 0xFF0000FF;
     return WritePng(path, width, height, pixels);
 }
 
@@ -38,8 +39,7 @@ TEST_F(GraphicsFactories, EachFactoryIsMadeOnceWhenEightThreadsAskAtOnce)
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             ++ready;
-            while (ready.load() < 8) {
-            }
+            while (ready.load() < 8) {}
             ComPtr<ID2D1Factory> a;
             ComPtr<IDWriteFactory> b;
             ComPtr<IWICImagingFactory> c; // these threads never initialised COM themselves
@@ -158,8 +158,8 @@ TEST_F(GraphicsFactories, EveryFontFamilyTheProgramNamesLaysOutText)
 {
     ComPtr<IDWriteFactory> dwrite;
     ASSERT_EQ(S_OK, GetDWriteFactory(dwrite.ReleaseAndGetAddressOf()));
-    const wchar_t* const families[] = {L"Calibri", L"Arial", L"Microsoft Sans Serif", L"MS Shell Dlg", L"Tahoma",
-                                       L"\x5B8B\x4F53"};
+    const wchar_t* const families[] = {L"Calibri",      L"Arial",  L"Microsoft Sans Serif",
+                                       L"MS Shell Dlg", L"Tahoma", L"\x5B8B\x4F53"};
     for (const wchar_t* family : families) {
         ComPtr<IDWriteTextFormat> format;
         ComPtr<IDWriteTextLayout> layout;

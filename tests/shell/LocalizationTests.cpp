@@ -13,14 +13,18 @@ class LocalizationTest : public testing::Test
 {
 protected:
     void Folder(const std::wstring& name) { CreateDirectoryW((m_resources / name).c_str(), nullptr); }
-    void Ascii(const std::wstring& relative, const std::string& text) { ASSERT_TRUE(WriteBytes(m_resources / relative, text)); }
+    void Ascii(const std::wstring& relative, const std::string& text)
+    {
+        ASSERT_TRUE(WriteBytes(m_resources / relative, text));
+    }
     void Utf8WithMark(const std::wstring& relative, const std::wstring& text)
     {
         ASSERT_TRUE(WriteBytes(m_resources / relative, kUtf8Mark + Utf8(text)));
     }
     void Utf16WithMark(const std::wstring& relative, const std::wstring& text, bool bigEndian)
     {
-        ASSERT_TRUE(WriteBytes(m_resources / relative, (bigEndian ? kUtf16BeMark : kUtf16LeMark) + Utf16(text, bigEndian)));
+        ASSERT_TRUE(
+            WriteBytes(m_resources / relative, (bigEndian ? kUtf16BeMark : kUtf16LeMark) + Utf16(text, bigEndian)));
     }
 
     TestFolder m_resources{L"veltrix-l10n"};
@@ -83,7 +87,8 @@ TEST(StringsLine, IntervalFormatAcceptsExactlyThreeIntegers)
         {L"%d %d %d %", false},
         {L"no conversions", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.second, IsThreeIntegerFormat(c.first)) << testing::PrintToString(std::wstring(c.first));
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, IsThreeIntegerFormat(c.first)) << testing::PrintToString(std::wstring(c.first));
 }
 
 TEST_F(LocalizationTest, BuiltInTextsWithoutFilesAndUnknownKeys)
@@ -108,11 +113,14 @@ TEST_F(LocalizationTest, BuiltInTextsWithoutFilesAndUnknownKeys)
 TEST_F(LocalizationTest, EncodingsOfTheTableFiles)
 {
     Folder(L"en.lproj");
-    Utf16WithMark(L"en.lproj\\Localizable.strings", L"\"Brightness\" = \"Helligkeit \x00E4\x20AC\";\r\n\"Zoom\" = \"Vergr\x00F6\x00DF\x65E5\";\r\n", false);
+    Utf16WithMark(L"en.lproj\\Localizable.strings",
+                  L"\"Brightness\" = \"Helligkeit \x00E4\x20AC\";\r\n\"Zoom\" = \"Vergr\x00F6\x00DF\x65E5\";\r\n",
+                  false);
     Utf8WithMark(L"en.lproj\\ColorPick.strings", L"\"Color\" = \"Farbe \x00E4\x20AC\";\n\"Hue:\" = \"Farbton:\";\n");
     Utf16WithMark(L"en.lproj\\MainMenu.strings", L"\"2nK-dY-ZMc.title\" = \"Bearbeiten \x0416\";\n", true);
     // Without a mark every byte is one character: UTF-8 "ä" reads as two.
-    Ascii(L"en.lproj\\QVSIntervalTimer.strings", "\"jRD-MR-XuB.title\" = \"Stunden\";\n\"k9W-bp-SKk.title\" = \"Min\xC3\xA4\";\n");
+    Ascii(L"en.lproj\\QVSIntervalTimer.strings",
+          "\"jRD-MR-XuB.title\" = \"Stunden\";\n\"k9W-bp-SKk.title\" = \"Min\xC3\xA4\";\n");
 
     m_localization.LoadLanguage(1033);
     EXPECT_EQ(L"Helligkeit \x00E4\x20AC", m_localization.GetLocalizedString(L"Brightness"));
@@ -138,8 +146,8 @@ TEST_F(LocalizationTest, LaterTablesBuiltInsReplaceEarlierFileEntries)
 TEST_F(LocalizationTest, LineTooLongEndsTheFile)
 {
     Folder(L"en.lproj");
-    Ascii(L"en.lproj\\Localizable.strings", "\"Rotate\" = \"Drehen\";\n\"Zoom\" = \"" + std::string(600, 'z') +
-                                                "\";\n\"Freeze\" = \"Einfrieren\";\n");
+    Ascii(L"en.lproj\\Localizable.strings",
+          "\"Rotate\" = \"Drehen\";\n\"Zoom\" = \"" + std::string(600, 'z') + "\";\n\"Freeze\" = \"Einfrieren\";\n");
     m_localization.LoadLanguage(1033);
     EXPECT_EQ(L"Drehen", m_localization.GetLocalizedString(L"Rotate"));
     EXPECT_EQ(L"Zoom", m_localization.GetLocalizedString(L"Zoom"));
@@ -173,7 +181,8 @@ TEST_F(LocalizationTest, IntervalFormatPositionsAreStrippedAndHostileTextsRefuse
     for (const wchar_t* later : {L"en.lproj\\MainMenu.strings", L"en.lproj\\QVSIntervalTimer.strings"}) {
         Ascii(later, "\"%d hours %d minutes %d seconds\" = \"%s %s %s %n\";\n");
         m_localization.LoadLanguage(1033);
-        EXPECT_EQ(L"%d hours %d minutes %d seconds", m_localization.GetLocalizedString(kIntervalTimeFormatKey)) << later;
+        EXPECT_EQ(L"%d hours %d minutes %d seconds", m_localization.GetLocalizedString(kIntervalTimeFormatKey))
+            << later;
         Ascii(later, "\"%d hours %d minutes %d seconds\" = \"%d St. %d Min. %d Sek.\";\n");
         m_localization.LoadLanguage(1033);
         EXPECT_EQ(L"%d St. %d Min. %d Sek.", m_localization.GetLocalizedString(kIntervalTimeFormatKey)) << later;
@@ -219,17 +228,17 @@ TEST_F(LocalizationTest, LanguageListFromTheDeviceTableAndLanguageIni)
           "\"not-a-lang.title\" = \"before the first language\";\n"
           "\"w5b-Rt-zuZ.title\" = \"English\";\n"
           "\"de1-Ab-cde.title\" = \"Deutsch\";\n"
-          "\"fr1-Ab-cde.title\" = \"Fran\xE7" "ais\";\n"  // folder missing
-          "\"it1-Ab-cde.title\" = \"Italiano\";\n"        // no LandID
-          "\"ev1-Ab-cde.title\" = \"Evil\";\n"            // folder outside Resources
+          "\"fr1-Ab-cde.title\" = \"Fran\xE7"
+          "ais\";\n"                               // folder missing
+          "\"it1-Ab-cde.title\" = \"Italiano\";\n" // no LandID
+          "\"ev1-Ab-cde.title\" = \"Evil\";\n"     // folder outside Resources
           "\"de2-Ab-cde.title\" = \"Deutsch 2\";\n");
-    Ascii(L"Language.ini",
-          "[w5b-Rt-zuZ]\r\nLandID=1033\r\nLandFolder=en.lproj\r\n"
-          "[de1-Ab-cde]\r\nLandID=1031\r\nLandFolder=de.lproj\r\n"
-          "[fr1-Ab-cde]\r\nLandID=1036\r\nLandFolder=fr.lproj\r\n"
-          "[it1-Ab-cde]\r\nLandFolder=de.lproj\r\n"
-          "[ev1-Ab-cde]\r\nLandID=1040\r\nLandFolder=..\\..\r\n"
-          "[de2-Ab-cde]\r\nLandID=1031\r\nLandFolder=de2.lproj\r\n");
+    Ascii(L"Language.ini", "[w5b-Rt-zuZ]\r\nLandID=1033\r\nLandFolder=en.lproj\r\n"
+                           "[de1-Ab-cde]\r\nLandID=1031\r\nLandFolder=de.lproj\r\n"
+                           "[fr1-Ab-cde]\r\nLandID=1036\r\nLandFolder=fr.lproj\r\n"
+                           "[it1-Ab-cde]\r\nLandFolder=de.lproj\r\n"
+                           "[ev1-Ab-cde]\r\nLandID=1040\r\nLandFolder=..\\..\r\n"
+                           "[de2-Ab-cde]\r\nLandID=1031\r\nLandFolder=de2.lproj\r\n");
     Ascii(L"de.lproj\\MainMenu.strings", "\"1Xt-HY-uBw.title\" = \"Veltrix Pro (de)\";\n");
     Ascii(L"de2.lproj\\MainMenu.strings", "\"1Xt-HY-uBw.title\" = \"Veltrix Pro (de2)\";\n");
 

@@ -161,8 +161,14 @@ TEST(OsVersionNames, Table)
         DWORD major, minor;
         const char* name;
     };
-    const Case cases[] = {{5, 0, "Windows 2000"}, {5, 1, "Windows XP"}, {5, 2, "Windows 2003"}, {6, 0, "windows vista"},
-                          {6, 1, "windows 7"},    {6, 2, "windows 10"}, {6, 3, ""},             {10, 0, ""},
+    const Case cases[] = {{5, 0, "Windows 2000"},
+                          {5, 1, "Windows XP"},
+                          {5, 2, "Windows 2003"},
+                          {6, 0, "windows vista"},
+                          {6, 1, "windows 7"},
+                          {6, 2, "windows 10"},
+                          {6, 3, ""},
+                          {10, 0, ""},
                           {4, 0, ""}};
     for (const Case& c : cases) EXPECT_STREQ(c.name, OsVersionName(c.major, c.minor)) << c.major << "." << c.minor;
 }
@@ -205,9 +211,10 @@ TEST_F(LogTest, StartUpDiagnosticsListAdaptersAndSystem)
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     ASSERT_TRUE(GetVersionExW(&version));
-    const std::string expected = std::string("Os name:") + OsVersionName(version.dwMajorVersion, version.dwMinorVersion) +
-                                 ";\tMajorVersion:" + std::to_string(version.dwMajorVersion) +
-                                 ";\tMinorVersion" + std::to_string(version.dwMinorVersion);
+    const std::string expected = std::string("Os name:") +
+                                 OsVersionName(version.dwMajorVersion, version.dwMinorVersion) +
+                                 ";\tMajorVersion:" + std::to_string(version.dwMajorVersion) + ";\tMinorVersion" +
+                                 std::to_string(version.dwMinorVersion);
     EXPECT_EQ(expected, bodies.back());
 }
 } // namespace

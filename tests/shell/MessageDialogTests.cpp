@@ -159,15 +159,13 @@ TEST_F(MessageDialogTest, OkOnlyShowsOneOkButtonAtTheRight)
 TEST_F(MessageDialogTest, EscapeAndCloseBoxAnswerNo)
 {
     DialogDriver escape;
-    EXPECT_EQ(IDCANCEL, escape.Run(nullptr, L"Will you stop recording ?", true, [](HWND d) {
-        PostMessageW(d, WM_KEYDOWN, VK_ESCAPE, 0);
-    }));
+    EXPECT_EQ(IDCANCEL, escape.Run(nullptr, L"Will you stop recording ?", true,
+                                   [](HWND d) { PostMessageW(d, WM_KEYDOWN, VK_ESCAPE, 0); }));
     EXPECT_TRUE(escape.view.found);
 
     DialogDriver closeBox;
-    EXPECT_EQ(IDCANCEL, closeBox.Run(nullptr, L"Will you stop recording ?", false, [](HWND d) {
-        PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }));
+    EXPECT_EQ(IDCANCEL, closeBox.Run(nullptr, L"Will you stop recording ?", false,
+                                     [](HWND d) { PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0); }));
     EXPECT_TRUE(closeBox.view.found);
 }
 

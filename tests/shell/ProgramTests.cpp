@@ -68,7 +68,8 @@ HWND FindMainWindowOf(DWORD processId)
 std::vector<HWND> DirectChildren(HWND parent)
 {
     std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
     return children;
 }
 
@@ -126,15 +127,15 @@ TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
     RECT client{};
     GetClientRect(main, &client);
     const int W = client.right, H = client.bottom;
-    const RECT expected[] = {{0, 0, W, 50},           {0, H - 50, W - 350, H},      {W - 350, H - 50, W, H},
-                             {0, 50, 50, H - 50},     {W - 50, 50, W, H - 50},      {W - 110, 60, W - 60, 110},
+    const RECT expected[] = {{0, 0, W, 50},       {0, H - 50, W - 350, H}, {W - 350, H - 50, W, H},
+                             {0, 50, 50, H - 50}, {W - 50, 50, W, H - 50}, {W - 110, 60, W - 60, 110},
                              {0, 0, W, H}};
     std::vector<HWND> children = DirectChildren(main);
     ASSERT_EQ(7u, children.size());
     for (size_t i = 0; i < children.size(); ++i) {
         const RECT r = ChildRect(children[i]);
-        EXPECT_TRUE(EqualRect(&r, &expected[i])) << "child " << i << ": " << r.left << "," << r.top << " " << r.right
-                                                 << "," << r.bottom;
+        EXPECT_TRUE(EqualRect(&r, &expected[i]))
+            << "child " << i << ": " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
         EXPECT_EQ(i != 5, IsWindowVisible(children[i]) != FALSE) << i;
     }
 

@@ -49,10 +49,12 @@ TEST_F(SettingsTest, FirstWriteCreatesTheKeyAndValuesReadBack)
     EXPECT_EQ(L"C:\\Users\\\x0416\x65E5\\Videos", text);
 
     DWORD type = 0, size = 0;
-    ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, kTestKey, L"VideoQuality", RRF_RT_ANY, &type, nullptr, &size));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegGetValueW(HKEY_CURRENT_USER, kTestKey, L"VideoQuality", RRF_RT_ANY, &type, nullptr, &size));
     EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
     EXPECT_EQ(4u, size);
-    ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, kTestKey, L"RecordPath", RRF_RT_ANY, &type, nullptr, &size));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegGetValueW(HKEY_CURRENT_USER, kTestKey, L"RecordPath", RRF_RT_ANY, &type, nullptr, &size));
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
     EXPECT_EQ((text.size() + 1) * 2, size);
 }
@@ -74,8 +76,8 @@ TEST_F(SettingsTest, StringLimitIs511Characters)
         size_t length;
         LONG status;
     };
-    for (const Case c : {Case{0, ERROR_SUCCESS}, Case{511, ERROR_SUCCESS}, Case{512, ERROR_MORE_DATA},
-                         Case{600, ERROR_MORE_DATA}}) {
+    for (const Case c :
+         {Case{0, ERROR_SUCCESS}, Case{511, ERROR_SUCCESS}, Case{512, ERROR_MORE_DATA}, Case{600, ERROR_MORE_DATA}}) {
         std::wstring stored(c.length, L'r');
         if (c.length) stored[c.length - 1] = L'!';
         ASSERT_EQ(ERROR_SUCCESS, m_store.SetString(L"RecordPath", stored));
@@ -129,7 +131,8 @@ TEST_F(SettingsTest, ProgramStoreIsNamedByTheProductName)
 
     TestFolder resources(L"veltrix-settings");
     CreateDirectoryW((resources / L"en.lproj").c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(resources / L"en.lproj\\InfoPlist.strings", "\"CFBundleName\" = \"Veltrix Pro Settings Tests\";\n"));
+    ASSERT_TRUE(
+        WriteBytes(resources / L"en.lproj\\InfoPlist.strings", "\"CFBundleName\" = \"Veltrix Pro Settings Tests\";\n"));
     ProcessLocalization().SetResourcesFolder(resources.Path());
     ProcessLocalization().LoadInfoPlist();
     EXPECT_EQ(std::wstring(kTestKey), ProgramSettingsKey());
@@ -137,7 +140,8 @@ TEST_F(SettingsTest, ProgramStoreIsNamedByTheProductName)
     const DWORD stored = PackColor(D2D1_COLOR_F{1.0f, 0.5f, 0.25f, 1.0f});
     EXPECT_EQ(ERROR_SUCCESS, SetRegistryDword(L"LineColor", stored));
     DWORD raw = 0, size = sizeof raw;
-    ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, kTestKey, L"LineColor", RRF_RT_REG_DWORD, nullptr, &raw, &size));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegGetValueW(HKEY_CURRENT_USER, kTestKey, L"LineColor", RRF_RT_REG_DWORD, nullptr, &raw, &size));
     EXPECT_EQ(0x3F7FFFFFu, raw);
     DWORD read = 0;
     EXPECT_EQ(ERROR_SUCCESS, GetRegistryDword(L"LineColor", &read));

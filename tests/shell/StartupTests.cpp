@@ -68,7 +68,8 @@ RECT ChildRect(HWND child)
 std::vector<HWND> DirectChildren(HWND parent)
 {
     std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
     return children;
 }
 
@@ -130,8 +131,9 @@ Box BoxOf(HWND child)
 // The seven children for a client area of W x H at 96 DPI, in the order of creation.
 std::vector<Box> LaidOut(int W, int H)
 {
-    return {{0, 0, W, 50},           {0, H - 50, W - 350, 50}, {W - 350, H - 50, 350, 50}, {0, 50, 50, H - 100},
-            {W - 50, 50, 50, H - 100}, {W - 110, 60, 50, 50},  {0, 0, W, H}};
+    return {{0, 0, W, 50},        {0, H - 50, W - 350, 50},  {W - 350, H - 50, 350, 50},
+            {0, 50, 50, H - 100}, {W - 50, 50, 50, H - 100}, {W - 110, 60, 50, 50},
+            {0, 0, W, H}};
 }
 
 void ExpectLaidOut(HWND main)
@@ -188,7 +190,8 @@ protected:
         CreateDirectoryW((m_resources / L"en.lproj").c_str(), nullptr);
         ASSERT_TRUE(WriteBytes(m_resources / L"en.lproj\\InfoPlist.strings",
                                "\"CFBundleName\" = \"Veltrix Pro Startup Tests\";\n"));
-        ASSERT_TRUE(CopyFileW((BinFolder() + L"Resources\\AppIcon.ico").c_str(), (m_resources / L"AppIcon.ico").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((BinFolder() + L"Resources\\AppIcon.ico").c_str(), (m_resources / L"AppIcon.ico").c_str(),
+                              FALSE));
     }
     void TearDown() override
     {
@@ -203,7 +206,8 @@ protected:
 
     HRESULT Start()
     {
-        const HRESULT hr = SharedObject<QuenvarApplication>::Create(m_application.ReleaseAndGetAddressOf(), Environment());
+        const HRESULT hr =
+            SharedObject<QuenvarApplication>::Create(m_application.ReleaseAndGetAddressOf(), Environment());
         if (SUCCEEDED(hr)) {
             ComPtr<IWindow> main;
             m_application->GetMainWindow(main.ReleaseAndGetAddressOf());
@@ -370,7 +374,8 @@ TEST_F(StartupTest, ResizeWithHiddenBarsKeepsThemOutsideUntilTheDisplayComesBack
     ApplicationWithHiddenBars* object = nullptr;
     {
         ComPtr<IWindowApplication> created;
-        ASSERT_HRESULT_SUCCEEDED(SharedObject<ApplicationWithHiddenBars>::Create(created.ReleaseAndGetAddressOf(), Environment()));
+        ASSERT_HRESULT_SUCCEEDED(
+            SharedObject<ApplicationWithHiddenBars>::Create(created.ReleaseAndGetAddressOf(), Environment()));
         object = static_cast<ApplicationWithHiddenBars*>(created.Get());
         m_application = created;
     }
@@ -386,9 +391,9 @@ TEST_F(StartupTest, ResizeWithHiddenBarsKeepsThemOutsideUntilTheDisplayComesBack
     const int W = client.right, H = client.bottom;
     const std::vector<HWND> children = DirectChildren(m_main);
     ASSERT_EQ(7u, children.size());
-    const std::vector<Box> outside = {{0, -50, W, 50},        {0, H, W - 350, 50},   {W - 350, H, 350, 50},
-                                      {-50, 50, 50, H - 100}, {W, 50, 50, H - 100}, {W - 110, 60, 50, 50},
-                                      {0, 0, W, H}};
+    const std::vector<Box> outside = {
+        {0, -50, W, 50},      {0, H, W - 350, 50},   {W - 350, H, 350, 50}, {-50, 50, 50, H - 100},
+        {W, 50, 50, H - 100}, {W - 110, 60, 50, 50}, {0, 0, W, H}};
     for (size_t i = 0; i < children.size(); ++i) EXPECT_EQ(outside[i], BoxOf(children[i])) << "child " << i;
 
     // A display coming back from off lays everything out at the edges again.
@@ -438,7 +443,8 @@ TEST_F(StartupTest, LanguageFromTheSettingsChoosesTheTitle)
                            "\"de1-Ab-cde.title\" = \"Deutsch\";\n"));
     ASSERT_TRUE(WriteBytes(m_resources / L"Language.ini", "[w5b-Rt-zuZ]\r\nLandID=1033\r\nLandFolder=en.lproj\r\n"
                                                           "[de1-Ab-cde]\r\nLandID=1031\r\nLandFolder=de.lproj\r\n"));
-    ASSERT_TRUE(WriteBytes(m_resources / L"de.lproj\\MainMenu.strings", "\"1Xt-HY-uBw.title\" = \"Veltrix Pro (de)\";\n"));
+    ASSERT_TRUE(
+        WriteBytes(m_resources / L"de.lproj\\MainMenu.strings", "\"1Xt-HY-uBw.title\" = \"Veltrix Pro (de)\";\n"));
     // The high word of the stored value is not part of the language.
     const DWORD german = 0xABCD0000u | 1031;
     ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, kTestProductKey, L"LanguageID", REG_DWORD, &german, 4));

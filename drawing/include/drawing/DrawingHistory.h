@@ -43,8 +43,7 @@ class DrawingHistory
 public:
     DrawingHistory(CRITICAL_SECTION& surfaceLock, DrawingLayer& layer, DrawingSurfaceHost& host) noexcept
         : m_surfaceLock(surfaceLock), m_layer(layer), m_host(host)
-    {
-    }
+    {}
     DrawingHistory(const DrawingHistory&) = delete;
     DrawingHistory& operator=(const DrawingHistory&) = delete;
 

@@ -8,7 +8,10 @@ namespace OperationGeometry
 {
 constexpr float kHitTolerance = 0.25f; // flattening tolerance of every hit test
 
-inline bool SamePoint(D2D1_POINT_2F a, D2D1_POINT_2F b) noexcept { return a.x == b.x && a.y == b.y; }
+inline bool SamePoint(D2D1_POINT_2F a, D2D1_POINT_2F b) noexcept
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 // The eight handle positions around the box of start S and end E, in key order 0 to 7:
 // S, top middle, top far corner, far side middle, far corner, bottom middle, bottom near
@@ -23,11 +26,11 @@ void ComputeHandlePoints(D2D1_POINT_2F start, D2D1_POINT_2F end, D2D1_POINT_2F h
 struct ArrowOutline
 {
     D2D1_POINT_2F tip;
-    D2D1_POINT_2F leftBase;   // base corners of the head
+    D2D1_POINT_2F leftBase; // base corners of the head
     D2D1_POINT_2F rightBase;
-    D2D1_POINT_2F leftJoint;  // where the shaft meets the head
+    D2D1_POINT_2F leftJoint; // where the shaft meets the head
     D2D1_POINT_2F rightJoint;
-    D2D1_POINT_2F leftTail;   // corners of the tail
+    D2D1_POINT_2F leftTail; // corners of the tail
     D2D1_POINT_2F rightTail;
 };
 // S and E must differ.

@@ -20,9 +20,18 @@ constexpr UINT32 kTextSelectionColor = 0xFF87CEFA;  // light sky blue
 constexpr UINT32 kImageSelectionColor = 0x8087CEFA; // light sky blue at 50 %
 constexpr UINT32 kCaretColor = 0xFF000000;          // black
 
-bool IsHighSurrogate(wchar_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(wchar_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
-bool KeyIsDown(int key) noexcept { return (GetKeyState(key) & 0x8000) != 0; }
+bool IsHighSurrogate(wchar_t c) noexcept
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(wchar_t c) noexcept
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+bool KeyIsDown(int key) noexcept
+{
+    return (GetKeyState(key) & 0x8000) != 0;
+}
 
 // The system caret and the input method belong to the window's thread: they are placed
 // only from that thread, never through a cross-thread send while the caller holds locks.
@@ -229,8 +238,8 @@ bool TextEditor::MoveVertically(bool up)
     float caretX = 0.0f;
     float caretY = 0.0f;
     DWRITE_HIT_TEST_METRICS metrics = {};
-    if (FAILED(m_hitTester.HitTestTextPosition(m_builder.Layout(), m_caretPosition, m_caretPositionOffset > 0,
-                                               &caretX, &caretY, &metrics)))
+    if (FAILED(m_hitTester.HitTestTextPosition(m_builder.Layout(), m_caretPosition, m_caretPositionOffset > 0, &caretX,
+                                               &caretY, &metrics)))
         return false;
     // The middle of the target line, counted from the top of the caret's line.
     float y = caretY;
@@ -315,9 +324,7 @@ bool TextEditor::SetSelection(SelectionMode mode, UINT32 advance, bool extendSel
         }
         break;
     case SelectionMode::Up:
-    case SelectionMode::Down:
-        MoveVertically(mode == SelectionMode::Up);
-        break;
+    case SelectionMode::Down: MoveVertically(mode == SelectionMode::Up); break;
     case SelectionMode::LeftChar:
         m_caretPosition = std::min(oldPosition, length);
         m_caretPosition -= std::min(advance, m_caretPosition);
@@ -338,9 +345,7 @@ bool TextEditor::SetSelection(SelectionMode mode, UINT32 advance, bool extendSel
         break;
     }
     case SelectionMode::LeftWord:
-    case SelectionMode::RightWord:
-        MoveToWord(mode == SelectionMode::RightWord, std::min(oldPosition, length));
-        break;
+    case SelectionMode::RightWord: MoveToWord(mode == SelectionMode::RightWord, std::min(oldPosition, length)); break;
     case SelectionMode::Home:
     case SelectionMode::End: {
         if (FAILED(ReadLines())) break;
@@ -382,8 +387,7 @@ bool TextEditor::SetSelection(SelectionMode mode, UINT32 advance, bool extendSel
         m_caretPositionOffset = 0;
         extendSelection = true;
         break;
-    default:
-        return false;
+    default: return false;
     }
 
     const UINT32 newPosition = m_caretPosition + m_caretPositionOffset;
@@ -446,7 +450,8 @@ HRESULT TextEditor::GetSelectionRects(std::vector<DWRITE_HIT_TEST_METRICS>* rect
     rects->clear();
     const DWRITE_TEXT_RANGE selection = GetSelectionRange();
     if (selection.length == 0 || !m_builder.Layout()) return S_OK;
-    return m_hitTester.HitTestTextRange(m_builder.Layout(), selection.startPosition, selection.length, 0.0f, 0.0f, rects);
+    return m_hitTester.HitTestTextRange(m_builder.Layout(), selection.startPosition, selection.length, 0.0f, 0.0f,
+                                        rects);
 }
 
 void TextEditor::PlaceCaretAndComposition(const D2D1_RECT_F& rect, float caretX)
@@ -478,7 +483,8 @@ void TextEditor::MoveCaretToPoint(float x, float y, bool extendSelection)
     BOOL isTrailing = FALSE;
     BOOL isInside = FALSE;
     DWRITE_HIT_TEST_METRICS metrics = {};
-    if (FAILED(m_hitTester.HitTestPoint(m_builder.Layout(), x - m_boxLeft, y - m_boxTop, &isTrailing, &isInside, &metrics)))
+    if (FAILED(m_hitTester.HitTestPoint(m_builder.Layout(), x - m_boxLeft, y - m_boxTop, &isTrailing, &isInside,
+                                        &metrics)))
         return;
     SetSelection(isTrailing ? SelectionMode::AbsoluteTrailing : SelectionMode::AbsoluteLeading, metrics.textPosition,
                  extendSelection);
@@ -705,9 +711,9 @@ HRESULT TextEditor::Draw()
 
     const DWRITE_TEXT_RANGE selection = GetSelectionRange();
     const bool hasSelectionRects =
-        selection.length > 0 && SUCCEEDED(m_hitTester.HitTestTextRange(m_builder.Layout(), selection.startPosition,
-                                                                       selection.length, m_boxLeft, m_boxTop,
-                                                                       &m_selectionRects));
+        selection.length > 0 &&
+        SUCCEEDED(m_hitTester.HitTestTextRange(m_builder.Layout(), selection.startPosition, selection.length, m_boxLeft,
+                                               m_boxTop, &m_selectionRects));
     if (hasSelectionRects) {
         target->SetAntialiasing(false);
         for (const DWRITE_HIT_TEST_METRICS& r : m_selectionRects)

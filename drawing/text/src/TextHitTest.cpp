@@ -300,8 +300,8 @@ HRESULT TextHitTester::PointFromMetrics(IDWriteTextLayout* layout, float x, floa
     }
     // Past the end of the line: the trailing edge of its last character before the line
     // break, or the leading edge of the break on a line that holds nothing else.
-    const UINT32 breakStart = placement.firstPosition + m_lines[line].length -
-                              std::min(m_lines[line].length, m_lines[line].newlineLength);
+    const UINT32 breakStart =
+        placement.firstPosition + m_lines[line].length - std::min(m_lines[line].length, m_lines[line].newlineLength);
     UINT32 last = first + count - 1;
     while (last > first && m_clusterPositions[last] >= breakStart) --last;
     take(last);

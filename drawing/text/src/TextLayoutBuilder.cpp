@@ -277,8 +277,8 @@ HRESULT TextLayoutBuilder::Remove(UINT32 position, UINT32 length)
     if (SUCCEEDED(hr)) hr = CreateLayoutLike(newText, m_layout->GetMaxWidth(), m_layout->GetMaxHeight(), &layout);
     if (SUCCEEDED(hr)) {
         CopyGlobalProperties(m_layout.Get(), layout.Get());
-        hr = CopyRangedProperties(m_layout.Get(), Length(), layout.Get(), static_cast<UINT32>(newText.size()),
-                                  position, length);
+        hr = CopyRangedProperties(m_layout.Get(), Length(), layout.Get(), static_cast<UINT32>(newText.size()), position,
+                                  length);
     }
     if (SUCCEEDED(hr)) hr = KeepTextEffect(layout.Get());
     if (FAILED(hr)) return hr;
@@ -296,8 +296,8 @@ HRESULT TextLayoutBuilder::Rebuild(float maxWidth, float maxHeight, bool applyWh
     if (SUCCEEDED(hr)) {
         CopyGlobalProperties(m_layout.Get(), layout.Get());
         // Another editor may have changed the text: properties are kept position by position.
-        hr = CopyRangedProperties(m_layout.Get(), Length(), layout.Get(), static_cast<UINT32>(text.size()),
-                                  0xFFFFFFFFu, 0);
+        hr = CopyRangedProperties(m_layout.Get(), Length(), layout.Get(), static_cast<UINT32>(text.size()), 0xFFFFFFFFu,
+                                  0);
     }
     if (SUCCEEDED(hr) && applyWholeTextFormat) hr = ApplyWholeTextFormat(layout.Get(), EffectAtStart());
     if (SUCCEEDED(hr)) hr = KeepTextEffect(layout.Get());

@@ -20,8 +20,7 @@ D2D1_COLOR_F ColorFromArgb(UINT32 argb) noexcept
 
 RenderTargetD2D::RenderTargetD2D(ID2D1Factory* d2dFactory, IDWriteFactory* dwriteFactory, HWND window) noexcept
     : m_dwriteFactory(dwriteFactory), m_d2dFactory(d2dFactory), m_window(window)
-{
-}
+{}
 
 RenderTargetD2D::~RenderTargetD2D()
 {
@@ -201,8 +200,7 @@ HRESULT RenderTargetD2D::DrawTextLayout(IDWriteTextLayout* layout, float x, floa
     return layout->Draw(&context, this, x, y);
 }
 
-HRESULT RenderTargetD2D::DrawImage(IWICBitmapSource* image, const D2D1_RECT_F& source,
-                                   const D2D1_RECT_F& destination)
+HRESULT RenderTargetD2D::DrawImage(IWICBitmapSource* image, const D2D1_RECT_F& source, const D2D1_RECT_F& destination)
 {
     if (!image) return E_INVALIDARG;
     if (!m_target) return E_FAIL;
@@ -224,7 +222,8 @@ HRESULT RenderTargetD2D::DrawImage(IWICBitmapSource* image, const D2D1_RECT_F& s
             hr = converter->Initialize(image, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                        WICBitmapPaletteTypeMedianCut);
         }
-        if (SUCCEEDED(hr)) hr = m_target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, made.ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr))
+            hr = m_target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, made.ReleaseAndGetAddressOf());
         if (FAILED(hr)) return hr;
         try {
             m_imageCache.emplace_back(ComPtr<IWICBitmapSource>(image), made);

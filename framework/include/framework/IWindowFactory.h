@@ -15,8 +15,8 @@ struct IWindowFactory : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE CreateStandardWindow(int x, int y, UINT width, UINT height,
                                                            IWindowMessageHandler* handler, IWindow* parent,
                                                            IWindow** window) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateWindowWithoutHandler(int x, int y, UINT width, UINT height,
-                                                                 IWindow* parent, IWindow** window) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateWindowWithoutHandler(int x, int y, UINT width, UINT height, IWindow* parent,
+                                                                 IWindow** window) = 0;
     // A modeless dialog from the dialog template of that id in the program's resources,
     // owned by the parent.
     virtual HRESULT STDMETHODCALLTYPE CreateDialogWindow(UINT templateId, IWindowMessageHandler* handler,

@@ -15,8 +15,8 @@ struct IWindow;
 
 struct IWindowMessageHandler : public IUnknown
 {
-    virtual HRESULT STDMETHODCALLTYPE OnMessageReceived(IWindow* window, UINT message, WPARAM wParam,
-                                                        LPARAM lParam, LRESULT* result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                        LRESULT* result) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetWindow(IWindow** window) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnLeftMouseButtonDown(D2D1_POINT_2F point) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnLeftMouseButtonUp(D2D1_POINT_2F point) = 0;

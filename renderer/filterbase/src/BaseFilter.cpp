@@ -5,8 +5,10 @@
 #include <cwchar>
 #include <new>
 
-namespace filterbase {
-namespace {
+namespace filterbase
+{
+namespace
+{
 
 void CopyName(WCHAR* target, size_t capacity, const wchar_t* source) noexcept
 {

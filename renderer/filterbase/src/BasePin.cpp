@@ -6,8 +6,10 @@
 #include <cwchar>
 #include <new>
 
-namespace filterbase {
-namespace {
+namespace filterbase
+{
+namespace
+{
 
 void CopyPinName(WCHAR* target, const wchar_t* source) noexcept
 {
@@ -316,8 +318,7 @@ bool BasePin::IsConnected()
 
 BaseInputPin::BaseInputPin(BaseFilter* filter, CriticalSection* lock, const wchar_t* name) noexcept
     : BasePin(filter, lock, name, PINDIR_INPUT)
-{
-}
+{}
 
 HRESULT BaseInputPin::QueryPinInterface(REFIID iid, void** out)
 {
@@ -450,8 +451,7 @@ void BaseInputPin::SetFlushing(bool flushing)
 
 BaseOutputPin::BaseOutputPin(BaseFilter* filter, CriticalSection* lock, const wchar_t* name) noexcept
     : BasePin(filter, lock, name, PINDIR_OUTPUT)
-{
-}
+{}
 
 HRESULT BaseOutputPin::CheckConnect(IPin* peer)
 {

@@ -1,14 +1,14 @@
 #include <filterbase/BaseRenderer.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 // ---------------------------------------------------------------------------------------
 // RendererInputPin
 
 RendererInputPin::RendererInputPin(BaseRenderer* renderer, CriticalSection* lock, const wchar_t* name) noexcept
     : BaseInputPin(renderer, lock, name), m_renderer(renderer)
-{
-}
+{}
 
 STDMETHODIMP RendererInputPin::Receive(IMediaSample* sample)
 {
@@ -68,8 +68,7 @@ HRESULT RendererInputPin::BreakConnect()
 BaseRenderer::BaseRenderer(const CLSID& clsid, const wchar_t* name, IUnknown* outer, HRESULT* result) noexcept
     : BaseFilter(clsid, name, outer), m_inputPin(this, &m_filterLock, kInputPinName)
 {
-    if (result && (!m_abort.IsValid() || !m_wake.IsValid() || !m_clockEvent.IsValid() ||
-                   !m_pauseComplete.IsValid())) {
+    if (result && (!m_abort.IsValid() || !m_wake.IsValid() || !m_clockEvent.IsValid() || !m_pauseComplete.IsValid())) {
         *result = E_OUTOFMEMORY;
     }
 }
@@ -216,9 +215,7 @@ HRESULT BaseRenderer::StopStreaming()
     return S_OK;
 }
 
-void BaseRenderer::OnReceiveFirstSample(IMediaSample* sample)
-{
-}
+void BaseRenderer::OnReceiveFirstSample(IMediaSample* sample) {}
 
 HRESULT BaseRenderer::Receive(IMediaSample* sample)
 {

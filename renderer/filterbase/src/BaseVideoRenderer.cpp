@@ -1,7 +1,9 @@
 #include <filterbase/BaseVideoRenderer.h>
 
-namespace filterbase {
-namespace {
+namespace filterbase
+{
+namespace
+{
 
 HRESULT ReadZero(int* value) noexcept
 {
@@ -12,11 +14,9 @@ HRESULT ReadZero(int* value) noexcept
 
 } // namespace
 
-BaseVideoRenderer::BaseVideoRenderer(const CLSID& clsid, const wchar_t* name, IUnknown* outer,
-                                     HRESULT* result) noexcept
+BaseVideoRenderer::BaseVideoRenderer(const CLSID& clsid, const wchar_t* name, IUnknown* outer, HRESULT* result) noexcept
     : BaseRenderer(clsid, name, outer, result)
-{
-}
+{}
 
 BaseVideoRenderer::~BaseVideoRenderer() = default;
 

@@ -4,8 +4,10 @@
 
 #include <new>
 
-namespace filterbase {
-namespace {
+namespace filterbase
+{
+namespace
+{
 
 // One factory object per DllGetClassObject call; it keeps the module loaded while it lives.
 class ClassFactory final : public IClassFactory

@@ -4,10 +4,12 @@
 
 #include <cwchar>
 
-namespace filterbase {
-namespace {
+namespace filterbase
+{
+namespace
+{
 
-constexpr size_t kClassKeyLength = 6 + 39;  // "CLSID\" and the braced identifier
+constexpr size_t kClassKeyLength = 6 + 39; // "CLSID\" and the braced identifier
 
 bool ClassKeyName(const CLSID& clsid, wchar_t (&key)[kClassKeyLength]) noexcept
 {
@@ -39,8 +41,8 @@ public:
 
     HRESULT Create(HKEY parent, const wchar_t* path) noexcept
     {
-        return FromRegistry(RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                                            &m_key, nullptr));
+        return FromRegistry(
+            RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &m_key, nullptr));
     }
     HKEY Get() const noexcept { return m_key; }
 

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-namespace filterbase {
-namespace {
+namespace filterbase
+{
+namespace
+{
 
 void ResetFields(AM_MEDIA_TYPE& type) noexcept
 {

@@ -4,8 +4,10 @@
 
 #include <new>
 
-namespace filterbase {
-namespace {
+namespace filterbase
+{
+namespace
+{
 
 HINSTANCE g_module = nullptr;
 volatile LONG g_objects = 0;

@@ -2,7 +2,8 @@
 
 #include <filterbase/Module.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 UnknownBase::UnknownBase(IUnknown* outer) noexcept
     : m_owner(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)))

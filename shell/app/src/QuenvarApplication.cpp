@@ -14,8 +14,8 @@
 using Corvane::WindowApiHelpers::IWindowFactory;
 
 const LayoutEntry kChildWindowTable[kChildWindowCount] = {
-    {L"TopBar", 0, 0, 1000, 50},        {L"BottomBar", 0, 590, 650, 50}, {L"BottomRightBar", 650, 590, 350, 50},
-    {L"LeftBar", 0, 50, 50, 540},       {L"RightBar", 950, 50, 50, 540}, {L"FullScreen", 840, 160, 50, 50},
+    {L"TopBar", 0, 0, 1000, 50},   {L"BottomBar", 0, 590, 650, 50}, {L"BottomRightBar", 650, 590, 350, 50},
+    {L"LeftBar", 0, 50, 50, 540},  {L"RightBar", 950, 50, 50, 540}, {L"FullScreen", 840, 160, 50, 50},
     {L"Preview", 0, 0, 1000, 640},
 };
 
@@ -166,8 +166,8 @@ HRESULT QuenvarApplication::CreateLayout()
     HRESULT hr = SharedObject<QuenvarLayout>::Create(m_layout.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr)) hr = m_layout->SetMainWindow(m_mainWindow.Get());
     // Layout index order: top, bottom, bottom-right, left, right, full-screen, working area.
-    IWindow* const inserted[kChildWindowCount] = {m_topBar.Get(),  m_bottomBar.Get(),  m_bottomRightBar.Get(),
-                                                  m_leftBar.Get(), m_rightBar.Get(),   m_fullScreen.Get(),
+    IWindow* const inserted[kChildWindowCount] = {m_topBar.Get(),  m_bottomBar.Get(), m_bottomRightBar.Get(),
+                                                  m_leftBar.Get(), m_rightBar.Get(),  m_fullScreen.Get(),
                                                   m_preview.Get()};
     for (int i = 0; i < kChildWindowCount && SUCCEEDED(hr); ++i)
         hr = m_layout->InsertChildWindow(inserted[i], &m_childIndex[i]);
@@ -192,8 +192,8 @@ HRESULT QuenvarApplication::OnMessageReceived(IWindow* window, UINT message, WPA
         // Only a power-setting change carries a record, and only one whose data holds a state
         // is read: the lParam of any other power message is no pointer at all.
         const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
-        if (wParam != PBT_POWERSETTINGCHANGE || !setting || !IsEqualGUID(setting->PowerSetting, kConsoleDisplayStateSetting) ||
-            setting->DataLength < 1)
+        if (wParam != PBT_POWERSETTINGCHANGE || !setting ||
+            !IsEqualGUID(setting->PowerSetting, kConsoleDisplayStateSetting) || setting->DataLength < 1)
             return S_OK;
         OnPowerBroadcast(wParam, lParam);
     } else if (message == WM_WTSSESSION_CHANGE) {

@@ -70,8 +70,7 @@ void EnsureComOnThisThread()
     checked = true;
     APTTYPE type;
     APTTYPEQUALIFIER qualifier;
-    if (CoGetApartmentType(&type, &qualifier) == CO_E_NOTINITIALIZED)
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (CoGetApartmentType(&type, &qualifier) == CO_E_NOTINITIALIZED) CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 }
 
 enum class Sizing
@@ -105,8 +104,8 @@ HRESULT TargetSize(IWICBitmapFrameDecode* frame, Sizing sizing, UINT width, UINT
 
 // Frame 0 of the decoder, scaled when asked, converted to premultiplied BGRA and made a
 // bitmap of the target.
-HRESULT BitmapFromDecoder(IWICImagingFactory* wic, IWICBitmapDecoder* decoder, ID2D1RenderTarget* target,
-                          Sizing sizing, UINT width, UINT height, ID2D1Bitmap** bitmap)
+HRESULT BitmapFromDecoder(IWICImagingFactory* wic, IWICBitmapDecoder* decoder, ID2D1RenderTarget* target, Sizing sizing,
+                          UINT width, UINT height, ID2D1Bitmap** bitmap)
 {
     ComPtr<IWICBitmapFrameDecode> frame;
     ComPtr<IWICFormatConverter> converter;
@@ -128,8 +127,8 @@ HRESULT BitmapFromDecoder(IWICImagingFactory* wic, IWICBitmapDecoder* decoder, I
         }
     }
     if (SUCCEEDED(hr)) {
-        hr = converter->Initialize(source.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
-                                   0.0, WICBitmapPaletteTypeMedianCut);
+        hr = converter->Initialize(source.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeMedianCut);
     }
     ComPtr<ID2D1Bitmap> made;
     if (SUCCEEDED(hr)) hr = target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, made.ReleaseAndGetAddressOf());

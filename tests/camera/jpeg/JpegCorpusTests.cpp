@@ -8,7 +8,8 @@
 
 using namespace jpegtest;
 
-namespace {
+namespace
+{
 
 struct CorpusCase
 {
@@ -229,10 +230,10 @@ TEST(JpegCorpus, RefusedForms)
         int width = 0;
         int height = 0;
         EXPECT_EQ(1, DecodeOnce(jpeg, out.data(), static_cast<int>(out.size()), &width, &height)) << name;
-        const bool frameHeaderRead = std::string(name) != "arithmetic.jpg";  // SOF9 is skipped
+        const bool frameHeaderRead = std::string(name) != "arithmetic.jpg"; // SOF9 is skipped
         EXPECT_EQ(frameHeaderRead ? 228 : 0, width) << name;
         EXPECT_EQ(frameHeaderRead ? 131 : 0, height) << name;
     }
 }
 
-}  // namespace
+} // namespace

@@ -8,23 +8,23 @@
 
 #include <camera/JpegDecoder.h>
 
-namespace {
+namespace
+{
 
-constexpr uint64_t kMaxPixels = 4u << 20;  // larger frames only get their header read
+constexpr uint64_t kMaxPixels = 4u << 20; // larger frames only get their header read
 
-int DecodeWith(uint32_t cpuPath, const uint8_t* data, size_t size, std::vector<uint8_t>& out,
-               int outSize)
+int DecodeWith(uint32_t cpuPath, const uint8_t* data, size_t size, std::vector<uint8_t>& out, int outSize)
 {
     auto state = std::make_unique<JpegDecoderState>();
     std::memset(state.get(), 0, sizeof(JpegDecoderState));
     state->cpuPath = cpuPath;
     int width = 0;
     int height = 0;
-    return DecodeJpegFrame(static_cast<int>(size), data, out.data(), outSize, &width, &height,
-                           kJpegOutBgr24, state.get());
+    return DecodeJpegFrame(static_cast<int>(size), data, out.data(), outSize, &width, &height, kJpegOutBgr24,
+                           state.get());
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(state.get(), 0, sizeof(JpegDecoderState));
     int width = 0;
     int height = 0;
-    DecodeJpegFrame(static_cast<int>(size), data, probe.data(), 0, &width, &height, kJpegOutBgr24,
-                    state.get());
+    DecodeJpegFrame(static_cast<int>(size), data, probe.data(), 0, &width, &height, kJpegOutBgr24, state.get());
     if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * height > kMaxPixels) {
         return 0;
     }
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int a = DecodeWith(kJpegCpuScalar, data, size, scalar, outSize);
     const int b = DecodeWith(kJpegCpuSse2, data, size, sse2, outSize);
     if (a != b || (a == 0 && scalar != sse2)) {
-        std::abort();  // the code paths disagree
+        std::abort(); // the code paths disagree
     }
     // One byte short is always refused.
     if (DecodeWith(kJpegCpuSse2, data, size, sse2, outSize - 1) != 1) {

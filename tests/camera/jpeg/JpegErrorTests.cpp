@@ -10,7 +10,8 @@
 
 using namespace jpegtest;
 
-namespace {
+namespace
+{
 
 using Component = JpegWriter::Component;
 using ScanComponent = JpegWriter::ScanComponent;
@@ -58,7 +59,7 @@ TEST(JpegErrors, FlatFramesDecodeInEverySamplingClass)
 
 TEST(JpegErrors, OutputSizeRule)
 {
-    FlatFrame frame;  // 64 x 32
+    FlatFrame frame; // 64 x 32
     const Bytes jpeg = MakeFlatFrame(frame);
     std::vector<uint8_t> out(64 * 32 * 3 + 1);
     int width = 0;
@@ -85,9 +86,9 @@ TEST(JpegErrors, OutputSizeTestCannotWrap)
     FlatFrame frame;
     frame.width = 65532;
     frame.height = 21847;
-    const Bytes jpeg = MakeFlatFrame(FlatFrame{}) ;
-    Bytes header = ReplacePiece(jpeg, 0xC0,
-                                JpegWriter().Frame(0xC0, 8, frame.width, frame.height, frame.components).bytes());
+    const Bytes jpeg = MakeFlatFrame(FlatFrame{});
+    Bytes header =
+        ReplacePiece(jpeg, 0xC0, JpegWriter().Frame(0xC0, 8, frame.width, frame.height, frame.components).bytes());
     std::vector<uint8_t> out(65516, 0x5A);
     int width = 0;
     int height = 0;
@@ -155,7 +156,7 @@ struct BrokenCase
 {
     const char* what;
     Bytes jpeg;
-    int code;  // the decoder's own result code for it
+    int code; // the decoder's own result code for it
 };
 
 std::vector<BrokenCase> BrokenFrames()
@@ -163,12 +164,13 @@ std::vector<BrokenCase> BrokenFrames()
     const FlatFrame base;
     const Bytes good = MakeFlatFrame(base);
     const std::vector<ScanComponent> all = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
-    auto sof = [](const std::vector<Component>& components, int precision = 8, int width = 64,
-                  int height = 32, uint8_t marker = 0xC0) {
+    auto sof = [](const std::vector<Component>& components, int precision = 8, int width = 64, int height = 32,
+                  uint8_t marker = 0xC0) {
         return JpegWriter().Frame(marker, precision, width, height, components).bytes();
     };
-    auto sos = [](const std::vector<ScanComponent>& components, int ss = 0, int se = 63, int ah = 0,
-                  int al = 0) { return JpegWriter().Scan(components, ss, se, ah, al).bytes(); };
+    auto sos = [](const std::vector<ScanComponent>& components, int ss = 0, int se = 63, int ah = 0, int al = 0) {
+        return JpegWriter().Scan(components, ss, se, ah, al).bytes();
+    };
     Bytes dht4 = JpegWriter().Huffman(0, 4, StandardTable(false, 0)).bytes();
     Bytes dqt4 = SegmentBytes(0xDB, Bytes(65, 1));
     dqt4[4] = 0x04;
@@ -233,7 +235,7 @@ std::vector<BrokenCase> BrokenFrames()
     // A DC size of 12 and an AC run past the last coefficient, in otherwise sound frames.
     {
         HuffmanCodes dc = StandardTable(false, 0);
-        dc.counts[8] += 1;  // one more code of 9 bits
+        dc.counts[8] += 1; // one more code of 9 bits
         dc.symbols.push_back(12);
         BitWriter bits;
         bits.PutSymbol(dc, 12);
@@ -248,8 +250,8 @@ std::vector<BrokenCase> BrokenFrames()
         const HuffmanCodes ac = StandardTable(true, 0);
         BitWriter bits;
         bits.PutSymbol(dc, 0);
-        for (int i = 0; i < 3; ++i) bits.PutSymbol(ac, 0xF0);  // 48 zeros: k = 49
-        bits.PutSymbol(ac, 0xF1);                              // 15 more zeros, then a value at 64
+        for (int i = 0; i < 3; ++i) bits.PutSymbol(ac, 0xF0); // 48 zeros: k = 49
+        bits.PutSymbol(ac, 0xF1);                             // 15 more zeros, then a value at 64
         bits.Put(1, 1);
         JpegWriter w;
         w.Soi().Quant(0, 1).StandardHuffman().Frame(0xC0, 8, 8, 8, {{1, 1, 1, 0}});
@@ -258,7 +260,7 @@ std::vector<BrokenCase> BrokenFrames()
 
         BitWriter zrl;
         zrl.PutSymbol(dc, 0);
-        for (int i = 0; i < 4; ++i) zrl.PutSymbol(ac, 0xF0);  // 64 zeros after the DC
+        for (int i = 0; i < 4; ++i) zrl.PutSymbol(ac, 0xF0); // 64 zeros after the DC
         JpegWriter z;
         z.Soi().Quant(0, 1).StandardHuffman().Frame(0xC0, 8, 8, 8, {{1, 1, 1, 0}});
         z.Scan({{1, 0, 0}}, 0, 63, 0, 0);
@@ -266,7 +268,7 @@ std::vector<BrokenCase> BrokenFrames()
 
         BitWriter bad;
         bad.PutSymbol(dc, 0);
-        bad.Put(0xFFFF, 16);  // no code of the table
+        bad.Put(0xFFFF, 16); // no code of the table
         JpegWriter b;
         b.Soi().Quant(0, 1).StandardHuffman().Frame(0xC0, 8, 8, 8, {{1, 1, 1, 0}});
         b.Scan({{1, 0, 0}}, 0, 63, 0, 0);
@@ -301,7 +303,7 @@ TEST(JpegErrors, SixteenBitQuantisationValuesKeepTheirHighByte)
     for (uint8_t value : d.out) {
         ASSERT_EQ(160, value);
     }
-    frame.quant = 200;  // the same in an 8-bit table: 128 + 200 / 8
+    frame.quant = 200; // the same in an 8-bit table: 128 + 200 / 8
     const Decoded e = Decode(MakeFlatFrame(frame));
     ASSERT_EQ(0, e.result);
     EXPECT_EQ(153, e.out[0]);
@@ -312,7 +314,7 @@ TEST(JpegErrors, RestartsInFlatFrame)
     // One MCU per interval, RST numbers in no order, one marker repeated.
     FlatFrame frame;
     frame.width = 48;
-    frame.height = 8;  // three 4:2:2 MCUs
+    frame.height = 8; // three 4:2:2 MCUs
     const Bytes plain = MakeFlatFrame(frame);
     JpegWriter w;
     w.Soi().Quant(0, 1).StandardHuffman().RestartInterval(1);
@@ -473,4 +475,4 @@ TEST(JpegErrors, DecodesOnManyThreadsAtOnce)
     EXPECT_EQ(std::vector<int>(4, 0), failures);
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,8 @@
 #include "JpegInternal.h"
 #include "JpegKernels.h"
 
-namespace {
+namespace
+{
 
 struct Random
 {
@@ -51,7 +52,7 @@ std::vector<uint8_t> Transform(IdctFunction idct, const Block& block, const uint
     }
     for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 8; ++col) {
-            EXPECT_EQ(0xEE, out[row * 24 + col]);  // nothing written outside the block
+            EXPECT_EQ(0xEE, out[row * 24 + col]); // nothing written outside the block
         }
     }
     return out;
@@ -73,10 +74,10 @@ TEST(JpegKernels, IdctPathsAgreeOnRandomBlocks)
             const int row = i / 8;
             const int col = i % 8;
             // Typical, large, 16-bit-table and saturating values.
-            quant[i] = static_cast<uint16_t>(kind == 0 ? random.Range(1, 99)
-                                           : kind == 1 ? random.Range(1, 255)
-                                           : kind == 2 ? random.Range(1, 65535)
-                                                       : 65535);
+            quant[i] = static_cast<uint16_t>(kind == 0   ? random.Range(1, 99)
+                                             : kind == 1 ? random.Range(1, 255)
+                                             : kind == 2 ? random.Range(1, 65535)
+                                                         : 65535);
             const int spread = kind == 0 ? 60 : kind == 1 ? 1023 : 32767;
             const bool inside = !corner || (row < 4 && col < 4);
             if (inside && random.Next() % 3 == 0) {
@@ -232,7 +233,7 @@ TEST(JpegKernels, PlaneInterleavingPathsAgree)
         std::vector<uint8_t> x(3 * width + 8, 0x11), z(3 * width + 8, 0x11);
         Scalar().rgbToBgr(r.data(), g.data(), b.data(), x.data(), width);
         sse2->rgbToBgr(r.data(), g.data(), b.data(), z.data(), width);
-        ASSERT_EQ(x, z) << width;  // the bytes after the row untouched as well
+        ASSERT_EQ(x, z) << width; // the bytes after the row untouched as well
         EXPECT_EQ(b[0], x[0]);
         EXPECT_EQ(g[0], x[1]);
         EXPECT_EQ(r[0], x[2]);
@@ -242,4 +243,4 @@ TEST(JpegKernels, PlaneInterleavingPathsAgree)
     }
 }
 
-}  // namespace
+} // namespace

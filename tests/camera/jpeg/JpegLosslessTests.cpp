@@ -6,7 +6,8 @@
 
 using namespace jpegtest;
 
-namespace {
+namespace
+{
 
 LosslessImage MakeImage(int width, int height, int precision, int pointTransform = 0)
 {
@@ -96,13 +97,13 @@ TEST(JpegLossless, RefusedScans)
         Bytes bad = good;
         const long sos = FindMarker(bad, 0xDA);
         ASSERT_GT(sos, 0);
-        bad[static_cast<size_t>(sos) + 7] = static_cast<uint8_t>(predictor);  // Ss
+        bad[static_cast<size_t>(sos) + 7] = static_cast<uint8_t>(predictor); // Ss
         EXPECT_EQ(1, Decode(bad).result) << "predictor " << predictor;
     }
     {
         Bytes bad = good;
         const long sos = FindMarker(bad, 0xDA);
-        bad[static_cast<size_t>(sos) + 9] = 8;  // point transform as large as the precision
+        bad[static_cast<size_t>(sos) + 9] = 8; // point transform as large as the precision
         EXPECT_EQ(1, Decode(bad).result);
     }
     // Restart intervals that are not whole rows.
@@ -119,4 +120,4 @@ TEST(JpegLossless, RefusedScans)
     }
 }
 
-}  // namespace
+} // namespace

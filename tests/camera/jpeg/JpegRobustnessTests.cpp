@@ -7,7 +7,8 @@
 
 using namespace jpegtest;
 
-namespace {
+namespace
+{
 
 struct Random
 {
@@ -28,22 +29,14 @@ Bytes Damage(const Bytes& jpeg, Random& random)
     for (int e = 0; e < edits && !out.empty(); ++e) {
         const size_t at = random.Next() % out.size();
         switch (random.Next() % 6) {
-        case 0:
-            out[at] = static_cast<uint8_t>(random.Next());
-            break;
-        case 1:
-            out[at] ^= static_cast<uint8_t>(1u << (random.Next() % 8));
-            break;
-        case 2:
-            out.insert(out.begin() + static_cast<long>(at), 0xFF);
-            break;
+        case 0: out[at] = static_cast<uint8_t>(random.Next()); break;
+        case 1: out[at] ^= static_cast<uint8_t>(1u << (random.Next() % 8)); break;
+        case 2: out.insert(out.begin() + static_cast<long>(at), 0xFF); break;
         case 3:
             out.erase(out.begin() + static_cast<long>(at),
                       out.begin() + static_cast<long>(std::min(out.size(), at + 1 + random.Next() % 16)));
             break;
-        case 4:
-            out.resize(at + 1);
-            break;
+        case 4: out.resize(at + 1); break;
         default: {
             // A marker code in a random place, stuffing and all.
             static const uint8_t codes[] = {0xD0, 0xD9, 0xDA, 0xC4, 0xDB, 0xDD, 0xC0, 0xC2, 0x00};
@@ -83,4 +76,4 @@ TEST(JpegRobustness, DamagedFramesDecodeAlikeOnBothPaths)
     EXPECT_GT(failed, 0);
 }
 
-}  // namespace
+} // namespace

@@ -6,7 +6,8 @@
 
 #include "JpegInternal.h"
 
-namespace jpegtest {
+namespace jpegtest
+{
 
 std::string CorpusPath(const std::string& name)
 {
@@ -48,7 +49,7 @@ bool ReadPnm(const std::string& path, Picture* picture)
             ++pos;
         }
     }
-    ++pos;  // the one whitespace byte before the samples
+    ++pos; // the one whitespace byte before the samples
     const int width = values[0];
     const int height = values[1];
     const size_t channels = grey ? 1 : 3;
@@ -67,8 +68,7 @@ bool ReadPnm(const std::string& path, Picture* picture)
     return true;
 }
 
-int DecodeOnce(const Bytes& jpeg, uint8_t* out, int outSize, int* width, int* height,
-               uint32_t cpuPath)
+int DecodeOnce(const Bytes& jpeg, uint8_t* out, int outSize, int* width, int* height, uint32_t cpuPath)
 {
     // An exactly sized copy: a read past the input is a read past the allocation.
     std::unique_ptr<uint8_t[]> exact(new uint8_t[jpeg.empty() ? 1 : jpeg.size()]);
@@ -76,8 +76,8 @@ int DecodeOnce(const Bytes& jpeg, uint8_t* out, int outSize, int* width, int* he
         std::memcpy(exact.get(), jpeg.data(), jpeg.size());
     }
     auto state = NewState(cpuPath);
-    return DecodeJpegFrame(static_cast<int>(jpeg.size()), exact.get(), out, outSize, width,
-                           height, kJpegOutBgr24, state.get());
+    return DecodeJpegFrame(static_cast<int>(jpeg.size()), exact.get(), out, outSize, width, height, kJpegOutBgr24,
+                           state.get());
 }
 
 Decoded Decode(const Bytes& jpeg, uint32_t cpuPath, int outSizeDelta)
@@ -93,8 +93,8 @@ Decoded Decode(const Bytes& jpeg, uint32_t cpuPath, int outSizeDelta)
         return decoded;
     }
     decoded.out.assign(static_cast<size_t>(size), 0);
-    decoded.result = DecodeOnce(jpeg, decoded.out.data(), static_cast<int>(size), &decoded.width,
-                                &decoded.height, cpuPath);
+    decoded.result =
+        DecodeOnce(jpeg, decoded.out.data(), static_cast<int>(size), &decoded.width, &decoded.height, cpuPath);
     return decoded;
 }
 
@@ -116,8 +116,8 @@ int DecodeCode(const Bytes& jpeg, uint32_t cpuPath)
     }
     std::vector<uint8_t> out(static_cast<size_t>(outSize));
     state = NewState(cpuPath);
-    code = jpeg::DecodeFrame(size, exact.get(), out.data(), static_cast<int>(outSize), &width,
-                             &height, kJpegOutBgr24, state.get());
+    code = jpeg::DecodeFrame(size, exact.get(), out.data(), static_cast<int>(outSize), &width, &height, kJpegOutBgr24,
+                             state.get());
     return code;
 }
 
@@ -138,15 +138,15 @@ Difference Compare(const Bytes& a, const Bytes& b)
     return d;
 }
 
-namespace {
+namespace
+{
 
 bool HasLength(uint8_t marker)
 {
-    return !(marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7) ||
-             marker == 0x01);
+    return !(marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Piece> SplitJpeg(const Bytes& jpeg)
 {
@@ -237,7 +237,7 @@ void BitWriter::PutSymbol(const HuffmanCodes& table, uint8_t symbol)
         }
         code <<= 1;
     }
-    std::abort();  // the symbol is not in the table
+    std::abort(); // the symbol is not in the table
 }
 
 void BitWriter::PutMagnitude(int32_t value, int size)
@@ -245,8 +245,7 @@ void BitWriter::PutMagnitude(int32_t value, int size)
     if (size == 0) {
         return;
     }
-    const uint32_t bits = value >= 0 ? static_cast<uint32_t>(value)
-                                     : static_cast<uint32_t>(value + (1 << size) - 1);
+    const uint32_t bits = value >= 0 ? static_cast<uint32_t>(value) : static_cast<uint32_t>(value + (1 << size) - 1);
     Put(bits, size);
 }
 
@@ -309,8 +308,8 @@ JpegWriter& JpegWriter::Frame(uint8_t marker, int precision, int width, int heig
                               const std::vector<Component>& components)
 {
     Bytes body = {static_cast<uint8_t>(precision), static_cast<uint8_t>(height >> 8),
-                  static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
-                  static_cast<uint8_t>(width), static_cast<uint8_t>(components.size())};
+                  static_cast<uint8_t>(height),    static_cast<uint8_t>(width >> 8),
+                  static_cast<uint8_t>(width),     static_cast<uint8_t>(components.size())};
     for (const Component& c : components) {
         body.push_back(c.id);
         body.push_back(static_cast<uint8_t>((c.h << 4) | c.v));
@@ -336,8 +335,7 @@ JpegWriter& JpegWriter::StandardHuffman()
     return *this;
 }
 
-JpegWriter& JpegWriter::Scan(const std::vector<ScanComponent>& components, int ss, int se, int ah,
-                             int al)
+JpegWriter& JpegWriter::Scan(const std::vector<ScanComponent>& components, int ss, int se, int ah, int al)
 {
     Bytes body = {static_cast<uint8_t>(components.size())};
     for (const ScanComponent& c : components) {
@@ -370,7 +368,7 @@ Bytes FlatBlocks(int blocks, int32_t firstDc)
         const int size = MagnitudeCategory(diff);
         bits.PutSymbol(dc, static_cast<uint8_t>(size));
         bits.PutMagnitude(diff, size);
-        bits.PutSymbol(ac, 0x00);  // end of block
+        bits.PutSymbol(ac, 0x00); // end of block
     }
     return bits.Finish();
 }
@@ -503,4 +501,4 @@ std::unique_ptr<JpegDecoderState> NewState(uint32_t cpuPath)
     return state;
 }
 
-}  // namespace jpegtest
+} // namespace jpegtest

@@ -9,13 +9,14 @@
 
 #include <camera/JpegDecoder.h>
 
-namespace jpegtest {
+namespace jpegtest
+{
 
 using Bytes = std::vector<uint8_t>;
 
 // The corpus folder: $VELTRIX_JPEG_CORPUS, else jpeg-corpus in the working folder.
 std::string CorpusPath(const std::string& name);
-Bytes ReadFileBytes(const std::string& path);  // empty when missing
+Bytes ReadFileBytes(const std::string& path); // empty when missing
 
 // A picture read from a PNM file (P5 or P6), as B, G, R bytes, rows top-down, unpadded.
 struct Picture
@@ -31,7 +32,7 @@ struct Decoded
     int result = -1;
     int width = -1;
     int height = -1;
-    Bytes out;  // width x height x 3 bytes (plus outSizeDelta)
+    Bytes out; // width x height x 3 bytes (plus outSizeDelta)
 };
 
 // Decodes from an exactly sized heap copy of the input (so that a read past it shows under
@@ -57,8 +58,8 @@ Difference Compare(const Bytes& a, const Bytes& b);
 // JPEG files as a list of pieces: marker segments and entropy-coded data.
 struct Piece
 {
-    uint8_t marker = 0;  // 0 for entropy-coded bytes
-    Bytes bytes;         // the whole piece, marker included
+    uint8_t marker = 0; // 0 for entropy-coded bytes
+    Bytes bytes;        // the whole piece, marker included
 };
 std::vector<Piece> SplitJpeg(const Bytes& jpeg);
 Bytes JoinJpeg(const std::vector<Piece>& pieces);
@@ -71,7 +72,7 @@ struct HuffmanCodes
     uint8_t counts[16] = {};
     Bytes symbols;
 };
-HuffmanCodes StandardTable(bool ac, int slot);  // ITU T.81 Annex K.3
+HuffmanCodes StandardTable(bool ac, int slot); // ITU T.81 Annex K.3
 
 // Entropy-coded bits with 0xFF stuffing.
 class BitWriter
@@ -113,10 +114,9 @@ public:
     JpegWriter& Soi();
     JpegWriter& Eoi();
     JpegWriter& Quant(int id, uint16_t value, bool sixteenBit = false, uint16_t dcValue = 0);
-    JpegWriter& Frame(uint8_t marker, int precision, int width, int height,
-                      const std::vector<Component>& components);
+    JpegWriter& Frame(uint8_t marker, int precision, int width, int height, const std::vector<Component>& components);
     JpegWriter& Huffman(int tableClass, int id, const HuffmanCodes& codes);
-    JpegWriter& StandardHuffman();  // DC and AC tables 0 and 1 of Annex K.3
+    JpegWriter& StandardHuffman(); // DC and AC tables 0 and 1 of Annex K.3
     JpegWriter& Scan(const std::vector<ScanComponent>& components, int ss, int se, int ah, int al);
     JpegWriter& RestartInterval(int interval);
     JpegWriter& Adobe(uint8_t transform);
@@ -134,7 +134,7 @@ Bytes FlatBlocks(int blocks, int32_t firstDc = 0);
 
 // A complete baseline frame of one flat colour: components with their sampling factors,
 // all using quantisation table 0 (every value `quant`) and Huffman tables 0.
-std::vector<JpegWriter::Component> Components422();  // Y 2 x 1, Cb and Cr 1 x 1
+std::vector<JpegWriter::Component> Components422(); // Y 2 x 1, Cb and Cr 1 x 1
 
 struct FlatFrame
 {
@@ -143,7 +143,7 @@ struct FlatFrame
     std::vector<JpegWriter::Component> components = Components422();
     int32_t firstDc = 0;
     uint16_t quant = 1;
-    int adobeTransform = -1;  // none
+    int adobeTransform = -1; // none
 };
 int BlocksPerMcu(const FlatFrame& frame);
 int McuCount(const FlatFrame& frame);
@@ -157,7 +157,7 @@ struct LosslessImage
     int precision = 8;
     int predictor = 1;
     int pointTransform = 0;
-    int restartRows = 0;  // restart interval in rows, 0 for none
+    int restartRows = 0; // restart interval in rows, 0 for none
     std::vector<uint16_t> samples;
 };
 Bytes EncodeLossless(const LosslessImage& image);
@@ -165,4 +165,4 @@ Bytes EncodeLossless(const LosslessImage& image);
 // Zeroed decoder state on the heap (the record is large).
 std::unique_ptr<JpegDecoderState> NewState(uint32_t cpuPath = kJpegCpuNotChosen);
 
-}  // namespace jpegtest
+} // namespace jpegtest

@@ -12,12 +12,12 @@
 #include <cstdint>
 
 // Output kinds.
-constexpr int kJpegOutBgr24 = 1;  // three bytes B, G, R per pixel, rows top-down, 4-byte padded
+constexpr int kJpegOutBgr24 = 1; // three bytes B, G, R per pixel, rows top-down, 4-byte padded
 
 // Values of JpegDecoderState::cpuPath.
-constexpr uint32_t kJpegCpuNotChosen = 0;  // chosen from the processor at the next decode
-constexpr uint32_t kJpegCpuScalar = 1;     // portable reference code
-constexpr uint32_t kJpegCpuSse2 = 2;       // SSE2 code (falls back to scalar without SSE2)
+constexpr uint32_t kJpegCpuNotChosen = 0; // chosen from the processor at the next decode
+constexpr uint32_t kJpegCpuScalar = 1;    // portable reference code
+constexpr uint32_t kJpegCpuSse2 = 2;      // SSE2 code (falls back to scalar without SSE2)
 
 // Frame modes.
 constexpr uint8_t kJpegModeSequential = 0;
@@ -39,10 +39,11 @@ constexpr uint8_t kJpegColourCmyk = 4;
 constexpr uint8_t kJpegColourYcck = 5;
 
 constexpr int kJpegMaxComponents = 4;
-constexpr int kJpegHuffmanLookupBits = 9;   // symbol lookahead
-constexpr int kJpegHuffmanValueBits = 11;   // code and magnitude lookahead
+constexpr int kJpegHuffmanLookupBits = 9; // symbol lookahead
+constexpr int kJpegHuffmanValueBits = 11; // code and magnitude lookahead
 
-namespace jpeg {
+namespace jpeg
+{
 struct Kernels;
 }
 
@@ -51,7 +52,7 @@ struct Kernels;
 struct JpegQuantTable
 {
     uint8_t defined;
-    uint8_t precision;  // 0: 8-bit entries, else 16-bit entries
+    uint8_t precision; // 0: 8-bit entries, else 16-bit entries
     uint16_t zigzag[64];
     uint16_t natural[64];
 };
@@ -60,40 +61,40 @@ struct JpegQuantTable
 struct JpegHuffmanTable
 {
     uint8_t defined;
-    uint8_t counts[17];  // counts[1..16]: number of codes of each length
+    uint8_t counts[17]; // counts[1..16]: number of codes of each length
     uint8_t values[256];
-    uint16_t lookup[1 << kJpegHuffmanLookupBits];  // (length << 8) | symbol; 0: longer code
+    uint16_t lookup[1 << kJpegHuffmanLookupBits]; // (length << 8) | symbol; 0: longer code
     // A code and its magnitude bits read at once, where they fit in the value bits together:
     // (value << 16) | (run << 8) | bits used; 0 otherwise. AC tables hold end of block as
     // a run of 64 and sixteen zeros as a run of 15 before a zero value.
     int32_t lookupValue[1 << kJpegHuffmanValueBits];
-    uint32_t limit[18];        // first left-aligned 16-bit code past each length; [17] past all
-    int32_t valueOffset[17];   // index of a length's codes in values, minus its first code
+    uint32_t limit[18];      // first left-aligned 16-bit code past each length; [17] past all
+    int32_t valueOffset[17]; // index of a length's codes in values, minus its first code
 };
 
 struct JpegComponent
 {
     uint8_t id;
     uint8_t index;
-    uint8_t h;  // sampling factors 1..15
+    uint8_t h; // sampling factors 1..15
     uint8_t v;
-    uint8_t upH;  // up-sampling factors to full resolution (1 or 2)
+    uint8_t upH; // up-sampling factors to full resolution (1 or 2)
     uint8_t upV;
     uint8_t quantSelector;
-    uint8_t dcSelector;  // of the current scan
+    uint8_t dcSelector; // of the current scan
     uint8_t acSelector;
-    uint8_t quantLatched;  // quantisation table copied at the component's first scan
+    uint8_t quantLatched; // quantisation table copied at the component's first scan
     int32_t lastDc;
-    uint32_t width;   // samples of the component inside the picture
+    uint32_t width; // samples of the component inside the picture
     uint32_t height;
-    uint32_t blocksWide;  // blocks covering the MCU grid
+    uint32_t blocksWide; // blocks covering the MCU grid
     uint32_t blocksHigh;
-    uint64_t acDone;  // progressive: bit k set once coefficient k had its last (Al 0) pass
-    uint16_t quant[64];  // natural order
-    uint8_t* rows;  // sample rows: a ring of two MCU rows with margins
+    uint64_t acDone;    // progressive: bit k set once coefficient k had its last (Al 0) pass
+    uint16_t quant[64]; // natural order
+    uint8_t* rows;      // sample rows: a ring of two MCU rows with margins
     uint32_t rowStride;
     uint32_t ringRows;
-    int16_t* coefficients;  // progressive: the coefficients of every block of the MCU grid
+    int16_t* coefficients; // progressive: the coefficients of every block of the MCU grid
 };
 
 // The bit buffer of the entropy-coded data reader: a machine word.
@@ -107,16 +108,16 @@ using JpegBitWord = uint32_t;
 struct JpegBitReader
 {
     const uint8_t* pos;
-    const uint8_t* end;  // end of entropy-coded data: the input end or a marker
+    const uint8_t* end; // end of entropy-coded data: the input end or a marker
     JpegBitWord bits;
-    int32_t count;    // valid bits in `bits`, padding included
-    int32_t padBits;  // zero bits appended after the data ended
-    uint32_t eobRun;  // progressive AC scans
+    int32_t count;   // valid bits in `bits`, padding included
+    int32_t padBits; // zero bits appended after the data ended
+    uint32_t eobRun; // progressive AC scans
 };
 
 struct JpegDecoderState
 {
-    uint32_t cpuPath;  // kJpegCpu*: 0 until the code path is chosen; preset to force one
+    uint32_t cpuPath; // kJpegCpu*: 0 until the code path is chosen; preset to force one
     const jpeg::Kernels* kernels;
 
     // Input.
@@ -159,7 +160,7 @@ struct JpegDecoderState
     uint16_t adobeFlags0;
     uint16_t adobeFlags1;
     uint8_t adobeTransform;
-    const uint8_t* comment;  // points into the input: valid while the input is
+    const uint8_t* comment; // points into the input: valid while the input is
     uint32_t commentLength;
 
     // MCU geometry.
@@ -175,15 +176,15 @@ struct JpegDecoderState
     // Scan state.
     uint8_t marker;
     uint32_t restartsToGo;
-    uint8_t expectedRestart;  // 0..7
+    uint8_t expectedRestart; // 0..7
     uint32_t sosLength;
-    uint8_t ss;  // spectral selection start and end
+    uint8_t ss; // spectral selection start and end
     uint8_t se;
-    uint8_t ah;  // successive approximation high and low
+    uint8_t ah; // successive approximation high and low
     uint8_t al;
-    uint8_t scanComponent;  // frame index of the component of a single-component scan
+    uint8_t scanComponent; // frame index of the component of a single-component scan
     uint8_t scanComponentCount;
-    uint8_t scanComponents[kJpegMaxComponents];  // frame indexes, in scan order
+    uint8_t scanComponents[kJpegMaxComponents]; // frame indexes, in scan order
     uint32_t scansDecoded;
     uint8_t dcDone;
     uint8_t acDone[kJpegMaxComponents];
@@ -206,5 +207,5 @@ struct JpegDecoderState
 // The picture's width and height are stored through width and height once the frame header
 // has been read, also when the decode then fails (0 when no frame header came first).
 // Returns 0 when the picture was decoded into out, 1 otherwise.
-int DecodeJpegFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width,
-                    int* height, int outKind, JpegDecoderState* state);
+int DecodeJpegFrame(int size, const uint8_t* jpeg, uint8_t* out, int outSize, int* width, int* height, int outKind,
+                    JpegDecoderState* state);

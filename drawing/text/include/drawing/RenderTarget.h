@@ -43,11 +43,9 @@ public:
     virtual void PushClipRect(const D2D1_RECT_F& clip, D2D1_ANTIALIAS_MODE mode) = 0;
     virtual void PopClipRect() = 0;
     // The layout draws itself through this renderer with its top-left at (x, y).
-    virtual HRESULT DrawTextLayout(IDWriteTextLayout* layout, float x, float y,
-                                   IUnknown* defaultEffect = nullptr) = 0;
+    virtual HRESULT DrawTextLayout(IDWriteTextLayout* layout, float x, float y, IUnknown* defaultEffect = nullptr) = 0;
     // Draws `source` of the image into `destination`, through a bitmap kept per image.
-    virtual HRESULT DrawImage(IWICBitmapSource* image, const D2D1_RECT_F& source,
-                              const D2D1_RECT_F& destination) = 0;
+    virtual HRESULT DrawImage(IWICBitmapSource* image, const D2D1_RECT_F& source, const D2D1_RECT_F& destination) = 0;
     // Fills with the colour of a drawing effect; nothing is drawn without one.
     virtual void FillRectangle(const D2D1_RECT_F& rect, IUnknown* effect) = 0;
 

@@ -57,8 +57,8 @@ public:
     // The layout starts from the shared text with `textFormat` in a 1 x 1 box. The initial
     // text is not used: every editor shows the shared text. E_OUTOFMEMORY when an
     // allocation fails.
-    static HRESULT Create(HWND window, PCWSTR initialText, IDWriteTextFormat* textFormat,
-                          IDWriteFactory* factory, TextEditor** editor);
+    static HRESULT Create(HWND window, PCWSTR initialText, IDWriteTextFormat* textFormat, IDWriteFactory* factory,
+                          TextEditor** editor);
 
     // Caret to the start, box collapsed to its top-left corner, whole text selected and a
     // select-all kept for the next placement of the box.

@@ -44,8 +44,8 @@ private:
 
     HRESULT PositionFromMetrics(IDWriteTextLayout* layout, UINT32 position, BOOL isTrailingHit, float* x, float* y,
                                 DWRITE_HIT_TEST_METRICS* metrics);
-    HRESULT RangeFromMetrics(IDWriteTextLayout* layout, UINT32 position, UINT32 length, float originX,
-                             float originY, std::vector<DWRITE_HIT_TEST_METRICS>* rects);
+    HRESULT RangeFromMetrics(IDWriteTextLayout* layout, UINT32 position, UINT32 length, float originX, float originY,
+                             std::vector<DWRITE_HIT_TEST_METRICS>* rects);
     HRESULT PointFromMetrics(IDWriteTextLayout* layout, float x, float y, BOOL* isTrailingHit, BOOL* isInside,
                              DWRITE_HIT_TEST_METRICS* metrics);
 

@@ -19,16 +19,14 @@ public:
     // IDWriteTextRenderer
     HRESULT STDMETHODCALLTYPE DrawGlyphRun(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
                                            DWRITE_MEASURING_MODE measuringMode, const DWRITE_GLYPH_RUN* glyphRun,
-                                           const DWRITE_GLYPH_RUN_DESCRIPTION* description,
-                                           IUnknown* effect) override;
+                                           const DWRITE_GLYPH_RUN_DESCRIPTION* description, IUnknown* effect) override;
     HRESULT STDMETHODCALLTYPE DrawUnderline(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
                                             const DWRITE_UNDERLINE* underline, IUnknown* effect) override;
     HRESULT STDMETHODCALLTYPE DrawStrikethrough(void* context, FLOAT baselineOriginX, FLOAT baselineOriginY,
-                                                const DWRITE_STRIKETHROUGH* strikethrough,
-                                                IUnknown* effect) override;
+                                                const DWRITE_STRIKETHROUGH* strikethrough, IUnknown* effect) override;
     HRESULT STDMETHODCALLTYPE DrawInlineObject(void* context, FLOAT originX, FLOAT originY,
-                                               IDWriteInlineObject* inlineObject, BOOL isSideways,
-                                               BOOL isRightToLeft, IUnknown* effect) override;
+                                               IDWriteInlineObject* inlineObject, BOOL isSideways, BOOL isRightToLeft,
+                                               IUnknown* effect) override;
 
     // RenderTarget
     HRESULT BeginDraw() override;
@@ -42,8 +40,7 @@ public:
     void PushClipRect(const D2D1_RECT_F& clip, D2D1_ANTIALIAS_MODE mode) override;
     void PopClipRect() override;
     HRESULT DrawTextLayout(IDWriteTextLayout* layout, float x, float y, IUnknown* defaultEffect = nullptr) override;
-    HRESULT DrawImage(IWICBitmapSource* image, const D2D1_RECT_F& source,
-                      const D2D1_RECT_F& destination) override;
+    HRESULT DrawImage(IWICBitmapSource* image, const D2D1_RECT_F& source, const D2D1_RECT_F& destination) override;
     void FillRectangle(const D2D1_RECT_F& rect, IUnknown* effect) override;
 
 protected:
@@ -73,8 +70,7 @@ private:
 class TextRenderTarget final : public RenderTargetD2D
 {
 public:
-    friend HRESULT CreateTextRenderTarget(ID2D1Factory*, IDWriteFactory*, ID2D1RenderTarget*, HWND,
-                                          TextRenderTarget**);
+    friend HRESULT CreateTextRenderTarget(ID2D1Factory*, IDWriteFactory*, ID2D1RenderTarget*, HWND, TextRenderTarget**);
 
 private:
     TextRenderTarget(ID2D1Factory* d2dFactory, IDWriteFactory* dwriteFactory, ID2D1RenderTarget* target,

@@ -15,12 +15,27 @@ public:
     ComPtr(const ComPtr& other) noexcept : m_ptr(other.m_ptr) { AddRefHeld(); }
     ComPtr(ComPtr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     template <class U>
-    ComPtr(const ComPtr<U>& other) noexcept : m_ptr(other.Get()) { AddRefHeld(); }
+    ComPtr(const ComPtr<U>& other) noexcept : m_ptr(other.Get())
+    {
+        AddRefHeld();
+    }
     ~ComPtr() { Reset(); }
 
-    ComPtr& operator=(const ComPtr& other) noexcept { Assign(other.m_ptr); return *this; }
-    ComPtr& operator=(T* p) noexcept { Assign(p); return *this; }
-    ComPtr& operator=(std::nullptr_t) noexcept { Reset(); return *this; }
+    ComPtr& operator=(const ComPtr& other) noexcept
+    {
+        Assign(other.m_ptr);
+        return *this;
+    }
+    ComPtr& operator=(T* p) noexcept
+    {
+        Assign(p);
+        return *this;
+    }
+    ComPtr& operator=(std::nullptr_t) noexcept
+    {
+        Reset();
+        return *this;
+    }
     ComPtr& operator=(ComPtr&& other) noexcept
     {
         if (this != &other) {
@@ -102,9 +117,15 @@ private:
 };
 
 template <class T, class U>
-bool operator==(const ComPtr<T>& a, const ComPtr<U>& b) noexcept { return a.Get() == b.Get(); }
+bool operator==(const ComPtr<T>& a, const ComPtr<U>& b) noexcept
+{
+    return a.Get() == b.Get();
+}
 template <class T, class U>
-bool operator!=(const ComPtr<T>& a, const ComPtr<U>& b) noexcept { return a.Get() != b.Get(); }
+bool operator!=(const ComPtr<T>& a, const ComPtr<U>& b) noexcept
+{
+    return a.Get() != b.Get();
+}
 
 // Releases *pp when it is set and clears it.
 template <class T>

@@ -5,8 +5,8 @@
 
 #include <unknwn.h>
 
-#define VELTRIX_INTERFACE_ID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
-    struct name;                                                              \
+#define VELTRIX_INTERFACE_ID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)                                          \
+    struct name;                                                                                                       \
     __CRT_UUID_DECL(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)
 
 VELTRIX_INTERFACE_ID(IWindow, 0xFEC0E939, 0x41BF, 0x46E3, 0xAA, 0x13, 0xA6, 0xE6, 0x6A, 0x8C, 0xA2, 0xF2)

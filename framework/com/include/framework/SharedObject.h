@@ -63,8 +63,7 @@ class SharedObject final : public T
 public:
     template <class... Args>
     explicit SharedObject(Args&&... args) : T(std::forward<Args>(args)...)
-    {
-    }
+    {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
@@ -76,10 +75,7 @@ public:
         return S_OK;
     }
 
-    ULONG STDMETHODCALLTYPE AddRef() override
-    {
-        return static_cast<ULONG>(InterlockedIncrement(&m_refCount));
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }
 
     ULONG STDMETHODCALLTYPE Release() override
     {

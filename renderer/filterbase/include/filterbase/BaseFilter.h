@@ -11,7 +11,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 class BasePin;
 
@@ -61,7 +62,7 @@ public:
 protected:
     CriticalSection m_filterLock;
     FILTER_STATE m_state = State_Stopped;
-    REFERENCE_TIME m_startTime = 0;      // stream time 0 on the reference clock
+    REFERENCE_TIME m_startTime = 0; // stream time 0 on the reference clock
     ComPtr<IReferenceClock> m_clock;
     // Not counted: the graph holds the filter, and leaves before it goes.
     IFilterGraph* m_graph = nullptr;

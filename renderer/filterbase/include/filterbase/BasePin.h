@@ -12,7 +12,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 class BaseFilter;
 

@@ -14,7 +14,8 @@
 #include <filterbase/BasePin.h>
 #include <filterbase/Sync.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 class BaseRenderer;
 
@@ -101,10 +102,10 @@ private:
 
     RendererInputPin m_inputPin;
     CriticalSection m_streamLock;
-    Event m_abort{true};          // set while stopped or flushing: a waiting sample leaves
-    Event m_wake{false};          // the state changed: a waiting sample looks again
-    Event m_clockEvent{false};    // the reference clock's advise
-    Event m_pauseComplete{true};  // a sample or end of stream arrived while paused
+    Event m_abort{true};         // set while stopped or flushing: a waiting sample leaves
+    Event m_wake{false};         // the state changed: a waiting sample looks again
+    Event m_clockEvent{false};   // the reference clock's advise
+    Event m_pauseComplete{true}; // a sample or end of stream arrived while paused
     DWORD_PTR m_adviseCookie = 0;
     bool m_adviseSet = false;
     bool m_sampleWaiting = false;

@@ -7,7 +7,8 @@
 
 #include <amvideo.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 class BaseVideoRenderer : public BaseRenderer, public IQualProp, public IQualityControl
 {
@@ -31,7 +32,7 @@ public:
     STDMETHODIMP SetSink(IQualityControl* sink) override;
 
 private:
-    IQualityControl* m_qualitySink = nullptr;  // not counted, as the platform's contract says
+    IQualityControl* m_qualitySink = nullptr; // not counted, as the platform's contract says
 };
 
 } // namespace filterbase

@@ -6,23 +6,24 @@
 
 #include <windows.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 struct FilterSetup;
 
 // Creates a new object with the given outer unknown (may be null). Returns null with
 // *result set on failure; a result pointer may be null.
-using CreateInstanceFunction = UnknownBase* (WINAPI*)(IUnknown* outer, HRESULT* result);
+using CreateInstanceFunction = UnknownBase*(WINAPI*)(IUnknown* outer, HRESULT* result);
 // Called at module attach (TRUE) and detach (FALSE).
-using InitRoutine = void (WINAPI*)(BOOL loading, const CLSID* clsid);
+using InitRoutine = void(WINAPI*)(BOOL loading, const CLSID* clsid);
 
 struct FactoryTemplate
 {
     const wchar_t* name;
     const CLSID* clsid;
     CreateInstanceFunction create;
-    InitRoutine init;              // may be null
-    const FilterSetup* setup;      // null: a COM class only, no filter registration
+    InitRoutine init;         // may be null
+    const FilterSetup* setup; // null: a COM class only, no filter registration
 };
 
 // DllGetClassObject over a table: a class factory for the entry whose class identifier

@@ -7,7 +7,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 // What the filter mapper records of a filter (a version-1 filter registration).
 struct FilterSetup

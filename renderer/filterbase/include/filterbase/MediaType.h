@@ -5,7 +5,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 // Deep copy of `source` into `target` (whose own fields are overwritten, not freed): the
 // format block is allocated with CoTaskMemAlloc and pUnk gains a reference. On failure

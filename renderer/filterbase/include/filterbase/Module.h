@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace filterbase {
+namespace filterbase
+{
 
 struct FactoryTemplate;
 

@@ -10,7 +10,8 @@
 
 #include <string>
 
-namespace filterbase {
+namespace filterbase
+{
 
 // (Un)registers the table for the file of the module recorded at entry.
 inline HRESULT UpdateModuleRegistration(const FactoryTemplate* table, int count, bool doRegister) noexcept
@@ -23,16 +24,25 @@ inline HRESULT UpdateModuleRegistration(const FactoryTemplate* table, int count,
 
 } // namespace filterbase
 
-#define FILTERBASE_SERVER_EXPORTS(table, count)                                                     \
-    extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)                        \
-    {                                                                                               \
-        filterbase::ModuleEntry(instance, reason, table, count);                                   \
-        return TRUE;                                                                                \
-    }                                                                                               \
-    STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out)                               \
-    {                                                                                               \
-        return filterbase::GetClassObjectFromTable(table, count, clsid, iid, out);                 \
-    }                                                                                               \
-    STDAPI DllCanUnloadNow() { return filterbase::CanUnloadModule(); }                              \
-    STDAPI DllRegisterServer() { return filterbase::UpdateModuleRegistration(table, count, true); } \
-    STDAPI DllUnregisterServer() { return filterbase::UpdateModuleRegistration(table, count, false); }
+#define FILTERBASE_SERVER_EXPORTS(table, count)                                                                        \
+    extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)                                           \
+    {                                                                                                                  \
+        filterbase::ModuleEntry(instance, reason, table, count);                                                       \
+        return TRUE;                                                                                                   \
+    }                                                                                                                  \
+    STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out)                                                  \
+    {                                                                                                                  \
+        return filterbase::GetClassObjectFromTable(table, count, clsid, iid, out);                                     \
+    }                                                                                                                  \
+    STDAPI DllCanUnloadNow()                                                                                           \
+    {                                                                                                                  \
+        return filterbase::CanUnloadModule();                                                                          \
+    }                                                                                                                  \
+    STDAPI DllRegisterServer()                                                                                         \
+    {                                                                                                                  \
+        return filterbase::UpdateModuleRegistration(table, count, true);                                               \
+    }                                                                                                                  \
+    STDAPI DllUnregisterServer()                                                                                       \
+    {                                                                                                                  \
+        return filterbase::UpdateModuleRegistration(table, count, false);                                              \
+    }

@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 class CriticalSection
 {
@@ -38,7 +39,8 @@ class Event
 {
 public:
     explicit Event(bool manualReset) noexcept
-        : m_handle(CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr)) {}
+        : m_handle(CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr))
+    {}
     ~Event()
     {
         if (m_handle) CloseHandle(m_handle);

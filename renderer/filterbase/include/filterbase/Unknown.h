@@ -5,7 +5,8 @@
 
 #include <unknwn.h>
 
-namespace filterbase {
+namespace filterbase
+{
 
 // Same slot layout as IUnknown, so a pointer to it can stand as the inner IUnknown.
 struct INonDelegatingUnknown
@@ -52,10 +53,16 @@ inline HRESULT GetInterface(IUnknown* unknown, void** out) noexcept
 } // namespace filterbase
 
 // The public IUnknown of a class derived from UnknownBase: forwarded to its owner.
-#define FILTERBASE_DECLARE_IUNKNOWN                                                     \
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override                        \
-    {                                                                                   \
-        return GetOwner()->QueryInterface(iid, out);                                    \
-    }                                                                                   \
-    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }             \
-    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
+#define FILTERBASE_DECLARE_IUNKNOWN                                                                                    \
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override                                                       \
+    {                                                                                                                  \
+        return GetOwner()->QueryInterface(iid, out);                                                                   \
+    }                                                                                                                  \
+    STDMETHODIMP_(ULONG) AddRef() override                                                                             \
+    {                                                                                                                  \
+        return GetOwner()->AddRef();                                                                                   \
+    }                                                                                                                  \
+    STDMETHODIMP_(ULONG) Release() override                                                                            \
+    {                                                                                                                  \
+        return GetOwner()->Release();                                                                                  \
+    }

@@ -18,8 +18,7 @@ HRESULT ReleaseWicFactory();
 // A bitmap of an image file on the given target. Width and height 0 keep the image's
 // size; one of them 0 keeps the aspect ratio; both given are used as they are.
 // On failure the first failing step's result is returned and *bitmap is left untouched.
-HRESULT LoadBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, UINT width, UINT height,
-                           ID2D1Bitmap** bitmap);
+HRESULT LoadBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, UINT width, UINT height, ID2D1Bitmap** bitmap);
 
 // A bitmap of an image file whose pixel size is taken as DIPs and converted to pixels.
 HRESULT LoadScaledBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, ID2D1Bitmap** bitmap);

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> ReadFile(const char* path)
 {
@@ -81,8 +82,7 @@ std::vector<uint8_t> MakePicture(int width, int height)
             const int strokeHeight = lineHeight * 2 / 3 - static_cast<int>(random.Next() % 3);
             for (int y = strokeTop; y < strokeTop + strokeHeight && y < height; ++y) {
                 for (int dx = 0; dx < glyph && x + dx < width; ++dx) {
-                    const bool edge = dx == 0 || dx == glyph - 1 || y == strokeTop ||
-                                      (random.Next() % 5 == 0);
+                    const bool edge = dx == 0 || dx == glyph - 1 || y == strokeTop || (random.Next() % 5 == 0);
                     if (edge) {
                         ink[static_cast<size_t>(y) * width + x + dx] = 1;
                     }
@@ -155,7 +155,7 @@ int Picture(int width, int height, const char* path)
 // One piece of a JPEG file: a marker with its segment, or entropy-coded bytes.
 struct Piece
 {
-    uint8_t marker;  // 0 for entropy-coded data
+    uint8_t marker; // 0 for entropy-coded data
     std::vector<uint8_t> bytes;
 };
 
@@ -302,9 +302,9 @@ int Lossless(int width, int height, int precision, int predictor, const char* pa
         dht.push_back(static_cast<uint8_t>(size));
     }
     PutSegment(out, 0xC4, dht);
-    PutSegment(out, 0xC3, {static_cast<uint8_t>(precision), static_cast<uint8_t>(height >> 8),
-                           static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
-                           static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+    PutSegment(out, 0xC3,
+               {static_cast<uint8_t>(precision), static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0});
     PutSegment(out, 0xDA, {1, 1, 0x00, static_cast<uint8_t>(predictor), 0, 0});
     BitSink bits{out};
     auto at = [&](int x, int y) { return samples[static_cast<size_t>(y) * width + x]; };
@@ -317,7 +317,8 @@ int Lossless(int width, int height, int precision, int predictor, const char* pa
                 prediction = at(0, y - 1);
             } else {
                 const int32_t a = at(x - 1, y), b = at(x, y - 1), c = at(x - 1, y - 1);
-                const int32_t choices[8] = {0, a, b, c, a + b - c, a + ((b - c) >> 1), b + ((a - c) >> 1), (a + b) >> 1};
+                const int32_t choices[8] = {0,           a, b, c, a + b - c, a + ((b - c) >> 1), b + ((a - c) >> 1),
+                                            (a + b) >> 1};
                 prediction = choices[predictor];
             }
             const int32_t diff = static_cast<int16_t>(static_cast<uint16_t>(at(x, y) - prediction));
@@ -341,7 +342,7 @@ int Lossless(int width, int height, int precision, int predictor, const char* pa
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -140,7 +140,7 @@ class StampingPin final : public IPin, public IMemInputPin
 public:
     StampingPin(IPin* pin, int frames) : m_pin(pin), m_delivered(frames)
     {
-        pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(m_input.ReleaseAndGetAddressOf()));
+        pin->QueryInterface(IID_IMemInputPin, m_input.Out());
     }
 
     bool IsReady() const { return m_pin && m_input; }
@@ -240,8 +240,7 @@ HRESULT CreateRenderer(ComPtr<IBaseFilter>& filter)
     filterbase::UnknownBase* object = COvVideoRenderer::CreateInstance(nullptr, &hr);
     if (!object) return FAILED(hr) ? hr : E_OUTOFMEMORY;
     // The new object has no reference yet: the query takes the first one.
-    return object->NonDelegatingQueryInterface(IID_IBaseFilter,
-                                               reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
+    return object->NonDelegatingQueryInterface(IID_IBaseFilter, filter.Out());
 }
 
 RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
@@ -251,14 +250,13 @@ RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
     std::unique_ptr<StampingPin> stamping;
     {
         ComPtr<IGraphBuilder> graph;
-        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                      reinterpret_cast<void**>(graph.ReleaseAndGetAddressOf()));
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.Out());
         if (FAILED(hr)) return Fail("creating the filter graph", hr), result;
         ComPtr<IMediaControl> control;
         ComPtr<IMediaEvent> events;
         hr = graph.As(control);
         if (SUCCEEDED(hr)) {
-            hr = graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(events.ReleaseAndGetAddressOf()));
+            hr = graph->QueryInterface(IID_IMediaEvent, events.Out());
         }
         if (FAILED(hr)) return Fail("querying the graph's control", hr), result;
 
@@ -278,7 +276,7 @@ RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
         ComPtr<IPin> rendererPin;
         hr = CreateRenderer(renderer);
         if (SUCCEEDED(hr)) hr = renderer.As(rendererControl);
-        if (SUCCEEDED(hr)) hr = renderer->FindPin(L"Input", rendererPin.ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr)) hr = renderer->FindPin(L"Input", rendererPin.Out());
         if (SUCCEEDED(hr)) {
             stamping = std::make_unique<StampingPin>(rendererPin.Get(), frames);
             if (!stamping->IsReady()) hr = E_NOINTERFACE;

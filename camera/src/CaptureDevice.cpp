@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include <framework/Lock.h>
+
 namespace
 {
 
@@ -56,8 +58,7 @@ int FormatCaptureFailure(char* buffer, size_t size, const char* method, const ch
 
 CSampleGrabberCB::CSampleGrabberCB() noexcept : m_format{MEDIATYPE_Video, MEDIASUBTYPE_RGB32, 0, 0}
 {
-    CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
-                     reinterpret_cast<void**>(m_clock.ReleaseAndGetAddressOf()));
+    CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock, m_clock.Out());
 }
 
 CSampleGrabberCB::~CSampleGrabberCB() = default;
@@ -77,8 +78,7 @@ STDMETHODIMP CSampleGrabberCB::BufferCB(double time, BYTE* buffer, long length)
 {
     LONGLONG stamp = static_cast<LONGLONG>(time);
     if (!m_clock) {
-        CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
-                         reinterpret_cast<void**>(m_clock.ReleaseAndGetAddressOf()));
+        CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock, m_clock.Out());
     }
     if (m_clock) {
         REFERENCE_TIME now = 0;
@@ -113,17 +113,11 @@ HRESULT CSampleGrabberCB::SetOwnerCallback(IOrvelCamCallback* callback)
 
 // ---- CCpatureDevice ---------------------------------------------------------------------
 
-CCpatureDevice::CCpatureDevice() noexcept
-{
-    InitializeCriticalSection(&m_lock);
-    InitializeCriticalSection(&m_filterPointerLock);
-}
+CCpatureDevice::CCpatureDevice() noexcept {}
 
 CCpatureDevice::~CCpatureDevice()
 {
     filterbase::DeleteMediaType(m_requestedType);
-    DeleteCriticalSection(&m_filterPointerLock);
-    DeleteCriticalSection(&m_lock);
 }
 
 HRESULT CCpatureDevice::OpenDevices(IDeviceInfo* video, IDeviceInfo* audio, IOrvelCamCallback* callback)
@@ -131,9 +125,9 @@ HRESULT CCpatureDevice::OpenDevices(IDeviceInfo* video, IDeviceInfo* audio, IOrv
     if (!callback) return E_FAIL;
     ComPtr<IMoniker> moniker;
     {
-        ScopedCriticalSection hold(m_lock);
+        ScopedLock hold(m_lock);
         m_owner = callback;
-        if (!video || FAILED(video->GetMoniker(moniker.ReleaseAndGetAddressOf())) || !moniker) return E_FAIL;
+        if (!video || FAILED(video->GetMoniker(moniker.Out())) || !moniker) return E_FAIL;
         m_wantPreview = TRUE;
         filterbase::DeleteMediaType(m_requestedType);
         m_requestedType = video->GetCurrentMediaType();
@@ -143,7 +137,7 @@ HRESULT CCpatureDevice::OpenDevices(IDeviceInfo* video, IDeviceInfo* audio, IOrv
 
 HRESULT CCpatureDevice::SwitchDevice(IMoniker* video, IMoniker* audio)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     m_videoMoniker = video;
     if (m_previewing) StopPreview();
     if (m_previewGraphBuilt) DismantleGraph();
@@ -156,7 +150,7 @@ HRESULT CCpatureDevice::SwitchDevice(IMoniker* video, IMoniker* audio)
 
 int CCpatureDevice::CloseDevice()
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     m_videoMoniker = nullptr;
     if (m_previewing) StopPreview();
     if (m_previewGraphBuilt) DismantleGraph();
@@ -166,7 +160,7 @@ int CCpatureDevice::CloseDevice()
 
 ComPtr<IBaseFilter> CCpatureDevice::CaptureFilter()
 {
-    ScopedCriticalSection hold(m_filterPointerLock);
+    ScopedLock hold(m_filterPointerLock);
     return m_captureFilter;
 }
 
@@ -174,7 +168,7 @@ void CCpatureDevice::SetCaptureFilter(ComPtr<IBaseFilter> filter)
 {
     ComPtr<IBaseFilter> old;
     {
-        ScopedCriticalSection hold(m_filterPointerLock);
+        ScopedLock hold(m_filterPointerLock);
         old = std::move(m_captureFilter);
         m_captureFilter = std::move(filter);
     }
@@ -193,8 +187,7 @@ BOOL CCpatureDevice::InitCapFilters()
     HRESULT hr = E_FAIL;
     if (m_videoMoniker) {
         ComPtr<IPropertyBag> bag;
-        if (SUCCEEDED(m_videoMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                                    reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())))) {
+        if (SUCCEEDED(m_videoMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.Out()))) {
             VARIANT name;
             VariantInit(&name);
             name.vt = VT_BSTR;
@@ -204,8 +197,7 @@ BOOL CCpatureDevice::InitCapFilters()
             VariantClear(&name);
         }
         ComPtr<IBaseFilter> filter;
-        hr = m_videoMoniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                          reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
+        hr = m_videoMoniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.Out());
         if (SUCCEEDED(hr)) SetCaptureFilter(std::move(filter));
     }
     if (!m_captureFilter) {
@@ -215,8 +207,7 @@ BOOL CCpatureDevice::InitCapFilters()
     }
 
     if (!m_graph) {
-        hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(m_graph.ReleaseAndGetAddressOf()));
+        hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder, m_graph.Out());
         if (FAILED(hr)) {
             ReportFailure(kInitCapFilters, "Cannot instantiate filtergraph");
             ReleaseCaptureObjects();
@@ -236,20 +227,17 @@ BOOL CCpatureDevice::InitCapFilters()
     }
 
     hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, m_captureFilter.Get(),
-                                  IID_IAMStreamConfig,
-                                  reinterpret_cast<void**>(m_streamConfig.ReleaseAndGetAddressOf()));
+                                  IID_IAMStreamConfig, m_streamConfig.Out());
     if (hr != S_OK) {
         hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_captureFilter.Get(),
-                                      IID_IAMStreamConfig,
-                                      reinterpret_cast<void**>(m_streamConfig.ReleaseAndGetAddressOf()));
+                                      IID_IAMStreamConfig, m_streamConfig.Out());
     }
     const HRESULT configResult = hr;
     hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, m_captureFilter.Get(),
-                                  IID_IAMStreamControl,
-                                  reinterpret_cast<void**>(m_streamControl.ReleaseAndGetAddressOf()));
+                                  IID_IAMStreamControl, m_streamControl.Out());
     if (hr != S_OK) {
         m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_captureFilter.Get(), IID_IAMStreamControl,
-                                 reinterpret_cast<void**>(m_streamControl.ReleaseAndGetAddressOf()));
+                                 m_streamControl.Out());
     }
     if (configResult != S_OK)
         ReportFailure(kInitCapFilters, "Cannot find VCapture:IAMStreamConfig, Error=", configResult);
@@ -288,8 +276,8 @@ BOOL CCpatureDevice::BuildPreviewGraph()
     m_grabberFilter = nullptr;
     m_grabber = nullptr;
 
-    HRESULT hr = CoCreateInstance(CLSID_OvVideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  reinterpret_cast<void**>(m_rendererFilter.ReleaseAndGetAddressOf()));
+    HRESULT hr =
+        CoCreateInstance(CLSID_OvVideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_rendererFilter.Out());
     const bool rendererRoad = SUCCEEDED(hr) && m_rendererFilter;
     if (rendererRoad ? !BuildRendererSink() : !BuildGrabberSink()) return FALSE;
 
@@ -299,7 +287,7 @@ BOOL CCpatureDevice::BuildPreviewGraph()
         if (!rendererRoad) {
             ComPtr<IBaseFilter> nullRenderer;
             hr = E_FAIL;
-            if (m_graph->FindFilterByName(L"NULL Render", nullRenderer.ReleaseAndGetAddressOf()) == S_OK) {
+            if (m_graph->FindFilterByName(L"NULL Render", nullRenderer.Out()) == S_OK) {
                 hr = m_builder->RenderStream(nullptr, &MEDIATYPE_Video, m_grabberFilter.Get(), nullptr,
                                              nullRenderer.Get());
             }
@@ -320,8 +308,7 @@ BOOL CCpatureDevice::BuildPreviewGraph()
 
 BOOL CCpatureDevice::BuildRendererSink()
 {
-    HRESULT hr = m_rendererFilter->QueryInterface(IID_IVideoRendererControl,
-                                                  reinterpret_cast<void**>(m_rendererControl.ReleaseAndGetAddressOf()));
+    HRESULT hr = m_rendererFilter->QueryInterface(IID_IVideoRendererControl, m_rendererControl.Out());
     if (SUCCEEDED(hr)) {
         hr = m_rendererControl->SetCallback(&m_VidGrabberCB);
         if (FAILED(hr)) {
@@ -345,15 +332,14 @@ BOOL CCpatureDevice::BuildRendererSink()
 BOOL CCpatureDevice::BuildGrabberSink()
 {
     m_rendererFilter = nullptr;
-    HRESULT hr = CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  reinterpret_cast<void**>(m_grabberFilter.ReleaseAndGetAddressOf()));
+    HRESULT hr =
+        CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_grabberFilter.Out());
     if (FAILED(hr)) {
         ReportFailure(kBuildPreviewGraph, "Can't create sampleGrabber  instance, Error=", hr);
         return FALSE;
     }
     ComPtr<IBaseFilter> nullRenderer;
-    hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                          reinterpret_cast<void**>(nullRenderer.ReleaseAndGetAddressOf()));
+    hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, nullRenderer.Out());
     if (FAILED(hr)) {
         ReportFailure(kBuildPreviewGraph, "Can't create NullRender  instance, Error=", hr);
         return FALSE;
@@ -368,7 +354,7 @@ BOOL CCpatureDevice::BuildGrabberSink()
         ReportFailure(kBuildPreviewGraph, "Can't add  NullRender  instance, Error=", hr);
         return FALSE;
     }
-    hr = QueryInterfaceAs(m_grabberFilter, m_grabber);
+    hr = m_grabberFilter.As(m_grabber);
     if (FAILED(hr)) {
         ReportFailure(kBuildPreviewGraph, "Can't get grabber interface, Error=", hr);
         return FALSE;
@@ -412,7 +398,7 @@ BOOL CCpatureDevice::StartPreview()
     if (m_previewing) return TRUE;
     if (!m_previewGraphBuilt) return FALSE;
     ComPtr<IMediaControl> control;
-    HRESULT hr = QueryInterfaceAs(m_graph, control);
+    HRESULT hr = m_graph.As(control);
     if (FAILED(hr)) {
         ReportFailure(kStartPreview, " Cannot run preview graph,Error:", hr);
         return FALSE;
@@ -445,7 +431,7 @@ BOOL CCpatureDevice::StopPreview()
 {
     if (!m_previewing) return FALSE;
     ComPtr<IMediaControl> control;
-    HRESULT hr = QueryInterfaceAs(m_graph, control);
+    HRESULT hr = m_graph.As(control);
     if (SUCCEEDED(hr)) hr = control->Stop();
     if (FAILED(hr)) {
         ReportFailure(kStopPreview, " Cannot stop preview graph,Error:", hr);
@@ -468,11 +454,11 @@ void CCpatureDevice::DismantleGraph()
 void CCpatureDevice::StripDownstreamFilters(IBaseFilter* filter)
 {
     ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf()))) return;
+    if (FAILED(filter->EnumPins(pins.Out()))) return;
     ComPtr<IPin> pin;
-    while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
         ComPtr<IPin> peer;
-        if (pin->ConnectedTo(peer.ReleaseAndGetAddressOf()) != S_OK || !peer) continue;
+        if (pin->ConnectedTo(peer.Out()) != S_OK || !peer) continue;
         PIN_INFO info = {};
         if (FAILED(peer->QueryPinInfo(&info))) continue;
         ComPtr<IBaseFilter> downstream;
@@ -518,10 +504,10 @@ int OpenCaptureDevices(int videoIndex, int audioIndex, IOrvelCamCallback* callba
     CoInitialize(nullptr);
     IDeviceEnumerator* enumerator = GetDeviceEnumerator();
     ComPtr<IDeviceInfo> video;
-    HRESULT hr = enumerator->GetDevice(videoIndex, TRUE, video.ReleaseAndGetAddressOf());
+    HRESULT hr = enumerator->GetDevice(videoIndex, TRUE, video.Out());
     if (FAILED(hr)) return hr;
     ComPtr<IDeviceInfo> audio;
-    enumerator->GetDevice(audioIndex, FALSE, audio.ReleaseAndGetAddressOf());
+    enumerator->GetDevice(audioIndex, FALSE, audio.Out());
     return GetCaptureDevice().OpenDevices(video.Get(), audio.Get(), callback);
 }
 

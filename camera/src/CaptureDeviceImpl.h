@@ -6,7 +6,7 @@
 #include <camera/DeviceEnumerator.h>
 
 #include <framework/ComPtr.h>
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 #include <renderer/IVideoRendererControl.h>
 
 #include <windows.h>
@@ -100,10 +100,10 @@ private:
     CSampleGrabberCB m_VidGrabberCB;
     AM_MEDIA_TYPE* m_requestedType = nullptr;
     ComPtr<IOrvelCamCallback> m_owner;
-    CRITICAL_SECTION m_lock;
+    CriticalSection m_lock;
     // Guards only the capture filter pointer for the camera-control getters, which must not
     // wait for a graph being built.
-    CRITICAL_SECTION m_filterPointerLock;
+    CriticalSection m_filterPointerLock;
 };
 
 // The capture device of the process, made on first use.

@@ -52,7 +52,7 @@ std::unique_ptr<ISampleCaptureGraphBuilder> CreateSampleCaptureGraphBuilder()
 {
     ComPtr<ICaptureGraphBuilder2> inner;
     if (FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_ALL, IID_ICaptureGraphBuilder2,
-                                reinterpret_cast<void**>(inner.ReleaseAndGetAddressOf())))) {
+                                inner.Out()))) {
         return nullptr;
     }
     return std::unique_ptr<ISampleCaptureGraphBuilder>(new (std::nothrow) SampleCaptureGraphBuilder(std::move(inner)));

@@ -20,24 +20,22 @@ HRESULT EnumerateVideoDevices(DeviceList& target)
 {
     ComPtr<ICreateDevEnum> systemEnumerator;
     HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                  reinterpret_cast<void**>(systemEnumerator.ReleaseAndGetAddressOf()));
+                                  systemEnumerator.Out());
     if (FAILED(hr)) return hr;
     ComPtr<IEnumMoniker> monikers;
-    hr = systemEnumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0);
+    hr = systemEnumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Out(), 0);
     if (hr != S_OK || !monikers) return hr;
     monikers->Reset();
     ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    while (monikers->Next(1, moniker.Out(), nullptr) == S_OK) {
         ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                          reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())))) {
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.Out()))) {
             continue;
         }
         std::wstring path;
         if (FAILED(ReadDeviceString(bag.Get(), L"DevicePath", path))) continue;
         ComPtr<IDeviceInfo> device;
-        if (FAILED(SharedObject<DeviceInfoImpl>::Create(device.ReleaseAndGetAddressOf(), moniker.Get(),
-                                                        ToUpper(std::move(path))))) {
+        if (FAILED(SharedObject<DeviceInfoImpl>::Create(device.Out(), moniker.Get(), ToUpper(std::move(path))))) {
             continue;
         }
         target.emplace_back(static_cast<DeviceInfoImpl*>(device.Get()));

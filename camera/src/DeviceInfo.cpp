@@ -1,7 +1,7 @@
 #include "DeviceObjects.h"
 #include <camera/VideoFormat.h>
 
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 #include <filterbase/MediaType.h>
 
 #include <algorithm>
@@ -34,12 +34,12 @@ HRESULT FindCapturePin(IBaseFilter* filter, IPin** pin)
 {
     *pin = nullptr;
     ComPtr<IEnumPins> pins;
-    HRESULT hr = filter->EnumPins(pins.ReleaseAndGetAddressOf());
+    HRESULT hr = filter->EnumPins(pins.Out());
     if (FAILED(hr)) return hr;
     ComPtr<IPin> candidate;
-    while (pins->Next(1, candidate.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    while (pins->Next(1, candidate.Out(), nullptr) == S_OK) {
         ComPtr<IKsPropertySet> properties;
-        if (FAILED(QueryInterfaceAs(candidate, properties))) continue;
+        if (FAILED(candidate.As(properties))) continue;
         GUID category = GUID_NULL;
         DWORD returned = 0;
         if (SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, sizeof(category),
@@ -54,18 +54,13 @@ HRESULT FindCapturePin(IBaseFilter* filter, IPin** pin)
 
 DeviceInfoImpl::DeviceInfoImpl(IMoniker* moniker, std::wstring devicePath) noexcept
     : m_moniker(moniker), m_enumeratedPath(std::move(devicePath))
-{
-    InitializeCriticalSection(&m_loadLock);
-}
+{}
 
-DeviceInfoImpl::~DeviceInfoImpl()
-{
-    DeleteCriticalSection(&m_loadLock);
-}
+DeviceInfoImpl::~DeviceInfoImpl() {}
 
 void DeviceInfoImpl::EnsureLoaded()
 {
-    ScopedCriticalSection hold(m_loadLock);
+    ScopedLock hold(m_loadLock);
     if (m_loaded) return;
     m_loaded = true;
     LoadProperties();
@@ -75,27 +70,25 @@ HRESULT DeviceInfoImpl::LoadProperties()
 {
     if (!m_moniker) return E_FAIL;
     ComPtr<IPropertyBag> bag;
-    HRESULT hr = m_moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                          reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf()));
+    HRESULT hr = m_moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.Out());
     if (FAILED(hr)) return hr;
     std::wstring path;
     if (SUCCEEDED(ReadDeviceString(bag.Get(), L"DevicePath", path))) m_devicePath = ToUpper(std::move(path));
     ReadDeviceString(bag.Get(), L"FriendlyName", m_friendlyName);
 
     ComPtr<IBaseFilter> filter;
-    hr = m_moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                 reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf()));
+    hr = m_moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.Out());
     if (FAILED(hr)) return hr;
     ComPtr<IPin> capturePin;
-    hr = FindCapturePin(filter.Get(), capturePin.ReleaseAndGetAddressOf());
+    hr = FindCapturePin(filter.Get(), capturePin.Out());
     if (FAILED(hr)) return hr;
-    return EnumerateFormats(filter.Get(), capturePin.Get());
+    return EnumerateFormats(filter, capturePin);
 }
 
-HRESULT DeviceInfoImpl::EnumerateFormats(IBaseFilter* filter, IPin* capturePin)
+HRESULT DeviceInfoImpl::EnumerateFormats(const ComPtr<IBaseFilter>& filter, const ComPtr<IPin>& capturePin)
 {
     ComPtr<IAMStreamConfig> config;
-    HRESULT hr = QueryInterfaceAs(capturePin, config);
+    HRESULT hr = capturePin.As(config);
     if (FAILED(hr)) return hr;
     int count = 0;
     int capsSize = 0;
@@ -103,7 +96,7 @@ HRESULT DeviceInfoImpl::EnumerateFormats(IBaseFilter* filter, IPin* capturePin)
     if (FAILED(hr)) return hr;
     std::vector<BYTE> caps(static_cast<size_t>(std::max(capsSize, 1)));
     ComPtr<IAMVideoControl> videoControl;
-    QueryInterfaceAs(filter, videoControl);
+    filter.As(videoControl);
 
     std::vector<ComPtr<FormatInfoImpl>> formats;
     SIZE previousSize = {0, 0};
@@ -135,13 +128,13 @@ HRESULT DeviceInfoImpl::EnumerateFormats(IBaseFilter* filter, IPin* capturePin)
         LONGLONG* intervals = nullptr;
         long intervalCount = 0;
         if (videoControl &&
-            FAILED(videoControl->GetFrameRateList(capturePin, index, previousSize, &intervalCount, &intervals))) {
+            FAILED(videoControl->GetFrameRateList(capturePin.Get(), index, previousSize, &intervalCount, &intervals))) {
             intervals = nullptr;
             intervalCount = 0;
         }
         ComPtr<IFormatInfo> format;
-        if (FAILED(SharedObject<FormatInfoImpl>::Create(format.ReleaseAndGetAddressOf(), std::move(description), type,
-                                                        intervals, static_cast<int>(intervalCount)))) {
+        if (FAILED(SharedObject<FormatInfoImpl>::Create(format.Out(), std::move(description), type, intervals,
+                                                        static_cast<int>(intervalCount)))) {
             // The object never took the type and intervals over.
             CoTaskMemFree(intervals);
             filterbase::DeleteMediaType(type);
@@ -214,7 +207,7 @@ AM_MEDIA_TYPE* STDMETHODCALLTYPE DeviceInfoImpl::GetCurrentMediaType()
     // Loading sets the current index (to the largest format): read it only afterwards.
     EnsureLoaded();
     ComPtr<IFormatInfo> format;
-    if (FAILED(GetFormat(m_currentFormat, format.ReleaseAndGetAddressOf()))) return nullptr;
+    if (FAILED(GetFormat(m_currentFormat, format.Out()))) return nullptr;
     AM_MEDIA_TYPE* type = nullptr;
     return SUCCEEDED(format->GetMediaType(&type)) ? type : nullptr;
 }

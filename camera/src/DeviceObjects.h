@@ -5,6 +5,7 @@
 
 #include <framework/ComPtr.h>
 #include <framework/SharedObject.h>
+#include <framework/Lock.h>
 
 #include <string>
 #include <vector>
@@ -72,9 +73,9 @@ public:
 private:
     void EnsureLoaded();
     HRESULT LoadProperties();
-    HRESULT EnumerateFormats(IBaseFilter* filter, IPin* capturePin);
+    HRESULT EnumerateFormats(const ComPtr<IBaseFilter>& filter, const ComPtr<IPin>& capturePin);
 
-    CRITICAL_SECTION m_loadLock;
+    CriticalSection m_loadLock;
     bool m_loaded = false;
     const int m_kind = 1;
     ComPtr<IMoniker> m_moniker;

@@ -1,6 +1,6 @@
 #include "DrawGeometryOperation.h"
 
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 #include <shell/GraphicsFactories.h>
 
 #include <cmath>
@@ -53,14 +53,10 @@ HRESULT CreateDrawGeometryOperation(IImageOperation** operation)
 
 DrawGeometryOperation::DrawGeometryOperation() noexcept
 {
-    InitializeCriticalSection(&m_lock);
-    GetDWriteFactory(m_textFactory.ReleaseAndGetAddressOf());
+    GetDWriteFactory(m_textFactory.Out());
 }
 
-DrawGeometryOperation::~DrawGeometryOperation()
-{
-    DeleteCriticalSection(&m_lock);
-}
+DrawGeometryOperation::~DrawGeometryOperation() {}
 
 bool DrawGeometryOperation::HasHandlePoints(DrawTool type) noexcept
 {
@@ -111,9 +107,9 @@ ComPtr<ID2D1Factory> DrawGeometryOperation::FactoryOf(ID2D1RenderTarget* target)
     // Geometries need only the factory: without a target, the process-wide one serves.
     ComPtr<ID2D1Factory> factory;
     if (target)
-        target->GetFactory(factory.ReleaseAndGetAddressOf());
+        target->GetFactory(factory.Out());
     else
-        GetD2DFactory(factory.ReleaseAndGetAddressOf());
+        GetD2DFactory(factory.Out());
     return factory;
 }
 
@@ -134,7 +130,7 @@ HRESULT DrawGeometryOperation::BuildGeometry(ID2D1RenderTarget* target, bool fin
     switch (m_type) {
     case DrawToolPencil:
         if (!m_strokeTarget && !m_finished && target) {
-            hr = target->CreateCompatibleRenderTarget(m_strokeTarget.ReleaseAndGetAddressOf());
+            hr = target->CreateCompatibleRenderTarget(m_strokeTarget.Out());
             if (SUCCEEDED(hr)) {
                 m_strokeTarget->BeginDraw();
                 m_strokeTarget->Clear(kTransparent);
@@ -171,8 +167,7 @@ HRESULT DrawGeometryOperation::BuildGeometry(ID2D1RenderTarget* target, bool fin
                 // Ordered edges: a box dragged leftwards or upwards is the same box, and
                 // hit tests of a reversed rectangle miss on some platforms.
                 ComPtr<ID2D1RectangleGeometry> rectangle;
-                hr = factory->CreateRectangleGeometry(SortedRect(m_points.front(), m_points.back()),
-                                                      rectangle.ReleaseAndGetAddressOf());
+                hr = factory->CreateRectangleGeometry(SortedRect(m_points.front(), m_points.back()), rectangle.Out());
                 if (SUCCEEDED(hr)) m_geometry = rectangle;
             }
         }
@@ -189,7 +184,7 @@ HRESULT DrawGeometryOperation::BuildGeometry(ID2D1RenderTarget* target, bool fin
                     D2D1::Ellipse(D2D1::Point2F(s.x + (e.x - s.x) / 2.0f, s.y + (e.y - s.y) / 2.0f),
                                   std::fabs(e.x - s.x) / 2.0f, std::fabs(e.y - s.y) / 2.0f);
                 ComPtr<ID2D1EllipseGeometry> geometry;
-                hr = factory->CreateEllipseGeometry(ellipse, geometry.ReleaseAndGetAddressOf());
+                hr = factory->CreateEllipseGeometry(ellipse, geometry.Out());
                 if (SUCCEEDED(hr)) m_geometry = geometry;
             }
         }
@@ -239,7 +234,7 @@ HRESULT DrawGeometryOperation::AddHandle(ID2D1Factory* factory, int key, D2D1_PO
     Handle handle = {key, nullptr};
     const HRESULT hr = factory->CreateRectangleGeometry(
         D2D1::RectF(centre.x - halfSide, centre.y - halfSide, centre.x + halfSide, centre.y + halfSide),
-        handle.square.ReleaseAndGetAddressOf());
+        handle.square.Out());
     if (SUCCEEDED(hr)) m_handles.push_back(std::move(handle));
     return hr;
 }
@@ -251,8 +246,8 @@ HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
 
     ComPtr<ID2D1PathGeometry> path;
     ComPtr<ID2D1GeometrySink> sink;
-    HRESULT hr = factory->CreatePathGeometry(path.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = path->Open(sink.ReleaseAndGetAddressOf());
+    HRESULT hr = factory->CreatePathGeometry(path.Out());
+    if (SUCCEEDED(hr)) hr = path->Open(sink.Out());
     if (SUCCEEDED(hr)) {
         // R1, Q1, P1, T, P2, Q2, R2. An arrow without a shaft has its tail corners and its
         // joints on the base of its head: it is drawn as that triangle alone, since some
@@ -284,8 +279,8 @@ HRESULT DrawGeometryOperation::BuildPencilPath(ID2D1Factory* factory)
     if (m_points.empty()) return S_OK;
     ComPtr<ID2D1PathGeometry> path;
     ComPtr<ID2D1GeometrySink> sink;
-    HRESULT hr = factory->CreatePathGeometry(path.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = path->Open(sink.ReleaseAndGetAddressOf());
+    HRESULT hr = factory->CreatePathGeometry(path.Out());
+    if (SUCCEEDED(hr)) hr = path->Open(sink.Out());
     if (SUCCEEDED(hr)) {
         sink->BeginFigure(m_points.front(), D2D1_FIGURE_BEGIN_HOLLOW);
         if (m_points.size() > 1) sink->AddLines(m_points.data() + 1, static_cast<UINT32>(m_points.size() - 1));
@@ -300,8 +295,8 @@ HRESULT DrawGeometryOperation::BuildLinePath(ID2D1Factory* factory)
 {
     ComPtr<ID2D1PathGeometry> path;
     ComPtr<ID2D1GeometrySink> sink;
-    HRESULT hr = factory->CreatePathGeometry(path.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = path->Open(sink.ReleaseAndGetAddressOf());
+    HRESULT hr = factory->CreatePathGeometry(path.Out());
+    if (SUCCEEDED(hr)) hr = path->Open(sink.Out());
     if (SUCCEEDED(hr)) {
         sink->BeginFigure(m_points.front(), D2D1_FIGURE_BEGIN_HOLLOW);
         sink->AddLine(m_points.back());
@@ -317,17 +312,17 @@ HRESULT DrawGeometryOperation::LoadImportedPicture(ID2D1RenderTarget* target)
     if (!target) return S_OK;
     ComPtr<ID2D1Bitmap>& picture = m_useSecondPicture ? m_secondPicture : m_firstPicture;
     if (picture) return S_OK;
-    return LoadBitmapFromFile(target, m_picturePath.c_str(), 0, 0, picture.ReleaseAndGetAddressOf());
+    return LoadBitmapFromFile(target, m_picturePath.c_str(), 0, 0, picture.Out());
 }
 
 HRESULT DrawGeometryOperation::CreateTextFormat()
 {
     if (!m_textFactory) {
-        const HRESULT hr = GetDWriteFactory(m_textFactory.ReleaseAndGetAddressOf());
+        const HRESULT hr = GetDWriteFactory(m_textFactory.Out());
         if (FAILED(hr)) return hr;
     }
     ComPtr<ID2D1Factory> d2d;
-    HRESULT hr = GetD2DFactory(d2d.ReleaseAndGetAddressOf());
+    HRESULT hr = GetD2DFactory(d2d.Out());
     if (FAILED(hr)) return hr;
     float dpiX = 96.0f;
     float dpiY = 96.0f;
@@ -336,7 +331,7 @@ HRESULT DrawGeometryOperation::CreateTextFormat()
     ComPtr<IDWriteTextFormat> format;
     hr = m_textFactory->CreateTextFormat(m_format.familyName, nullptr, m_format.fontWeight, m_format.fontStyle,
                                          m_format.fontStretch, dpiX * m_format.fontSize / 72.0f, m_format.localeName,
-                                         format.ReleaseAndGetAddressOf());
+                                         format.Out());
     if (SUCCEEDED(hr)) m_textFormat = format;
     return hr;
 }
@@ -353,10 +348,9 @@ HRESULT DrawGeometryOperation::PaintStrokeSegment(D2D1_POINT_2F from, D2D1_POINT
         hr = factory->CreateStrokeStyle(D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
                                                                     D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, 10.0f,
                                                                     D2D1_DASH_STYLE_SOLID, 0.0f),
-                                        nullptr, 0, m_strokeStyle.ReleaseAndGetAddressOf());
+                                        nullptr, 0, m_strokeStyle.Out());
     }
-    if (SUCCEEDED(hr) && !m_strokeBrush)
-        hr = m_strokeTarget->CreateSolidColorBrush(m_lineColor, m_strokeBrush.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr) && !m_strokeBrush) hr = m_strokeTarget->CreateSolidColorBrush(m_lineColor, m_strokeBrush.Out());
     if (FAILED(hr)) return hr;
     m_strokeTarget->BeginDraw();
     m_strokeTarget->DrawLine(from, to, m_strokeBrush.Get(), m_strokeWidth, m_strokeStyle.Get());
@@ -365,7 +359,7 @@ HRESULT DrawGeometryOperation::PaintStrokeSegment(D2D1_POINT_2F from, D2D1_POINT
 
 HRESULT DrawGeometryOperation::AddPoint(ID2D1RenderTarget* target, D2D1_POINT_2F point)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     const D2D1_POINT_2F previous = m_points.empty() ? point : m_points.back();
     if (!m_finished) m_points.push_back(point);
     if (HasHandlePoints(m_type)) RecomputeHandlePoints();
@@ -379,7 +373,7 @@ HRESULT DrawGeometryOperation::AddPoint(ID2D1RenderTarget* target, D2D1_POINT_2F
 
 HRESULT DrawGeometryOperation::MoveBy(ID2D1RenderTarget* target, float dx, float dy)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     if (m_points.empty()) return S_OK;
 
     if (m_selectionState == kBodyGrabbed) {
@@ -429,7 +423,7 @@ HRESULT DrawGeometryOperation::MoveBy(ID2D1RenderTarget* target, float dx, float
 int DrawGeometryOperation::HitTest(ID2D1RenderTarget* target, D2D1_POINT_2F point, BOOL pressed)
 {
     if (!target) return 0;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     D2D1_MATRIX_3X2_F transform;
     target->GetTransform(&transform);
 
@@ -494,28 +488,26 @@ HRESULT DrawGeometryOperation::EnsureDrawingResources(ID2D1RenderTarget* target)
             hr = factory->CreateStrokeStyle(D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
                                                                         D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_MITER,
                                                                         10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
-                                            nullptr, 0, m_flatStyle.ReleaseAndGetAddressOf());
+                                            nullptr, 0, m_flatStyle.Out());
         if (SUCCEEDED(hr) && !m_roundStyle)
             hr = factory->CreateStrokeStyle(D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
                                                                         D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND,
                                                                         10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
-                                            nullptr, 0, m_roundStyle.ReleaseAndGetAddressOf());
+                                            nullptr, 0, m_roundStyle.Out());
     }
-    if (SUCCEEDED(hr) && !m_lineBrush)
-        hr = target->CreateSolidColorBrush(m_lineColor, m_lineBrush.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr) && !m_fillBrush)
-        hr = target->CreateSolidColorBrush(m_fillColor, m_fillBrush.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr) && !m_lineBrush) hr = target->CreateSolidColorBrush(m_lineColor, m_lineBrush.Out());
+    if (SUCCEEDED(hr) && !m_fillBrush) hr = target->CreateSolidColorBrush(m_fillColor, m_fillBrush.Out());
     if (SUCCEEDED(hr) && !m_handleBrush)
-        hr = target->CreateSolidColorBrush(D2D1::ColorF(kHandleColor, 1.0f), m_handleBrush.ReleaseAndGetAddressOf());
+        hr = target->CreateSolidColorBrush(D2D1::ColorF(kHandleColor, 1.0f), m_handleBrush.Out());
     if (SUCCEEDED(hr) && !m_outlineBrush)
-        hr = target->CreateSolidColorBrush(D2D1::ColorF(kOutlineColor, 1.0f), m_outlineBrush.ReleaseAndGetAddressOf());
+        hr = target->CreateSolidColorBrush(D2D1::ColorF(kOutlineColor, 1.0f), m_outlineBrush.Out());
     return hr;
 }
 
 HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target, const D2D1_RECT_F&, BOOL)
 {
     if (!target) return E_INVALIDARG;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     const HRESULT hr = EnsureDrawingResources(target);
     if (FAILED(hr)) return hr;
     DrawShape(target);
@@ -577,7 +569,7 @@ void DrawGeometryOperation::DrawShape(ID2D1RenderTarget* target)
         if (!m_finished) {
             if (m_strokeTarget) {
                 ComPtr<ID2D1Bitmap> stroke;
-                if (SUCCEEDED(m_strokeTarget->GetBitmap(stroke.ReleaseAndGetAddressOf()))) {
+                if (SUCCEEDED(m_strokeTarget->GetBitmap(stroke.Out()))) {
                     const D2D1_SIZE_F size = m_strokeTarget->GetSize();
                     target->DrawBitmap(stroke.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
                                        D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
@@ -648,7 +640,7 @@ void DrawGeometryOperation::ClearBox(ID2D1RenderTarget* target)
 
 HRESULT DrawGeometryOperation::DiscardBrushes()
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_lineBrush.Reset();
     m_fillBrush.Reset();
     return S_OK;
@@ -656,7 +648,7 @@ HRESULT DrawGeometryOperation::DiscardBrushes()
 
 HRESULT DrawGeometryOperation::SetLineColor(const D2D1_COLOR_F& color)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_lineColor = color;
     m_lineBrush.Reset();
     m_strokeBrush.Reset();
@@ -665,7 +657,7 @@ HRESULT DrawGeometryOperation::SetLineColor(const D2D1_COLOR_F& color)
 
 HRESULT DrawGeometryOperation::SetFillColor(const D2D1_COLOR_F& color)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_fillColor = color;
     m_fillBrush.Reset();
     return S_OK;
@@ -673,14 +665,14 @@ HRESULT DrawGeometryOperation::SetFillColor(const D2D1_COLOR_F& color)
 
 HRESULT DrawGeometryOperation::SetStrokeWidth(float width)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_strokeWidth = width;
     return S_OK;
 }
 
 HRESULT DrawGeometryOperation::SetScale(float scale, ID2D1RenderTarget* target)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_scale = scale;
     if (!target || !HasExtent()) return S_OK;
     ComPtr<ID2D1Factory> factory = FactoryOf(target);
@@ -689,7 +681,7 @@ HRESULT DrawGeometryOperation::SetScale(float scale, ID2D1RenderTarget* target)
 
 HRESULT DrawGeometryOperation::RescalePoints(ID2D1RenderTarget* target, float scale, float ratioX, float ratioY)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     const bool divideX = UsableRatio(ratioX);
     const bool divideY = UsableRatio(ratioY);
     for (D2D1_POINT_2F& point : m_points) {
@@ -703,14 +695,14 @@ HRESULT DrawGeometryOperation::RescalePoints(ID2D1RenderTarget* target, float sc
 
 HRESULT DrawGeometryOperation::SetUseSecondPicture(ID2D1RenderTarget* target, BOOL useSecond)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_useSecondPicture = useSecond;
     return m_points.empty() ? S_OK : BuildGeometry(target, m_finished != FALSE);
 }
 
 HRESULT DrawGeometryOperation::SetType(DrawTool type)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_type = type;
     return S_OK;
 }
@@ -718,21 +710,21 @@ HRESULT DrawGeometryOperation::SetType(DrawTool type)
 HRESULT DrawGeometryOperation::GetType(DrawTool* type)
 {
     if (!type) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     *type = m_type;
     return S_OK;
 }
 
 HRESULT DrawGeometryOperation::SetBitmap(ID2D1Bitmap* bitmap)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_croppedPicture = bitmap;
     return S_OK;
 }
 
 HRESULT DrawGeometryOperation::SetFilePath(PCWSTR path)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     if (m_type == DrawToolPicture)
         m_picturePath = path ? path : L"";
     else if (m_type == DrawToolCreate)
@@ -742,7 +734,7 @@ HRESULT DrawGeometryOperation::SetFilePath(PCWSTR path)
 
 HRESULT DrawGeometryOperation::SetBitmapAndPath(ID2D1Bitmap* bitmap, PCWSTR path)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_copySecondPicture = bitmap;
     m_cropPath = path ? path : L"";
     return S_OK;
@@ -750,13 +742,12 @@ HRESULT DrawGeometryOperation::SetBitmapAndPath(ID2D1Bitmap* bitmap, PCWSTR path
 
 HRESULT DrawGeometryOperation::LoadPictures(ID2D1RenderTarget* firstTarget, ID2D1RenderTarget* secondTarget)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     HRESULT result = S_OK;
     if (m_type == DrawToolCreate && !m_cropPath.empty()) {
         if (secondTarget) {
             ComPtr<ID2D1Bitmap> picture;
-            const HRESULT hr =
-                LoadBitmapFromFile(secondTarget, m_cropPath.c_str(), 0, 0, picture.ReleaseAndGetAddressOf());
+            const HRESULT hr = LoadBitmapFromFile(secondTarget, m_cropPath.c_str(), 0, 0, picture.Out());
             if (SUCCEEDED(hr))
                 m_copySecondPicture = picture;
             else
@@ -764,8 +755,7 @@ HRESULT DrawGeometryOperation::LoadPictures(ID2D1RenderTarget* firstTarget, ID2D
         }
         if (firstTarget) {
             ComPtr<ID2D1Bitmap> picture;
-            const HRESULT hr =
-                LoadBitmapFromFile(firstTarget, m_cropPath.c_str(), 0, 0, picture.ReleaseAndGetAddressOf());
+            const HRESULT hr = LoadBitmapFromFile(firstTarget, m_cropPath.c_str(), 0, 0, picture.Out());
             if (SUCCEEDED(hr))
                 m_croppedPicture = picture;
             else if (SUCCEEDED(result))
@@ -781,7 +771,7 @@ HRESULT DrawGeometryOperation::LoadPictures(ID2D1RenderTarget* firstTarget, ID2D
 HRESULT DrawGeometryOperation::GetFilePath(std::wstring* path)
 {
     if (!path) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     if (m_type == DrawToolPicture)
         *path = m_picturePath;
     else if (m_type == DrawToolCreate)
@@ -792,14 +782,14 @@ HRESULT DrawGeometryOperation::GetFilePath(std::wstring* path)
 HRESULT DrawGeometryOperation::GetBitmap(ID2D1Bitmap** bitmap)
 {
     if (!bitmap) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     return m_croppedPicture.CopyTo(bitmap);
 }
 
 HRESULT DrawGeometryOperation::GetPoints(std::vector<D2D1_POINT_2F>* points)
 {
     if (!points) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     if (!m_points.empty()) *points = m_points;
     return S_OK;
 }
@@ -807,21 +797,21 @@ HRESULT DrawGeometryOperation::GetPoints(std::vector<D2D1_POINT_2F>* points)
 HRESULT DrawGeometryOperation::GetSecondPoints(std::vector<D2D1_POINT_2F>* points)
 {
     if (!points) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     if (!m_handlePoints.empty()) *points = m_handlePoints;
     return S_OK;
 }
 
 HRESULT DrawGeometryOperation::SetText(PCWSTR text)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_text = text ? text : L"";
     return S_OK;
 }
 
 HRESULT DrawGeometryOperation::InsertChar(UINT character, UINT repeat)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     for (UINT i = 0, count = repeat & 0xFFFF; i < count; ++i) {
         switch (character) {
         case 8: // backspace
@@ -838,14 +828,14 @@ HRESULT DrawGeometryOperation::InsertChar(UINT character, UINT repeat)
 
 HRESULT DrawGeometryOperation::SetSelected(BOOL selected)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_selectionState = selected ? kSelected : kNotSelected;
     return S_OK;
 }
 
 HRESULT DrawGeometryOperation::SetUseCroppedPicture(BOOL useCropped)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_useCroppedPicture = useCropped;
     return S_OK;
 }
@@ -855,14 +845,14 @@ HRESULT DrawGeometryOperation::SetTextFormat(TextFormatInfo format)
     // The names come from outside: keep them terminated.
     format.familyName[sizeof(format.familyName) / sizeof(format.familyName[0]) - 1] = L'\0';
     format.localeName[sizeof(format.localeName) / sizeof(format.localeName[0]) - 1] = L'\0';
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_format = format;
     return CreateTextFormat();
 }
 
 HRESULT DrawGeometryOperation::DiscardDeviceResources()
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     m_handleBrush.Reset();
     m_outlineBrush.Reset();
     m_lineBrush.Reset();
@@ -876,7 +866,7 @@ HRESULT DrawGeometryOperation::DiscardDeviceResources()
 
 HRESULT DrawGeometryOperation::Finish(ID2D1RenderTarget* target)
 {
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     HRESULT hr = S_OK;
     if (!m_points.empty()) hr = BuildGeometry(target, true);
     m_finished = TRUE;
@@ -888,7 +878,7 @@ HRESULT DrawGeometryOperation::Finish(ID2D1RenderTarget* target)
 HRESULT DrawGeometryOperation::GetBounds(std::vector<D2D1_POINT_2F>* bounds)
 {
     if (!bounds) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     switch (m_type) {
     case DrawToolArrow: {
         if (!m_hasArrowOutline) return S_OK;

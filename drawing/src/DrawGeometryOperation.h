@@ -5,6 +5,7 @@
 #include <drawing/DrawingOperation.h>
 #include <drawing/OperationGeometry.h>
 #include <framework/SharedObject.h>
+#include <framework/Lock.h>
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -130,7 +131,7 @@ private:
     std::vector<Handle> m_handles;             // ascending keys
     int m_selectionState = kSelected;
     int m_handleKey = 0;
-    CRITICAL_SECTION m_lock;
+    CriticalSection m_lock;
 
     std::wstring m_text;
     std::wstring m_picturePath;

@@ -1,6 +1,6 @@
 #include <drawing/DrawingHistory.h>
 
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 
 BOOL PostEngineNotification(HWND window, UINT16 code, LPARAM value)
 {
@@ -12,9 +12,9 @@ HRESULT DrawingHistory::CommitOperation(IUnknown* operation, bool clearRedo)
     if (!operation) return E_INVALIDARG;
     ComPtr<IImageOperation> identity;
     ComPtr<IDrawGeometryOperation> drawing;
-    if (FAILED(QueryInterfaceAs(operation, identity)) || FAILED(identity.As(drawing))) return E_INVALIDARG;
+    if (FAILED(ComPtr<IUnknown>(operation).As(identity)) || FAILED(identity.As(drawing))) return E_INVALIDARG;
 
-    ScopedCriticalSection lock(m_surfaceLock);
+    ScopedLock lock(m_surfaceLock);
     return CommitLocked(identity.Get(), drawing.Get(), clearRedo);
 }
 
@@ -32,12 +32,12 @@ HRESULT DrawingHistory::CommitLocked(IImageOperation* identity, IDrawGeometryOpe
 
 HRESULT DrawingHistory::Undo()
 {
-    ScopedCriticalSection lock(m_surfaceLock);
+    ScopedLock lock(m_surfaceLock);
     // Nothing above the floor: the history ends here, whatever the buttons show.
     if (!IsUndoAvailable()) return E_FAIL;
 
     ComPtr<IImageOperation> operation;
-    const HRESULT hr = m_layer.Pop(operation.ReleaseAndGetAddressOf());
+    const HRESULT hr = m_layer.Pop(operation.Out());
     if (FAILED(hr)) return hr;
     m_redoList.push_back(operation);
     m_host.Notify(kRedoAvailableNotification, 1);
@@ -48,7 +48,7 @@ HRESULT DrawingHistory::Undo()
 
 HRESULT DrawingHistory::Redo()
 {
-    ScopedCriticalSection lock(m_surfaceLock);
+    ScopedLock lock(m_surfaceLock);
     if (m_redoList.empty()) return E_FAIL;
 
     ComPtr<IImageOperation> operation = m_redoList.back();
@@ -63,20 +63,20 @@ HRESULT DrawingHistory::Redo()
 
 void DrawingHistory::NotifyUndoAvailability()
 {
-    ScopedCriticalSection lock(m_surfaceLock);
+    ScopedLock lock(m_surfaceLock);
     m_host.Notify(kUndoAvailableNotification, IsUndoAvailable() ? 1 : 0);
 }
 
 void DrawingHistory::NotifyAvailability()
 {
-    ScopedCriticalSection lock(m_surfaceLock);
+    ScopedLock lock(m_surfaceLock);
     NotifyUndoAvailability();
     m_host.Notify(kRedoAvailableNotification, IsRedoAvailable() ? 1 : 0);
 }
 
 void DrawingHistory::ClearRedoList()
 {
-    ScopedCriticalSection lock(m_surfaceLock);
+    ScopedLock lock(m_surfaceLock);
     m_redoList.clear();
     m_host.Notify(kRedoAvailableNotification, 0);
 }

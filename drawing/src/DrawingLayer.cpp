@@ -1,21 +1,15 @@
 #include <drawing/DrawingLayer.h>
 
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 
 namespace
 {
 const D2D1_COLOR_F kTransparent = {0.0f, 0.0f, 0.0f, 0.0f};
 } // namespace
 
-DrawingLayer::DrawingLayer() noexcept
-{
-    InitializeCriticalSection(&m_lock);
-}
+DrawingLayer::DrawingLayer() noexcept {}
 
-DrawingLayer::~DrawingLayer()
-{
-    DeleteCriticalSection(&m_lock);
-}
+DrawingLayer::~DrawingLayer() {}
 
 void DrawingLayer::DrawOperations(ID2D1RenderTarget* target) const
 {
@@ -40,17 +34,16 @@ HRESULT DrawingLayer::Resize(ID2D1RenderTarget* windowTarget, float width, float
     m_layerBitmap.Reset();
     m_secondBitmap.Reset();
 
-    HRESULT hr =
-        windowTarget->CreateCompatibleRenderTarget(D2D1::SizeF(width, height), m_layerTarget.ReleaseAndGetAddressOf());
+    HRESULT hr = windowTarget->CreateCompatibleRenderTarget(D2D1::SizeF(width, height), m_layerTarget.Out());
     if (SUCCEEDED(hr)) {
         m_layerTarget->BeginDraw();
         m_layerTarget->Clear(kTransparent);
         m_layerTarget->EndDraw();
-        hr = secondTarget->CreateCompatibleRenderTarget(m_secondTarget.ReleaseAndGetAddressOf());
+        hr = secondTarget->CreateCompatibleRenderTarget(m_secondTarget.Out());
     }
     if (SUCCEEDED(hr)) {
-        hr = m_layerTarget->GetBitmap(m_layerBitmap.ReleaseAndGetAddressOf());
-        const HRESULT second = m_secondTarget->GetBitmap(m_secondBitmap.ReleaseAndGetAddressOf());
+        hr = m_layerTarget->GetBitmap(m_layerBitmap.Out());
+        const HRESULT second = m_secondTarget->GetBitmap(m_secondBitmap.Out());
         if (SUCCEEDED(hr)) hr = second;
     }
 
@@ -78,7 +71,7 @@ HRESULT DrawingLayer::RedrawAll()
     m_layerTarget->Clear(kTransparent);
     DrawOperations(m_layerTarget.Get());
     const HRESULT hr = m_layerTarget->EndDraw();
-    if (SUCCEEDED(hr)) m_layerTarget->GetBitmap(m_layerBitmap.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) m_layerTarget->GetBitmap(m_layerBitmap.Out());
     return hr;
 }
 
@@ -87,9 +80,9 @@ HRESULT DrawingLayer::Push(IUnknown* operation)
     if (!operation) return E_INVALIDARG;
     ComPtr<IImageOperation> identity;
     ComPtr<IDrawGeometryOperation> drawing;
-    if (FAILED(QueryInterfaceAs(operation, identity)) || FAILED(identity.As(drawing))) return E_INVALIDARG;
+    if (FAILED(ComPtr<IUnknown>(operation).As(identity)) || FAILED(identity.As(drawing))) return E_INVALIDARG;
 
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     if (m_layerTarget) {
         m_layerTarget->BeginDraw();
         drawing->Draw(m_layerTarget.Get(), LayerRect(), FALSE);
@@ -117,7 +110,7 @@ HRESULT DrawingLayer::Pop(IImageOperation** operation)
 HRESULT DrawingLayer::GetBitmap(ID2D1Bitmap** bitmap)
 {
     if (!bitmap) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     if (!m_layerBitmap) return E_FAIL;
     return m_layerBitmap.CopyTo(bitmap);
 }
@@ -126,7 +119,7 @@ HRESULT DrawingLayer::DrawTo(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitm
 {
     if (!target) return E_INVALIDARG;
     if (!bitmap) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
+    ScopedLock lock(m_lock);
     SelectPictureTarget(target, true, false);
 
     target->BeginDraw();

@@ -31,19 +31,19 @@ HRESULT AudioDevice::LoadFormats()
     if (m_formatsLoaded) return S_OK;
     m_formatsLoaded = true;
     ComPtr<IMFMediaSource> source;
-    HRESULT hr = CreateMediaSource(source.ReleaseAndGetAddressOf());
+    HRESULT hr = CreateMediaSource(source.Out());
     ComPtr<IMFPresentationDescriptor> presentation;
-    if (SUCCEEDED(hr)) hr = source->CreatePresentationDescriptor(presentation.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = source->CreatePresentationDescriptor(presentation.Out());
     ComPtr<IMFStreamDescriptor> stream;
     BOOL selected = FALSE;
-    if (SUCCEEDED(hr)) hr = presentation->GetStreamDescriptorByIndex(0, &selected, stream.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = presentation->GetStreamDescriptorByIndex(0, &selected, stream.Out());
     ComPtr<IMFMediaTypeHandler> handler;
-    if (SUCCEEDED(hr)) hr = stream->GetMediaTypeHandler(handler.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = stream->GetMediaTypeHandler(handler.Out());
     DWORD count = 0;
     if (SUCCEEDED(hr)) hr = handler->GetMediaTypeCount(&count);
     for (DWORD index = 0; SUCCEEDED(hr) && index < count; ++index) {
         ComPtr<IMFMediaType> type;
-        hr = handler->GetMediaTypeByIndex(index, type.ReleaseAndGetAddressOf());
+        hr = handler->GetMediaTypeByIndex(index, type.Out());
         GUID subtype = GUID_NULL;
         if (SUCCEEDED(hr)) hr = type->GetGUID(MF_MT_SUBTYPE, &subtype);
         if (SUCCEEDED(hr)) {

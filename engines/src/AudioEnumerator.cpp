@@ -1,6 +1,6 @@
 #include <engines/AudioDevices.h>
 
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 #include <shell/Log.h>
 #include <framework/Utilities.h>
 
@@ -50,10 +50,7 @@ void WriteName(const char* name)
 
 } // namespace
 
-AudioEnumerator::AudioEnumerator() noexcept
-{
-    InitializeCriticalSection(&m_listLock);
-}
+AudioEnumerator::AudioEnumerator() noexcept {}
 
 AudioEnumerator::~AudioEnumerator()
 {
@@ -61,7 +58,6 @@ AudioEnumerator::~AudioEnumerator()
     m_listeners.clear();
     m_devices.clear();
     m_retired.clear();
-    DeleteCriticalSection(&m_listLock);
 }
 
 HRESULT AudioEnumerator::Init()
@@ -70,10 +66,10 @@ HRESULT AudioEnumerator::Init()
     m_initialised = true;
 
     HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                  reinterpret_cast<void**>(m_deviceEnumerator.ReleaseAndGetAddressOf()));
+                                  m_deviceEnumerator.Out());
     if (FAILED(hr)) return hr;
     ComPtr<IMMDeviceCollection> collection;
-    hr = m_deviceEnumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.ReleaseAndGetAddressOf());
+    hr = m_deviceEnumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.Out());
     if (FAILED(hr)) return hr;
     UINT count = 0;
     hr = collection->GetCount(&count);
@@ -82,7 +78,7 @@ HRESULT AudioEnumerator::Init()
 
     for (UINT i = 0; i < count; ++i) {
         ComPtr<IMMDevice> endpoint;
-        hr = collection->Item(i, endpoint.ReleaseAndGetAddressOf());
+        hr = collection->Item(i, endpoint.Out());
         WriteLog("spCollection->Item...Item = %d......hr = %x", static_cast<int>(i), static_cast<unsigned>(hr));
         if (FAILED(hr)) break;
         LPWSTR id = nullptr;
@@ -92,7 +88,7 @@ HRESULT AudioEnumerator::Init()
         const std::wstring endpointId = id;
         CoTaskMemFree(id);
         ComPtr<IPropertyStore> properties;
-        hr = endpoint->OpenPropertyStore(STGM_READ, properties.ReleaseAndGetAddressOf());
+        hr = endpoint->OpenPropertyStore(STGM_READ, properties.Out());
         WriteLog("pEndpoint->OpenPropertyStore......hr = %x", static_cast<unsigned>(hr));
         if (FAILED(hr)) break;
         HRESULT nameResult = S_OK;
@@ -104,7 +100,7 @@ HRESULT AudioEnumerator::Init()
         if (FAILED(AudioDevice::Create(endpointId, name, device))) continue;
         WriteLog("AudioEnumerator::OnDeviceStateChanged.....DeviceName = %s....DeviceID = %s",
                  Ansi(name.c_str()).c_str(), Ansi(endpointId.c_str()).c_str());
-        ScopedCriticalSection hold(m_listLock);
+        ScopedLock hold(m_listLock);
         if (IsDocumentCameraName(name)) {
             m_devices.insert(m_devices.begin(), std::move(device));
         } else {
@@ -121,7 +117,7 @@ HRESULT AudioEnumerator::Init()
 int AudioEnumerator::GetDeviceCount()
 {
     if (!m_initialised) Init();
-    ScopedCriticalSection hold(m_listLock);
+    ScopedLock hold(m_listLock);
     return static_cast<int>(m_devices.size());
 }
 
@@ -129,7 +125,7 @@ HRESULT AudioEnumerator::GetDevice(int index, AudioDevice** device)
 {
     if (!device) return E_INVALIDARG;
     *device = nullptr;
-    ScopedCriticalSection hold(m_listLock);
+    ScopedLock hold(m_listLock);
     if (index < 0 || index >= static_cast<int>(m_devices.size())) return E_INVALIDARG;
     *device = m_devices[static_cast<size_t>(index)].get();
     return S_OK;
@@ -138,7 +134,7 @@ HRESULT AudioEnumerator::GetDevice(int index, AudioDevice** device)
 HRESULT AudioEnumerator::AddListener(IAudioChangeListener* listener)
 {
     if (!listener) return E_INVALIDARG;
-    ScopedCriticalSection hold(m_listLock);
+    ScopedLock hold(m_listLock);
     m_listeners.emplace_back(listener);
     return S_OK;
 }
@@ -146,7 +142,7 @@ HRESULT AudioEnumerator::AddListener(IAudioChangeListener* listener)
 HRESULT AudioEnumerator::RemoveListener(IAudioChangeListener* listener)
 {
     ComPtr<IAudioChangeListener> removed;
-    ScopedCriticalSection hold(m_listLock);
+    ScopedLock hold(m_listLock);
     auto found = std::find_if(m_listeners.begin(), m_listeners.end(),
                               [listener](const ComPtr<IAudioChangeListener>& held) { return held.Get() == listener; });
     if (!listener || found == m_listeners.end()) return E_INVALIDARG;
@@ -197,7 +193,7 @@ void AudioEnumerator::DeviceWentAway(const std::wstring& id)
 {
     int index = -1;
     {
-        ScopedCriticalSection hold(m_listLock);
+        ScopedLock hold(m_listLock);
         for (size_t i = 0; i < m_devices.size(); ++i) {
             if (m_devices[i]->GetId() == id) {
                 index = static_cast<int>(i);
@@ -216,16 +212,16 @@ HRESULT AudioEnumerator::DeviceBecameActive(const std::wstring& id)
 {
     if (!m_deviceEnumerator) return E_UNEXPECTED;
     ComPtr<IMMDevice> endpoint;
-    HRESULT hr = m_deviceEnumerator->GetDevice(id.c_str(), endpoint.ReleaseAndGetAddressOf());
+    HRESULT hr = m_deviceEnumerator->GetDevice(id.c_str(), endpoint.Out());
     if (FAILED(hr)) return hr;
     ComPtr<IPropertyStore> properties;
-    hr = endpoint->OpenPropertyStore(STGM_READ, properties.ReleaseAndGetAddressOf());
+    hr = endpoint->OpenPropertyStore(STGM_READ, properties.Out());
     if (FAILED(hr)) return hr;
     const std::wstring name = FriendlyNameOf(properties.Get());
 
     // Only capture endpoints are listed.
     ComPtr<IMMDeviceCollection> collection;
-    hr = m_deviceEnumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.ReleaseAndGetAddressOf());
+    hr = m_deviceEnumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.Out());
     if (FAILED(hr)) return hr;
     UINT count = 0;
     hr = collection->GetCount(&count);
@@ -234,7 +230,7 @@ HRESULT AudioEnumerator::DeviceBecameActive(const std::wstring& id)
     for (UINT i = 0; i < count && !isCapture; ++i) {
         ComPtr<IMMDevice> candidate;
         LPWSTR candidateId = nullptr;
-        if (FAILED(collection->Item(i, candidate.ReleaseAndGetAddressOf())) || FAILED(candidate->GetId(&candidateId))) {
+        if (FAILED(collection->Item(i, candidate.Out())) || FAILED(candidate->GetId(&candidateId))) {
             continue;
         }
         isCapture = id == candidateId;
@@ -247,7 +243,7 @@ HRESULT AudioEnumerator::DeviceBecameActive(const std::wstring& id)
     if (FAILED(hr)) return hr;
     int index;
     {
-        ScopedCriticalSection hold(m_listLock);
+        ScopedLock hold(m_listLock);
         m_devices.push_back(std::move(device));
         index = static_cast<int>(m_devices.size()) - 1;
     }
@@ -259,7 +255,7 @@ void AudioEnumerator::TellListeners(int index, int change)
 {
     std::vector<ComPtr<IAudioChangeListener>> listeners;
     {
-        ScopedCriticalSection hold(m_listLock);
+        ScopedLock hold(m_listLock);
         listeners = m_listeners;
     }
     for (const ComPtr<IAudioChangeListener>& listener : listeners) listener->OnAudioDeviceChange(index, change);

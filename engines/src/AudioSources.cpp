@@ -38,7 +38,7 @@ public:
     {
         auto* created = new (std::nothrow) EndpointFormatSource(descriptor);
         if (!created) return E_OUTOFMEMORY;
-        const HRESULT hr = MFCreateEventQueue(created->m_events.ReleaseAndGetAddressOf());
+        const HRESULT hr = MFCreateEventQueue(created->m_events.Out());
         if (FAILED(hr)) {
             created->Release();
             return hr;
@@ -128,18 +128,17 @@ HRESULT DescribeEndpoint(const std::wstring& endpointId, IMFPresentationDescript
 {
     ComPtr<IMMDeviceEnumerator> enumerator;
     HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                  reinterpret_cast<void**>(enumerator.ReleaseAndGetAddressOf()));
+                                  enumerator.Out());
     ComPtr<IMMDevice> device;
-    if (SUCCEEDED(hr)) hr = enumerator->GetDevice(endpointId.c_str(), device.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = enumerator->GetDevice(endpointId.c_str(), device.Out());
     ComPtr<IAudioClient> client;
     if (SUCCEEDED(hr)) {
-        hr = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
-                              reinterpret_cast<void**>(client.ReleaseAndGetAddressOf()));
+        hr = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client.Out());
     }
     WAVEFORMATEX* mixFormat = nullptr;
     if (SUCCEEDED(hr)) hr = client->GetMixFormat(&mixFormat);
     ComPtr<IMFMediaType> type;
-    if (SUCCEEDED(hr)) hr = MFCreateMediaType(type.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = MFCreateMediaType(type.Out());
     if (SUCCEEDED(hr)) {
         hr = MFInitMediaTypeFromWaveFormatEx(type.Get(), mixFormat,
                                              static_cast<UINT32>(sizeof(WAVEFORMATEX) + mixFormat->cbSize));
@@ -147,13 +146,13 @@ HRESULT DescribeEndpoint(const std::wstring& endpointId, IMFPresentationDescript
     CoTaskMemFree(mixFormat);
     ComPtr<IMFStreamDescriptor> stream;
     IMFMediaType* types[] = {type.Get()};
-    if (SUCCEEDED(hr)) hr = MFCreateStreamDescriptor(0, 1, types, stream.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = MFCreateStreamDescriptor(0, 1, types, stream.Out());
     ComPtr<IMFMediaTypeHandler> handler;
-    if (SUCCEEDED(hr)) hr = stream->GetMediaTypeHandler(handler.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = stream->GetMediaTypeHandler(handler.Out());
     if (SUCCEEDED(hr)) hr = handler->SetCurrentMediaType(type.Get());
     ComPtr<IMFPresentationDescriptor> created;
     IMFStreamDescriptor* streams[] = {stream.Get()};
-    if (SUCCEEDED(hr)) hr = MFCreatePresentationDescriptor(1, streams, created.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = MFCreatePresentationDescriptor(1, streams, created.Out());
     if (SUCCEEDED(hr)) hr = created->SelectStream(0);
     if (SUCCEEDED(hr)) *descriptor = created.Detach();
     return hr;
@@ -172,7 +171,7 @@ HRESULT CreateDeviceAudioSource(const std::wstring& endpointId, IMFMediaSource**
         reinterpret_cast<CreateDeviceSource>(reinterpret_cast<void*>(GetProcAddress(mf, "MFCreateDeviceSource")));
     HRESULT hr = create ? S_OK : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     ComPtr<IMFAttributes> attributes;
-    if (SUCCEEDED(hr)) hr = MFCreateAttributes(attributes.ReleaseAndGetAddressOf(), 2);
+    if (SUCCEEDED(hr)) hr = MFCreateAttributes(attributes.Out(), 2);
     if (SUCCEEDED(hr)) {
         hr = attributes->SetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_GUID);
     }
@@ -189,7 +188,7 @@ HRESULT CreateEndpointFormatSource(const std::wstring& endpointId, IMFMediaSourc
     if (!source) return E_POINTER;
     *source = nullptr;
     ComPtr<IMFPresentationDescriptor> descriptor;
-    const HRESULT hr = DescribeEndpoint(endpointId, descriptor.ReleaseAndGetAddressOf());
+    const HRESULT hr = DescribeEndpoint(endpointId, descriptor.Out());
     if (FAILED(hr)) return hr;
     return EndpointFormatSource::Create(descriptor.Get(), source);
 }

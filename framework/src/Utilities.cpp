@@ -1,5 +1,7 @@
 #include <framework/Utilities.h>
 
+#include <framework/ModulePath.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,21 +13,11 @@ namespace
 std::mutex g_appDirectoryLock;
 std::wstring g_appDirectory;
 
-// The full path of the running executable, however long.
+// The full path of the running executable, however long; empty when it cannot be had.
 std::wstring ExecutablePath()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0) return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        // Cut to fit: try again with more room (the platform's limit is 32767 characters).
-        if (path.size() >= 32768) return std::wstring();
-        path.resize(path.size() * 2);
-    }
+    std::wstring path;
+    return SUCCEEDED(GetModulePath(nullptr, path)) ? path : std::wstring();
 }
 
 bool IsDotEntry(const wchar_t* name)

@@ -42,14 +42,14 @@ HRESULT WindowApplication::Initialize()
     HRESULT hr = CoInitialize(nullptr);
     // S_FALSE (already initialised on this thread) also takes a count to give back.
     if (SUCCEEDED(hr)) m_comInitialized = true;
-    if (SUCCEEDED(hr)) hr = WindowApiHelpers::GetWindowFactory(m_windowFactory.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = WindowApiHelpers::GetWindowFactory(m_windowFactory.Out());
     if (SUCCEEDED(hr)) {
         DesignUnits::DpiPair desktopDpi{};
         GetDesktopDpi(&desktopDpi.x, &desktopDpi.y);
         const WindowPlacement placement = MainWindowPlacement(DesignUnits::ReadScreenMetrics(), desktopDpi);
         hr = m_windowFactory->CreateStandardWindow(
             placement.x, placement.y, static_cast<UINT>(placement.width), static_cast<UINT>(placement.height),
-            static_cast<IWindowMessageHandler*>(this), nullptr, m_mainWindow.ReleaseAndGetAddressOf());
+            static_cast<IWindowMessageHandler*>(this), nullptr, m_mainWindow.Out());
     }
     if (SUCCEEDED(hr)) hr = m_mainWindow->Show(true);
     return hr;

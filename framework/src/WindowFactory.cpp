@@ -33,7 +33,7 @@ bool DispatchToHandler(IWindow* window, UINT message, WPARAM wParam, LPARAM lPar
 {
     if (!window) return false;
     ComPtr<IWindowMessageHandler> handler;
-    if (FAILED(window->GetMessageHandler(handler.ReleaseAndGetAddressOf())) || !handler) return false;
+    if (FAILED(window->GetMessageHandler(handler.Out())) || !handler) return false;
     return SUCCEEDED(handler->OnMessageReceived(window, message, wParam, lParam, result));
 }
 
@@ -121,7 +121,7 @@ HRESULT WindowFactory::CreateWindowWithStyle(int x, int y, UINT width, UINT heig
     HRESULT hr = EnsureClassRegistered();
     HWND parentHwnd = nullptr;
     ComPtr<IWindow> created;
-    if (SUCCEEDED(hr)) hr = PrepareWindow(handler, parent, &parentHwnd, created.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = PrepareWindow(handler, parent, &parentHwnd, created.Out());
     if (FAILED(hr)) return hr;
 
     SetLastError(0);
@@ -154,7 +154,7 @@ HRESULT WindowFactory::CreateDialogWindow(UINT templateId, IWindowMessageHandler
     HRESULT hr = EnsureClassRegistered();
     HWND parentHwnd = nullptr;
     ComPtr<IWindow> created;
-    if (SUCCEEDED(hr)) hr = PrepareWindow(handler, parent, &parentHwnd, created.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = PrepareWindow(handler, parent, &parentHwnd, created.Out());
     if (FAILED(hr)) return hr;
 
     SetLastError(0);
@@ -171,7 +171,7 @@ HRESULT GetWindowFactory(IWindowFactory** factory)
     // Released when the process ends.
     static ComPtr<IWindowFactory> s_factory;
     if (!s_factory) {
-        const HRESULT hr = SharedObject<WindowFactory>::Create(s_factory.ReleaseAndGetAddressOf());
+        const HRESULT hr = SharedObject<WindowFactory>::Create(s_factory.Out());
         if (FAILED(hr)) return hr;
     }
     return s_factory.CopyTo(factory);

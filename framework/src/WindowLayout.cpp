@@ -53,7 +53,7 @@ HRESULT WindowLayout::Finalize()
     HRESULT hr = S_OK;
     for (const ComPtr<IWindow>& child : m_children) {
         ComPtr<IWindowMessageHandler> handler;
-        hr = child->GetMessageHandler(handler.ReleaseAndGetAddressOf());
+        hr = child->GetMessageHandler(handler.Out());
         if (FAILED(hr) || !handler) continue;
         ComPtr<IWindowLayoutChild> layoutChild;
         hr = handler.As(layoutChild);

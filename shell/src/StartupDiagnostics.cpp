@@ -8,12 +8,11 @@
 void LogDisplayAdapters()
 {
     ComPtr<IDXGIFactory> factory;
-    if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()))))
-        return;
+    if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), factory.Out()))) return;
 
     for (UINT index = 0;; ++index) {
         ComPtr<IDXGIAdapter> adapter;
-        const HRESULT hr = factory->EnumAdapters(index, adapter.ReleaseAndGetAddressOf());
+        const HRESULT hr = factory->EnumAdapters(index, adapter.Out());
         if (FAILED(hr)) break; // DXGI_ERROR_NOT_FOUND: no more adapters
         DXGI_ADAPTER_DESC description{};
         if (FAILED(adapter->GetDesc(&description))) continue;

@@ -65,9 +65,8 @@ LONGLONG* Intervals(std::initializer_list<LONGLONG> values)
 ComPtr<IFormatInfo> MakeFormat(AM_MEDIA_TYPE* type, std::initializer_list<LONGLONG> intervals)
 {
     ComPtr<IFormatInfo> format;
-    EXPECT_EQ(S_OK,
-              SharedObject<FormatInfoImpl>::Create(format.ReleaseAndGetAddressOf(), DescribeMediaType(*type), type,
-                                                   Intervals(intervals), static_cast<int>(intervals.size())));
+    EXPECT_EQ(S_OK, SharedObject<FormatInfoImpl>::Create(format.Out(), DescribeMediaType(*type), type,
+                                                         Intervals(intervals), static_cast<int>(intervals.size())));
     return format;
 }
 
@@ -219,7 +218,7 @@ TEST(SampleGrabberCallback, PassesFramesWithTheRecordedTypeAndTheClockTime)
     EXPECT_EQ(1u, grabber.Release());
     EXPECT_EQ(E_POINTER, grabber.SetOwnerCallback(nullptr));
     ComPtr<IOrvelCamCallback> callback;
-    ASSERT_EQ(S_OK, SharedObject<SampleRecorder>::Create(callback.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<SampleRecorder>::Create(callback.Out()));
     auto* recorder = static_cast<SampleRecorder*>(callback.Get());
     ASSERT_EQ(S_OK, grabber.SetOwnerCallback(callback.Get()));
 

@@ -9,7 +9,7 @@
 #include "TestPicture.h"
 
 #include <framework/ComPtr.h>
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 #include <framework/SharedObject.h>
 
 #include <gtest/gtest.h>
@@ -77,19 +77,12 @@ class RecordingCamCallback : public IOrvelCamCallback
 public:
     using InterfaceList = Interfaces<IOrvelCamCallback>;
 
-    RecordingCamCallback() : m_frameArrived(CreateEventW(nullptr, FALSE, FALSE, nullptr))
-    {
-        InitializeCriticalSection(&m_lock);
-    }
-    virtual ~RecordingCamCallback()
-    {
-        DeleteCriticalSection(&m_lock);
-        CloseHandle(m_frameArrived);
-    }
+    RecordingCamCallback() : m_frameArrived(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    virtual ~RecordingCamCallback() { CloseHandle(m_frameArrived); }
 
     HRESULT STDMETHODCALLTYPE OnVideoFormat(GUID subtype, const VIDEOINFOHEADER* format) override
     {
-        ScopedCriticalSection hold(m_lock);
+        ScopedLock hold(m_lock);
         ++formatCalls;
         formatSubtype = subtype;
         if (format) formatHeader = *format;
@@ -99,7 +92,7 @@ public:
     HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, GUID majorType, GUID subtype, double time) override
     {
         {
-            ScopedCriticalSection hold(m_lock);
+            ScopedLock hold(m_lock);
             ++frames;
             lengths.push_back(length);
             times.push_back(time);
@@ -124,12 +117,12 @@ public:
     }
     int FrameCount()
     {
-        ScopedCriticalSection hold(m_lock);
+        ScopedLock hold(m_lock);
         return frames;
     }
 
     static constexpr size_t kKeptFrames = 12;
-    CRITICAL_SECTION m_lock;
+    CriticalSection m_lock;
     HANDLE m_frameArrived;
     HRESULT formatResult = S_OK;
     int formatCalls = 0;
@@ -146,7 +139,7 @@ public:
 ComPtr<IOrvelCamCallback> MakeCallback(RecordingCamCallback** recorder)
 {
     ComPtr<IOrvelCamCallback> callback;
-    EXPECT_EQ(S_OK, SharedObject<RecordingCamCallback>::Create(callback.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, SharedObject<RecordingCamCallback>::Create(callback.Out()));
     *recorder = static_cast<RecordingCamCallback*>(callback.Get());
     return callback;
 }
@@ -159,7 +152,7 @@ int PrepareCamera(int n, int formatIndex)
     EXPECT_GE(index, 0);
     if (index < 0) return index;
     ComPtr<IDeviceInfo> device;
-    EXPECT_EQ(S_OK, enumerator->GetDevice(index, TRUE, device.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, enumerator->GetDevice(index, TRUE, device.Out()));
     EXPECT_EQ(S_OK, device->SetCurrentFormatIndex(formatIndex));
     return index;
 }
@@ -179,9 +172,9 @@ std::vector<std::wstring> GraphFilterNames()
     ComPtr<IFilterGraph> graph;
     graph.Attach(info.pGraph);
     ComPtr<IEnumFilters> filters;
-    if (FAILED(graph->EnumFilters(filters.ReleaseAndGetAddressOf()))) return names;
+    if (FAILED(graph->EnumFilters(filters.Out()))) return names;
     ComPtr<IBaseFilter> filter;
-    while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    while (filters->Next(1, filter.Out(), nullptr) == S_OK) {
         FILTER_INFO filterInfo = {};
         if (SUCCEEDED(filter->QueryFilterInfo(&filterInfo))) {
             names.emplace_back(filterInfo.achName);
@@ -230,7 +223,7 @@ int SquarePosition(const std::vector<BYTE>& frame, int width, int height)
 void ExpectLiveFrames(RecordingCamCallback* recorder, int width, int height)
 {
     ASSERT_TRUE(recorder->WaitForFrames(6)) << "frames: " << recorder->FrameCount();
-    ScopedCriticalSection hold(recorder->m_lock);
+    ScopedLock hold(recorder->m_lock);
     EXPECT_EQ(1, recorder->formatCalls);
     EXPECT_EQ(MEDIASUBTYPE_RGB32, recorder->formatSubtype);
     EXPECT_EQ(width, recorder->formatHeader.bmiHeader.biWidth);
@@ -320,7 +313,7 @@ TEST(CapturePreview, ACameraWithoutUsableFormatsRunsInItsOwnSize)
     const int camera = FindDevice(enumerator, DevicePathOf(3));
     ASSERT_GE(camera, 0);
     ComPtr<IDeviceInfo> device;
-    ASSERT_EQ(S_OK, enumerator->GetDevice(camera, TRUE, device.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, enumerator->GetDevice(camera, TRUE, device.Out()));
     ASSERT_EQ(0, device->GetFormatCount());
     RecordingCamCallback* recorder = nullptr;
     ComPtr<IOrvelCamCallback> callback = MakeCallback(&recorder);
@@ -333,9 +326,9 @@ TEST(CapturePreview, TheSelectedFrameRateReachesTheCamera)
 {
     const int camera = PrepareCamera(1, 1);
     ComPtr<IDeviceInfo> device;
-    ASSERT_EQ(S_OK, GetDeviceEnumerator()->GetDevice(camera, TRUE, device.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetDeviceEnumerator()->GetDevice(camera, TRUE, device.Out()));
     ComPtr<IFormatInfo> format;
-    ASSERT_EQ(S_OK, device->GetFormat(1, format.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, device->GetFormat(1, format.Out()));
     ASSERT_EQ(S_OK, format->SelectRate(1));
 
     RecordingCamCallback* recorder = nullptr;
@@ -345,7 +338,7 @@ TEST(CapturePreview, TheSelectedFrameRateReachesTheCamera)
     ASSERT_EQ(0, opened);
     ASSERT_TRUE(recorder->WaitForFrames(2));
     {
-        ScopedCriticalSection hold(recorder->m_lock);
+        ScopedLock hold(recorder->m_lock);
         EXPECT_EQ(666666, recorder->formatHeader.AvgTimePerFrame);
     }
     ExpectNoFrameAfterClose(recorder);

@@ -75,7 +75,7 @@ public:
 ComPtr<IDeviceInfo> DeviceAt(int index)
 {
     ComPtr<IDeviceInfo> device;
-    EXPECT_EQ(S_OK, GetDeviceEnumerator()->GetDevice(index, TRUE, device.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, GetDeviceEnumerator()->GetDevice(index, TRUE, device.Out()));
     return device;
 }
 
@@ -124,7 +124,7 @@ TEST(DeviceEnumerator, ListsTheTestCameraWithItsNameAndUpperCasedPath)
     EXPECT_EQ(upper, camera->GetDevicePath());
     EXPECT_EQ(0, camera->GetWaveInId());
     ComPtr<IMoniker> moniker;
-    EXPECT_EQ(S_OK, camera->GetMoniker(moniker.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, camera->GetMoniker(moniker.Out()));
     EXPECT_TRUE(moniker);
 }
 
@@ -151,7 +151,7 @@ TEST(DeviceEnumerator, OffersEachMjpgSizeOnceSortedWithTheLargestCurrent)
     ASSERT_EQ(3, camera->GetFormatCount());
     for (int i = 0; i < 3; ++i) {
         ComPtr<IFormatInfo> format;
-        ASSERT_EQ(S_OK, camera->GetFormat(i, format.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, camera->GetFormat(i, format.Out()));
         EXPECT_EQ(expected[static_cast<size_t>(i)], format->GetDescription());
         AM_MEDIA_TYPE* type = nullptr;
         ASSERT_EQ(S_OK, format->GetMediaType(&type));
@@ -167,8 +167,8 @@ TEST(DeviceEnumerator, OffersEachMjpgSizeOnceSortedWithTheLargestCurrent)
     filterbase::DeleteMediaType(current);
 
     ComPtr<IFormatInfo> none;
-    EXPECT_EQ(E_INVALIDARG, camera->GetFormat(-1, none.ReleaseAndGetAddressOf()));
-    EXPECT_EQ(E_INVALIDARG, camera->GetFormat(3, none.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(E_INVALIDARG, camera->GetFormat(-1, none.Out()));
+    EXPECT_EQ(E_INVALIDARG, camera->GetFormat(3, none.Out()));
 }
 
 TEST(DeviceEnumerator, CurrentFormatIndexStaysInsideTheList)
@@ -193,7 +193,7 @@ TEST(DeviceEnumerator, FrameRatesComeFromTheCameraIntervals)
     ComPtr<IDeviceInfo> camera = FirstCamera();
     ASSERT_TRUE(camera);
     ComPtr<IFormatInfo> format;
-    ASSERT_EQ(S_OK, camera->GetFormat(1, format.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, camera->GetFormat(1, format.Out()));
     int fps = -1;
     ASSERT_EQ(S_OK, format->GetFrameRate(0, &fps));
     EXPECT_EQ(30, fps);
@@ -208,7 +208,7 @@ TEST(DeviceEnumerator, SelectRateWritesTheIntervalIntoTheMediaType)
     ComPtr<IDeviceInfo> camera = FirstCamera();
     ASSERT_TRUE(camera);
     ComPtr<IFormatInfo> format;
-    ASSERT_EQ(S_OK, camera->GetFormat(0, format.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, camera->GetFormat(0, format.Out()));
     for (int bad : {-1, 2}) {
         EXPECT_EQ(E_INVALIDARG, format->SelectRate(bad)) << bad;
     }
@@ -226,7 +226,7 @@ TEST(DeviceEnumerator, ListenersAreCountedAndRemovedOnce)
 {
     IDeviceEnumerator* enumerator = GetDeviceEnumerator();
     ComPtr<IDeviceChangeListener> listener;
-    ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listener.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listener.Out()));
     EXPECT_EQ(E_INVALIDARG, enumerator->AddListener(nullptr));
     EXPECT_EQ(E_INVALIDARG, enumerator->RemoveListener(listener.Get()));
     ASSERT_EQ(S_OK, enumerator->AddListener(listener.Get()));
@@ -247,7 +247,7 @@ TEST(DeviceEnumerator, BroadcastsOtherThanVideoInterfaceArrivalOrRemovalCallNoLi
 {
     IDeviceEnumerator* enumerator = GetDeviceEnumerator();
     ComPtr<IDeviceChangeListener> listener;
-    ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listener.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listener.Out()));
     ASSERT_EQ(S_OK, enumerator->AddListener(listener.Get()));
     ASSERT_EQ(S_OK, testcamera::AddCameraInstance(SecondInstance(0)));
 
@@ -271,7 +271,7 @@ TEST(DeviceEnumerator, ArrivalAndRemovalOfASecondCameraReachTheListenerOnceEach)
 {
     IDeviceEnumerator* enumerator = GetDeviceEnumerator();
     ComPtr<IDeviceChangeListener> listener;
-    ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listener.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listener.Out()));
     auto* recorder = static_cast<RecordingListener*>(listener.Get());
     ASSERT_EQ(S_OK, enumerator->AddListener(listener.Get()));
     ASSERT_EQ(1, enumerator->GetDeviceCount(TRUE));
@@ -365,7 +365,7 @@ TEST(DeviceEnumerator, UnpluggingTheFirstOfTwoReportsIndexZeroWithTheDeviceStill
     ASSERT_EQ(2, enumerator->GetDeviceCount(TRUE));
 
     ComPtr<IDeviceChangeListener> listener;
-    ASSERT_EQ(S_OK, SharedObject<UncountedListener>::Create(listener.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<UncountedListener>::Create(listener.Out()));
     auto* recorder = static_cast<UncountedListener*>(listener.Get());
     ASSERT_EQ(S_OK, enumerator->AddListener(listener.Get()));
 
@@ -418,7 +418,7 @@ TEST(DeviceEnumerator, AFailedEnumerationKeepsTheListAndTellsNoListener)
     const int count = enumerator->GetDeviceCount(TRUE);
     ASSERT_GE(count, 1);
     ComPtr<IDeviceChangeListener> listener;
-    ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listener.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listener.Out()));
     ASSERT_EQ(S_OK, enumerator->AddListener(listener.Get()));
 
     ThreadCall call;

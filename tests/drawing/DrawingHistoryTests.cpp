@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include <framework/Lock.h>
+
 using namespace OperationTests;
 
 namespace
@@ -68,9 +70,6 @@ private:
 class DrawingHistoryTest : public testing::Test
 {
 protected:
-    DrawingHistoryTest() { InitializeCriticalSection(&surfaceLock); }
-    ~DrawingHistoryTest() override { DeleteCriticalSection(&surfaceLock); }
-
     void SetUp() override
     {
         ASSERT_EQ(S_OK, layer.Resize(window.Target(), 400.0f, 300.0f, second.Target(), 1.0f, 1.0f, 1.0f, false));
@@ -95,14 +94,14 @@ protected:
     UINT32 LayerPixel(UINT x, UINT y)
     {
         ComPtr<ID2D1Bitmap> bitmap;
-        EXPECT_EQ(S_OK, layer.GetBitmap(bitmap.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(S_OK, layer.GetBitmap(bitmap.Out()));
         window.Show(bitmap.Get());
         return window.Pixel(x, y);
     }
 
     PixelTarget window{400, 300};
     PixelTarget second{400, 300};
-    CRITICAL_SECTION surfaceLock;
+    CriticalSection surfaceLock;
     DrawingLayer layer;
     WindowHost host{window.Target()};
     DrawingHistory history{surfaceLock, layer, host};
@@ -117,7 +116,7 @@ TEST_F(DrawingHistoryTest, CommitPostsUndoOnAndRedoOff)
 
     EXPECT_EQ(E_INVALIDARG, history.CommitOperation(nullptr, true));
     ComPtr<ID2D1SolidColorBrush> brush;
-    ASSERT_EQ(S_OK, window.Target()->CreateSolidColorBrush(D2D1::ColorF(0), brush.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, window.Target()->CreateSolidColorBrush(D2D1::ColorF(0), brush.Out()));
     EXPECT_EQ(E_INVALIDARG, history.CommitOperation(brush.Get(), true)) << "not an operation";
     EXPECT_TRUE(host.Take().empty());
     EXPECT_EQ(1u, layer.GetCount());
@@ -289,13 +288,13 @@ TEST_F(DrawingHistoryTest, AvailabilityCanBeRepostedAndTheRedoListCleared)
 TEST_F(DrawingHistoryTest, CommitWaitsForTheSurfaceLock)
 {
     ComPtr<IDrawGeometryOperation> box = Shape(DrawToolRectangle, P(10, 10), P(50, 50));
-    EnterCriticalSection(&surfaceLock);
+    surfaceLock.Lock();
     std::packaged_task<HRESULT()> commit([&] { return history.CommitOperation(box.Get(), true); });
     std::future<HRESULT> committed = commit.get_future();
     std::thread other(std::move(commit));
     const bool early = committed.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
     const UINT countWhileHeld = layer.GetCount();
-    LeaveCriticalSection(&surfaceLock);
+    surfaceLock.Unlock();
     other.join();
     EXPECT_FALSE(early) << "the commit ran without the surface lock";
     EXPECT_EQ(0u, countWhileHeld);

@@ -84,7 +84,7 @@ protected:
     UINT32 LayerPixel(UINT x, UINT y)
     {
         ComPtr<ID2D1Bitmap> bitmap;
-        EXPECT_EQ(S_OK, layer.GetBitmap(bitmap.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(S_OK, layer.GetBitmap(bitmap.Out()));
         if (!bitmap) return 0xDEADBEEF;
         window.Show(bitmap.Get());
         return window.Pixel(x, y);
@@ -101,10 +101,10 @@ TEST(DrawingLayerStart, MissingTargetsAreRefusedAndThereIsNoBitmapBeforeAResize)
     PixelTarget window(100, 100);
     DrawingLayer layer;
     ComPtr<ID2D1Bitmap> bitmap;
-    EXPECT_EQ(E_FAIL, layer.GetBitmap(bitmap.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(E_FAIL, layer.GetBitmap(bitmap.Out()));
     EXPECT_EQ(E_INVALIDARG, layer.Resize(nullptr, 100.0f, 100.0f, window.Target(), 1.0f, 1.0f, 1.0f, false));
     EXPECT_EQ(E_INVALIDARG, layer.Resize(window.Target(), 100.0f, 100.0f, nullptr, 1.0f, 1.0f, 1.0f, false));
-    EXPECT_EQ(E_FAIL, layer.GetBitmap(bitmap.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(E_FAIL, layer.GetBitmap(bitmap.Out()));
     EXPECT_EQ(0u, layer.GetCount());
     EXPECT_EQ(0u, layer.GetUndoFloor());
 }
@@ -114,7 +114,7 @@ TEST(DrawingLayerStart, FailedGetBitmapReleasesTheLayerLock)
     PixelTarget window(100, 100);
     DrawingLayer layer;
     ComPtr<ID2D1Bitmap> bitmap;
-    ASSERT_EQ(E_FAIL, layer.GetBitmap(bitmap.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(E_FAIL, layer.GetBitmap(bitmap.Out()));
 
     ComPtr<IDrawGeometryOperation> box = MakeOperation(DrawToolRectangle, {P(1, 1), P(5, 5)}, window.Target());
     std::packaged_task<HRESULT()> push([&] { return layer.Push(box.Get()); });
@@ -148,7 +148,7 @@ TEST_F(DrawingLayerTest, PushDrawsTheOperationOntoTheLayerAndAppendsIt)
 
     EXPECT_EQ(E_INVALIDARG, layer.Push(nullptr));
     ComPtr<ID2D1SolidColorBrush> brush;
-    ASSERT_EQ(S_OK, window.Target()->CreateSolidColorBrush(D2D1::ColorF(0), brush.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, window.Target()->CreateSolidColorBrush(D2D1::ColorF(0), brush.Out()));
     EXPECT_EQ(E_INVALIDARG, layer.Push(brush.Get())) << "not an operation";
     EXPECT_EQ(1u, layer.GetCount());
 }
@@ -156,7 +156,7 @@ TEST_F(DrawingLayerTest, PushDrawsTheOperationOntoTheLayerAndAppendsIt)
 TEST_F(DrawingLayerTest, PushSucceedsWhateverTheDrawingReturned)
 {
     ComPtr<IImageOperation> refusing;
-    ASSERT_EQ(S_OK, SharedObject<RefusingOperation>::Create(refusing.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<RefusingOperation>::Create(refusing.Out()));
     EXPECT_EQ(S_OK, layer.Push(refusing.Get()));
     EXPECT_EQ(1u, layer.GetCount());
     auto* fake = static_cast<RefusingOperation*>(refusing.Get());
@@ -179,13 +179,13 @@ TEST_F(DrawingLayerTest, ReplayInListOrderReproducesWhatWasErasedAndPopHandsOutT
     EXPECT_EQ(kClear, LayerPixel(150, 150)) << "replayed in order";
 
     ComPtr<IImageOperation> popped;
-    ASSERT_EQ(S_OK, layer.Pop(popped.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, layer.Pop(popped.Out()));
     EXPECT_EQ(IdentityOf(eraser.Get()).Get(), popped.Get());
     EXPECT_EQ(kOpaqueRed, LayerPixel(150, 150)) << "what it cleared is back";
 
-    ASSERT_EQ(S_OK, layer.Pop(popped.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, layer.Pop(popped.Out()));
     EXPECT_EQ(kClear, LayerPixel(110, 110));
-    EXPECT_EQ(E_FAIL, layer.Pop(popped.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(E_FAIL, layer.Pop(popped.Out()));
     EXPECT_EQ(0u, layer.GetCount());
 }
 
@@ -200,14 +200,14 @@ TEST_F(DrawingLayerTest, FloorIsTheHighWaterMarkMinusTwentyAndNeverMovesBack)
     EXPECT_EQ(5u, layer.GetUndoFloor());
 
     ComPtr<IImageOperation> popped;
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(S_OK, layer.Pop(popped.ReleaseAndGetAddressOf()));
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(S_OK, layer.Pop(popped.Out()));
     EXPECT_EQ(15u, layer.GetCount());
     for (int i = 0; i < 10; ++i) ASSERT_EQ(S_OK, layer.Push(Box(P(10, 10), P(20, 20)).Get()));
     EXPECT_EQ(5u, layer.GetUndoFloor()) << "the count only reached the old mark";
     ASSERT_EQ(S_OK, layer.Push(box.Get()));
     EXPECT_EQ(6u, layer.GetUndoFloor());
 
-    for (int i = 0; i < 20; ++i) ASSERT_EQ(S_OK, layer.Pop(popped.ReleaseAndGetAddressOf()));
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(S_OK, layer.Pop(popped.Out()));
     EXPECT_EQ(6u, layer.GetCount());
     EXPECT_FALSE(layer.IsUndoAvailable()) << "at the floor";
 }
@@ -217,13 +217,13 @@ TEST_F(DrawingLayerTest, ResizeRebuildsTheTargetsAndKeepsOperationsInTheirPlace)
     ASSERT_EQ(S_OK, layer.Resize(window.Target(), 200.0f, 150.0f, second.Target(), 1.0f, 2.0f, 2.0f, false));
     ASSERT_EQ(S_OK, layer.Push(Box(P(50, 50), P(100, 100)).Get()));
     ComPtr<ID2D1Bitmap> small;
-    ASSERT_EQ(S_OK, layer.GetBitmap(small.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, layer.GetBitmap(small.Out()));
     EXPECT_EQ(200.0f, small->GetSize().width);
 
     // Twice the working size: old / new = 0.5 on each axis.
     ASSERT_EQ(S_OK, layer.Resize(window.Target(), 400.0f, 300.0f, second.Target(), 2.0f, 0.5f, 0.5f, false));
     ComPtr<ID2D1Bitmap> large;
-    ASSERT_EQ(S_OK, layer.GetBitmap(large.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, layer.GetBitmap(large.Out()));
     EXPECT_EQ(400.0f, large->GetSize().width);
     EXPECT_EQ(300.0f, large->GetSize().height);
     EXPECT_EQ(kOpaqueRed, LayerPixel(150, 150));
@@ -236,7 +236,7 @@ TEST_F(DrawingLayerTest, FailedResizeLeavesNoTargetsUntilTheNextOneRedrawsEveryt
     ASSERT_EQ(S_OK, layer.Push(Box(P(100, 100), P(200, 200)).Get()));
     EXPECT_TRUE(FAILED(layer.Resize(window.Target(), 20000.0f, 300.0f, second.Target(), 1.0f, 1.0f, 1.0f, false)));
     ComPtr<ID2D1Bitmap> bitmap;
-    EXPECT_EQ(E_FAIL, layer.GetBitmap(bitmap.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(E_FAIL, layer.GetBitmap(bitmap.Out()));
     EXPECT_EQ(S_OK, layer.Push(Box(P(250, 100), P(350, 200), 0x0000FF).Get())) << "the list still changes";
     EXPECT_EQ(S_OK, layer.RedrawAll());
     EXPECT_EQ(2u, layer.GetCount());
@@ -250,12 +250,11 @@ TEST_F(DrawingLayerTest, DrawToRendersScaledAboutTheOriginAfterTheTargetsTransfo
 {
     ASSERT_EQ(S_OK, layer.Push(Box(P(100, 100), P(200, 200)).Get()));
     ComPtr<ID2D1BitmapRenderTarget> other;
-    ASSERT_EQ(S_OK, window.Target()->CreateCompatibleRenderTarget(D2D1::SizeF(400.0f, 300.0f),
-                                                                  other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, window.Target()->CreateCompatibleRenderTarget(D2D1::SizeF(400.0f, 300.0f), other.Out()));
     other->SetTransform(D2D1::Matrix3x2F::Translation(10.0f, 0.0f));
 
     ComPtr<ID2D1Bitmap> rendered;
-    ASSERT_EQ(S_OK, layer.DrawTo(other.Get(), rendered.ReleaseAndGetAddressOf(), 0.5f));
+    ASSERT_EQ(S_OK, layer.DrawTo(other.Get(), rendered.Out(), 0.5f));
     window.Show(rendered.Get());
     // (x + 10, y) x 0.5: the box covers (55, 50) to (105, 100).
     EXPECT_EQ(kOpaqueRed, window.Pixel(80, 75));
@@ -283,9 +282,9 @@ TEST_F(DrawingLayerTest, PicturesFollowTheTargetTheyAreDrawnInto)
     EXPECT_EQ(kOpaqueGreen, LayerPixel(150, 150));
 
     ComPtr<ID2D1BitmapRenderTarget> other;
-    ASSERT_EQ(S_OK, second.Target()->CreateCompatibleRenderTarget(other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, second.Target()->CreateCompatibleRenderTarget(other.Out()));
     ComPtr<ID2D1Bitmap> rendered;
-    ASSERT_EQ(S_OK, layer.DrawTo(other.Get(), rendered.ReleaseAndGetAddressOf(), 1.0f));
+    ASSERT_EQ(S_OK, layer.DrawTo(other.Get(), rendered.Out(), 1.0f));
     second.Show(rendered.Get());
     EXPECT_EQ(kOpaqueGreen, second.Pixel(150, 150)) << "its software-side picture";
 
@@ -305,10 +304,8 @@ TEST_F(DrawingLayerTest, CopiedSelectionDrawsItsSecondPictureElsewhereAndItsCrop
     const D2D1_BITMAP_PROPERTIES properties =
         D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
     ComPtr<ID2D1Bitmap> crop, copy;
-    ASSERT_EQ(S_OK, window.Target()->CreateBitmap(D2D1::SizeU(2, 2), bluePixels, 8, properties,
-                                                  crop.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, second.Target()->CreateBitmap(D2D1::SizeU(2, 2), greenPixels, 8, properties,
-                                                  copy.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, window.Target()->CreateBitmap(D2D1::SizeU(2, 2), bluePixels, 8, properties, crop.Out()));
+    ASSERT_EQ(S_OK, second.Target()->CreateBitmap(D2D1::SizeU(2, 2), greenPixels, 8, properties, copy.Out()));
     ComPtr<IDrawGeometryOperation> created = MakeOperation(DrawToolCreate, {}, window.Target());
     created->SetBitmap(crop.Get());
     created->SetBitmapAndPath(copy.Get(), L"C:\\crop.png");
@@ -319,9 +316,9 @@ TEST_F(DrawingLayerTest, CopiedSelectionDrawsItsSecondPictureElsewhereAndItsCrop
     EXPECT_EQ(kOpaqueBlue, LayerPixel(150, 150));
 
     ComPtr<ID2D1BitmapRenderTarget> other;
-    ASSERT_EQ(S_OK, second.Target()->CreateCompatibleRenderTarget(other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, second.Target()->CreateCompatibleRenderTarget(other.Out()));
     ComPtr<ID2D1Bitmap> rendered;
-    ASSERT_EQ(S_OK, layer.DrawTo(other.Get(), rendered.ReleaseAndGetAddressOf(), 1.0f));
+    ASSERT_EQ(S_OK, layer.DrawTo(other.Get(), rendered.Out(), 1.0f));
     second.Show(rendered.Get());
     EXPECT_EQ(kOpaqueGreen, second.Pixel(150, 150));
 

@@ -81,16 +81,16 @@ TEST_F(DrawingOperationTest, IdentityIsTheImageOperationAndTheOtherInterfaceIsRe
 {
     EXPECT_EQ(E_POINTER, CreateDrawGeometryOperation(nullptr));
     ComPtr<IImageOperation> identity;
-    ASSERT_EQ(S_OK, CreateDrawGeometryOperation(identity.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, CreateDrawGeometryOperation(identity.Out()));
 
     ComPtr<IUnknown> unknown;
-    ASSERT_EQ(S_OK, identity->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, identity->QueryInterface(IID_IUnknown, unknown.Out()));
     EXPECT_EQ(static_cast<IUnknown*>(identity.Get()), unknown.Get());
 
     ComPtr<IDrawGeometryOperation> drawing;
     ASSERT_EQ(S_OK, identity.As(drawing));
     ComPtr<IUnknown> back;
-    ASSERT_EQ(S_OK, drawing->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(back.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, drawing->QueryInterface(IID_IUnknown, back.Out()));
     EXPECT_EQ(unknown.Get(), back.Get()) << "every interface leads to the same identity";
 
     void* other = reinterpret_cast<void*>(1);
@@ -544,13 +544,12 @@ RECT ReferenceTextInk(const wchar_t* text, float size, const D2D1_RECT_F& box)
 {
     PixelTarget reference(400, 300);
     ComPtr<IDWriteFactory> factory;
-    EXPECT_EQ(S_OK, GetDWriteFactory(factory.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, GetDWriteFactory(factory.Out()));
     ComPtr<IDWriteTextFormat> format;
-    EXPECT_EQ(S_OK,
-              factory->CreateTextFormat(L"Calibri", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                        DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", format.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, factory->CreateTextFormat(L"Calibri", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                              DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", format.Out()));
     ComPtr<ID2D1SolidColorBrush> brush;
-    reference.Target()->CreateSolidColorBrush(D2D1::ColorF(0x0000FF), brush.ReleaseAndGetAddressOf());
+    reference.Target()->CreateSolidColorBrush(D2D1::ColorF(0x0000FF), brush.Out());
     reference.Target()->BeginDraw();
     reference.Target()->DrawText(text, static_cast<UINT32>(wcslen(text)), format.Get(), box, brush.Get());
     EXPECT_EQ(S_OK, reference.Target()->EndDraw());
@@ -565,7 +564,7 @@ bool SameRect(const RECT& a, const RECT& b)
 float DesktopDpiX()
 {
     ComPtr<ID2D1Factory> factory;
-    EXPECT_EQ(S_OK, GetD2DFactory(factory.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, GetD2DFactory(factory.Out()));
     float x = 0.0f, y = 0.0f;
     factory->GetDesktopDpi(&x, &y);
     return x;
@@ -778,10 +777,8 @@ TEST_F(DrawingOperationTest, CopiedSelectionDrawsTheCroppedOrTheSecondPicture)
     const UINT32 greenPixels[4] = {kOpaqueGreen, kOpaqueGreen, kOpaqueGreen, kOpaqueGreen};
     const D2D1_BITMAP_PROPERTIES properties =
         D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-    ASSERT_EQ(S_OK, canvas.Target()->CreateBitmap(D2D1::SizeU(2, 2), bluePixels, 8, properties,
-                                                  blue.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, canvas.Target()->CreateBitmap(D2D1::SizeU(2, 2), greenPixels, 8, properties,
-                                                  green.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, canvas.Target()->CreateBitmap(D2D1::SizeU(2, 2), bluePixels, 8, properties, blue.Out()));
+    ASSERT_EQ(S_OK, canvas.Target()->CreateBitmap(D2D1::SizeU(2, 2), greenPixels, 8, properties, green.Out()));
 
     ComPtr<IDrawGeometryOperation> copy = MakeOperation(DrawToolCreate, {}, canvas.Target());
     copy->SetBitmap(blue.Get());
@@ -798,7 +795,7 @@ TEST_F(DrawingOperationTest, CopiedSelectionDrawsTheCroppedOrTheSecondPicture)
 
     // The cropped picture is handed out with a reference of its own.
     ComPtr<ID2D1Bitmap> out;
-    ASSERT_EQ(S_OK, copy->GetBitmap(out.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, copy->GetBitmap(out.Out()));
     EXPECT_EQ(blue.Get(), out.Get());
     blue->AddRef();
     const ULONG held = blue->Release();

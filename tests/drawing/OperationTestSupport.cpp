@@ -70,7 +70,7 @@ ComPtr<IDrawGeometryOperation> MakeOperation(DrawTool type, std::initializer_lis
                                              UINT32 fillRgb, float scale)
 {
     ComPtr<IImageOperation> identity;
-    EXPECT_EQ(S_OK, CreateDrawGeometryOperation(identity.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, CreateDrawGeometryOperation(identity.Out()));
     ComPtr<IDrawGeometryOperation> operation;
     EXPECT_EQ(S_OK, identity.As(operation));
     if (!operation) return operation;
@@ -86,7 +86,7 @@ ComPtr<IDrawGeometryOperation> MakeOperation(DrawTool type, std::initializer_lis
 ComPtr<IImageOperation> IdentityOf(IDrawGeometryOperation* operation)
 {
     ComPtr<IImageOperation> identity;
-    EXPECT_EQ(S_OK, QueryInterfaceAs(operation, identity));
+    EXPECT_EQ(S_OK, ComPtr<IDrawGeometryOperation>(operation).As(identity));
     return identity;
 }
 

@@ -11,10 +11,8 @@ TEST(SharedEditedText, StartsAsTextAndEveryEditorEditsTheSameText)
     ComPtr<TextEditor> live;
     ComPtr<TextEditor> drawing;
     // The initial text passed in is not what an editor shows: all show the shared text.
-    ASSERT_EQ(S_OK, TextEditor::Create(window.Handle(), L"ignored", format.Get(), DWrite().Get(),
-                                       live.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK,
-              TextEditor::Create(window.Handle(), L"", format.Get(), DWrite().Get(), drawing.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, TextEditor::Create(window.Handle(), L"ignored", format.Get(), DWrite().Get(), live.Out()));
+    ASSERT_EQ(S_OK, TextEditor::Create(window.Handle(), L"", format.Get(), DWrite().Get(), drawing.Out()));
     EXPECT_EQ(L"Text", TextOf(live.Get()));
     EXPECT_EQ(L"Text", TextOf(drawing.Get()));
 

@@ -31,11 +31,10 @@ protected:
     void SetUp() override
     {
         m_format = MakeFormat(20.0f);
-        ASSERT_EQ(S_OK, TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(),
-                                           m_editor.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), m_editor.Out()));
         // As the surface does: the whole text black.
         ComPtr<DrawingEffect> black;
-        ASSERT_EQ(S_OK, DrawingEffect::Create(kBlack, black.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, DrawingEffect::Create(kBlack, black.Out()));
         ASSERT_EQ(S_OK, m_editor->SetTextDrawingEffect(black.Get()));
         ASSERT_EQ(S_OK, m_editor->SetPosition(10.0f, 20.0f, 400.0f, 200.0f, true));
     }
@@ -81,7 +80,7 @@ TestWindow* TextEditorTest::s_window = nullptr;
 UINT32 EffectColorAt(IDWriteTextLayout* layout, UINT32 position)
 {
     ComPtr<IUnknown> effect;
-    layout->GetDrawingEffect(position, effect.ReleaseAndGetAddressOf(), nullptr);
+    layout->GetDrawingEffect(position, effect.Out(), nullptr);
     const DrawingEffect* drawingEffect = DrawingEffect::FromUnknown(effect.Get());
     return drawingEffect ? drawingEffect->GetColor() : 0;
 }
@@ -430,8 +429,7 @@ TEST_F(TextEditorTest, EditorsOnTwoThreadsNeverSeeTheTextHalfChanged)
 {
     TypeText(Editor(), L"");
     ComPtr<TextEditor> other;
-    ASSERT_EQ(S_OK,
-              TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.Out()));
     std::atomic<bool> typing{true};
     std::thread layoutPasses([&] {
         // Another surface's layout passes rebuild its layout from the same text meanwhile.
@@ -586,8 +584,7 @@ TEST_F(TextEditorTest, PendingSelectAllCoversTextChangedByAnotherSurface)
     Editor()->Reset();
     // Meanwhile the user typed on another surface.
     ComPtr<TextEditor> other;
-    ASSERT_EQ(S_OK,
-              TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, TextEditor::Create(Window(), L"Text", m_format.Get(), DWrite().Get(), other.Out()));
     ASSERT_EQ(S_OK, other->SetPosition(0.0f, 0.0f, 300.0f, 100.0f, true));
     other->SetSelection(SelectionMode::Last, 0, false);
     ASSERT_EQ(S_OK, other->OnChar(L'd'));
@@ -720,9 +717,8 @@ protected:
         TextEditorTest::SetUp();
         ASSERT_EQ(S_OK, m_bitmap.Create(420, 240));
         ComPtr<ID2D1Factory> d2d;
-        ASSERT_EQ(S_OK, GetD2DFactory(d2d.ReleaseAndGetAddressOf()));
-        ASSERT_EQ(S_OK, CreateTextRenderTarget(d2d.Get(), DWrite().Get(), m_bitmap.Target(), Window(),
-                                               m_target.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, GetD2DFactory(d2d.Out()));
+        ASSERT_EQ(S_OK, CreateTextRenderTarget(d2d.Get(), DWrite().Get(), m_bitmap.Target(), Window(), m_target.Out()));
         Editor()->SetRenderTarget(m_target.Get());
     }
 

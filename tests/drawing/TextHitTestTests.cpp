@@ -26,7 +26,7 @@ protected:
         const std::wstring text = L"Hello\r\nWide world";
         ComPtr<IDWriteTextFormat> format = MakeFormat(24.0f);
         ASSERT_EQ(S_OK, DWrite()->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), format.Get(), 400.0f,
-                                                   200.0f, m_layout.ReleaseAndGetAddressOf()));
+                                                   200.0f, m_layout.Out()));
         m_length = static_cast<UINT32>(text.size());
 
         UINT32 count = 0;

@@ -27,27 +27,27 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(S_OK, m_bitmap.Create(240, 100));
-        ASSERT_EQ(S_OK, GetD2DFactory(m_d2d.ReleaseAndGetAddressOf()));
-        ASSERT_EQ(S_OK, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), m_bitmap.Target(), Window(),
-                                               m_target.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, GetD2DFactory(m_d2d.Out()));
+        ASSERT_EQ(S_OK,
+                  CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), m_bitmap.Target(), Window(), m_target.Out()));
     }
 
     ComPtr<IDWriteTextLayout> Layout(const wchar_t* text, float size)
     {
         ComPtr<IDWriteTextFormat> format;
-        EXPECT_EQ(S_OK, DWrite()->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_BLACK,
-                                                   DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, size, L"en-us",
-                                                   format.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(S_OK,
+                  DWrite()->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_BLACK, DWRITE_FONT_STYLE_NORMAL,
+                                             DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", format.Out()));
         ComPtr<IDWriteTextLayout> layout;
         EXPECT_EQ(S_OK, DWrite()->CreateTextLayout(text, static_cast<UINT32>(wcslen(text)), format.Get(), 240.0f,
-                                                   100.0f, layout.ReleaseAndGetAddressOf()));
+                                                   100.0f, layout.Out()));
         return layout;
     }
 
     static ComPtr<DrawingEffect> Effect(UINT32 color)
     {
         ComPtr<DrawingEffect> effect;
-        EXPECT_EQ(S_OK, DrawingEffect::Create(color, effect.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(S_OK, DrawingEffect::Create(color, effect.Out()));
         return effect;
     }
 
@@ -139,7 +139,7 @@ TEST_F(TextRenderTargetTest, TextWithoutAnEffectDrawsNothingUnlessTheContextGive
 TEST_F(TextRenderTargetTest, AGlyphRunWithoutAnEffectFails)
 {
     ComPtr<IDWriteFontCollection> fonts;
-    ASSERT_EQ(S_OK, DWrite()->GetSystemFontCollection(fonts.ReleaseAndGetAddressOf(), FALSE));
+    ASSERT_EQ(S_OK, DWrite()->GetSystemFontCollection(fonts.Out(), FALSE));
     UINT32 index = 0;
     BOOL exists = FALSE;
     ASSERT_EQ(S_OK, fonts->FindFamilyName(L"Arial", &index, &exists));
@@ -147,10 +147,10 @@ TEST_F(TextRenderTargetTest, AGlyphRunWithoutAnEffectFails)
     ComPtr<IDWriteFontFamily> family;
     ComPtr<IDWriteFont> font;
     ComPtr<IDWriteFontFace> face;
-    ASSERT_EQ(S_OK, fonts->GetFontFamily(index, family.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, fonts->GetFontFamily(index, family.Out()));
     ASSERT_EQ(S_OK, family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_BLACK, DWRITE_FONT_STRETCH_NORMAL,
-                                                 DWRITE_FONT_STYLE_NORMAL, font.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, font->CreateFontFace(face.ReleaseAndGetAddressOf()));
+                                                 DWRITE_FONT_STYLE_NORMAL, font.Out()));
+    ASSERT_EQ(S_OK, font->CreateFontFace(face.Out()));
     const UINT32 codePoint = L'M';
     UINT16 glyph = 0;
     ASSERT_EQ(S_OK, face->GetGlyphIndices(&codePoint, 1, &glyph));
@@ -271,13 +271,12 @@ TEST_F(TextRenderTargetTest, FrameOperationsAndImagesDrawOnTheTarget)
 {
     // A 4 x 2 image: left half blue, right half opaque red.
     ComPtr<IWICImagingFactory> wic;
-    ASSERT_EQ(S_OK, GetWicFactory(wic.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetWicFactory(wic.Out()));
     const UINT32 pixels[8] = {0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000,
                               0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000};
     ComPtr<IWICBitmap> image;
     ASSERT_EQ(S_OK, wic->CreateBitmapFromMemory(4, 2, GUID_WICPixelFormat32bppBGRA, 16, sizeof(pixels),
-                                                reinterpret_cast<BYTE*>(const_cast<UINT32*>(pixels)),
-                                                image.ReleaseAndGetAddressOf()));
+                                                reinterpret_cast<BYTE*>(const_cast<UINT32*>(pixels)), image.Out()));
 
     m_bitmap.Target()->SetTransform(D2D1::Matrix3x2F::Translation(50.0f, 50.0f));
     ASSERT_EQ(S_OK, m_target->BeginDraw());
@@ -324,12 +323,11 @@ TEST_F(TextRenderTargetTest, CreationSetsTheMonitorsParametersAndInvalidatesWith
     BitmapTarget bitmap;
     ASSERT_EQ(S_OK, bitmap.Create(16, 16));
     ComPtr<IDWriteRenderingParams> before;
-    bitmap.Target()->GetTextRenderingParams(before.ReleaseAndGetAddressOf());
+    bitmap.Target()->GetTextRenderingParams(before.Out());
     ComPtr<TextRenderTarget> target;
-    ASSERT_EQ(S_OK, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), bitmap.Target(), Window(),
-                                           target.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), bitmap.Target(), Window(), target.Out()));
     ComPtr<IDWriteRenderingParams> after;
-    bitmap.Target()->GetTextRenderingParams(after.ReleaseAndGetAddressOf());
+    bitmap.Target()->GetTextRenderingParams(after.Out());
     EXPECT_TRUE(after);
     EXPECT_NE(before.Get(), after.Get());
 
@@ -351,8 +349,7 @@ TEST_F(TextRenderTargetTest, CreationRefusesMissingPieces)
 {
     ComPtr<TextRenderTarget> target;
     EXPECT_EQ(E_POINTER, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), m_bitmap.Target(), nullptr, nullptr));
-    EXPECT_EQ(E_INVALIDARG,
-              CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), nullptr, Window(), target.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(E_INVALIDARG, CreateTextRenderTarget(m_d2d.Get(), DWrite().Get(), nullptr, Window(), target.Out()));
     EXPECT_FALSE(target);
 }
 
@@ -365,7 +362,7 @@ TEST(FloorFloat, RoundsDown)
 TEST(DrawingEffectObject, HoldsItsColourAndAnswersIUnknownAndItsOwnId)
 {
     ComPtr<DrawingEffect> effect;
-    ASSERT_EQ(S_OK, DrawingEffect::Create(0x8087CEFA, effect.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, DrawingEffect::Create(0x8087CEFA, effect.Out()));
     EXPECT_EQ(0x8087CEFAu, effect->GetColor());
     ComPtr<IUnknown> unknown;
     ASSERT_EQ(S_OK, effect.As(unknown));

@@ -63,16 +63,15 @@ void TestWindow::ResetEraseCount()
 ComPtr<IDWriteFactory> DWrite()
 {
     ComPtr<IDWriteFactory> factory;
-    EXPECT_EQ(S_OK, GetDWriteFactory(factory.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, GetDWriteFactory(factory.Out()));
     return factory;
 }
 
 ComPtr<IDWriteTextFormat> MakeFormat(float size, PCWSTR family)
 {
     ComPtr<IDWriteTextFormat> format;
-    EXPECT_EQ(S_OK,
-              DWrite()->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                         DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", format.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(S_OK, DWrite()->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                               DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", format.Out()));
     return format;
 }
 

@@ -119,7 +119,7 @@ class AudioEnumeratorTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(S_OK, SharedObject<RecordingAudioListener>::Create(m_listener.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, SharedObject<RecordingAudioListener>::Create(m_listener.Out()));
         ASSERT_EQ(S_OK, GetAudioEnumerator()->AddListener(m_listener.Get()));
     }
     void TearDown() override
@@ -156,23 +156,22 @@ std::wstring EndpointId(EDataFlow flow, const wchar_t* name)
 {
     ComPtr<IMMDeviceEnumerator> enumerator;
     CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                     reinterpret_cast<void**>(enumerator.ReleaseAndGetAddressOf()));
+                     enumerator.Out());
     ComPtr<IMMDeviceCollection> collection;
-    if (!enumerator ||
-        FAILED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, collection.ReleaseAndGetAddressOf()))) {
+    if (!enumerator || FAILED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, collection.Out()))) {
         return std::wstring();
     }
     UINT count = 0;
     collection->GetCount(&count);
     for (UINT i = 0; i < count; ++i) {
         ComPtr<IMMDevice> device;
-        collection->Item(i, device.ReleaseAndGetAddressOf());
+        collection->Item(i, device.Out());
         LPWSTR id = nullptr;
         device->GetId(&id);
         std::wstring text = id ? id : L"";
         CoTaskMemFree(id);
         ComPtr<IPropertyStore> properties;
-        device->OpenPropertyStore(STGM_READ, properties.ReleaseAndGetAddressOf());
+        device->OpenPropertyStore(STGM_READ, properties.Out());
         const PROPERTYKEY friendlyName = {
             {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
         PROPVARIANT value;
@@ -225,17 +224,16 @@ std::vector<std::wstring> CoreAudioCaptureNames()
     std::vector<std::wstring> names;
     ComPtr<IMMDeviceEnumerator> enumerator;
     CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                     reinterpret_cast<void**>(enumerator.ReleaseAndGetAddressOf()));
+                     enumerator.Out());
     ComPtr<IMMDeviceCollection> collection;
-    if (!enumerator ||
-        FAILED(enumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.ReleaseAndGetAddressOf()))) {
+    if (!enumerator || FAILED(enumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.Out()))) {
         return names;
     }
     UINT count = 0;
     collection->GetCount(&count);
     for (UINT i = 0; i < count; ++i) {
         ComPtr<IMMDevice> device;
-        collection->Item(i, device.ReleaseAndGetAddressOf());
+        collection->Item(i, device.Out());
         LPWSTR id = nullptr;
         device->GetId(&id);
         for (const wchar_t* name : {kDocumentCameraName, kDefaultName}) {
@@ -312,9 +310,9 @@ TEST(AudioEnumerator, DevicesListTheFormatsOfTheirSource)
 
     // Every creation is a new source of the endpoint, describing its format.
     ComPtr<IMFMediaSource> source;
-    ASSERT_EQ(S_OK, device->CreateMediaSource(source.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, device->CreateMediaSource(source.Out()));
     ComPtr<IMFPresentationDescriptor> presentation;
-    ASSERT_EQ(S_OK, source->CreatePresentationDescriptor(presentation.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, source->CreatePresentationDescriptor(presentation.Out()));
     DWORD streams = 0;
     EXPECT_EQ(S_OK, presentation->GetStreamDescriptorCount(&streams));
     EXPECT_EQ(1u, streams);

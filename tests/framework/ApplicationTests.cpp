@@ -63,12 +63,12 @@ class ApplicationTest : public testing::Test
 protected:
     void TearDown() override { Close(); }
 
-    HRESULT Create() { return SharedObject<WindowApplication>::Create(app.ReleaseAndGetAddressOf()); }
+    HRESULT Create() { return SharedObject<WindowApplication>::Create(app.Out()); }
 
     ComPtr<IWindow> MainWindow()
     {
         ComPtr<IWindow> window;
-        if (app) app->GetMainWindow(window.ReleaseAndGetAddressOf());
+        if (app) app->GetMainWindow(window.Out());
         return window;
     }
 
@@ -113,11 +113,11 @@ TEST_F(ApplicationTest, OpensTheMainWindowCentredOnTheTestScreen)
 
     // The application handles its own main window and holds the process-wide factory.
     ComPtr<IWindowMessageHandler> handler, own;
-    window->GetMessageHandler(handler.ReleaseAndGetAddressOf());
+    window->GetMessageHandler(handler.Out());
     app.As(own);
     EXPECT_EQ(own.Get(), handler.Get());
     ComPtr<IWindowFactory> factory;
-    ASSERT_EQ(S_OK, app->GetWindowFactory(factory.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, app->GetWindowFactory(factory.Out()));
     EXPECT_EQ(Factory().Get(), factory.Get());
 
     // Its identity is the application interface; its list holds all three.
@@ -129,11 +129,11 @@ TEST_F(ApplicationTest, OpensTheMainWindowCentredOnTheTestScreen)
 
     // Both members can be replaced.
     ComPtr<IWindow> other;
-    ASSERT_EQ(S_OK, SharedObject<Window>::Create(other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<Window>::Create(other.Out()));
     EXPECT_EQ(S_OK, app->SetMainWindow(other.Get()));
     EXPECT_EQ(other.Get(), MainWindow().Get());
     EXPECT_EQ(S_OK, app->SetWindowFactory(nullptr));
-    app->GetWindowFactory(factory.ReleaseAndGetAddressOf());
+    app->GetWindowFactory(factory.Out());
     EXPECT_FALSE(factory);
     app->SetMainWindow(window.Get());
 }
@@ -195,7 +195,7 @@ TEST_F(ApplicationTest, TheMessageLoopEndsWhenTheMainWindowIsDestroyed)
 
     // The window let go of its handler; the application keeps its window object.
     ComPtr<IWindowMessageHandler> handler;
-    MainWindow()->GetMessageHandler(handler.ReleaseAndGetAddressOf());
+    MainWindow()->GetMessageHandler(handler.Out());
     EXPECT_FALSE(handler);
 }
 
@@ -229,7 +229,7 @@ public:
 ComPtr<IWindow> ChildWith(IWindowMessageHandler* handler)
 {
     ComPtr<IWindow> window;
-    SharedObject<Window>::Create(window.ReleaseAndGetAddressOf());
+    SharedObject<Window>::Create(window.Out());
     window->SetMessageHandler(handler);
     return window;
 }
@@ -247,7 +247,7 @@ struct MadeLayoutChild
 MadeLayoutChild MakeLayoutChild(HRESULT answer)
 {
     MadeLayoutChild child;
-    SharedObject<LayoutChild>::Create(child.handler.ReleaseAndGetAddressOf());
+    SharedObject<LayoutChild>::Create(child.handler.Out());
     child.object = static_cast<LayoutChild*>(child.handler.Get());
     child.object->answer = answer;
     return child;
@@ -257,7 +257,7 @@ MadeLayoutChild MakeLayoutChild(HRESULT answer)
 TEST(WindowLayout, KeepsItsChildrenInInsertionOrder)
 {
     ComPtr<IWindowLayout> layout;
-    ASSERT_EQ(S_OK, SharedObject<WindowLayout>::Create(layout.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<WindowLayout>::Create(layout.Out()));
     UINT count = 99;
     ASSERT_EQ(S_OK, layout->GetChildWindowCount(&count));
     EXPECT_EQ(0u, count);
@@ -267,7 +267,7 @@ TEST(WindowLayout, KeepsItsChildrenInInsertionOrder)
     ComPtr<IWindow> main = ChildWith(nullptr);
     EXPECT_EQ(S_OK, layout->SetMainWindow(main.Get()));
     ComPtr<IWindow> gotMain;
-    layout->GetMainWindow(gotMain.ReleaseAndGetAddressOf());
+    layout->GetMainWindow(gotMain.Out());
     EXPECT_EQ(main.Get(), gotMain.Get());
 
     std::vector<ComPtr<IWindow>> windows;
@@ -281,7 +281,7 @@ TEST(WindowLayout, KeepsItsChildrenInInsertionOrder)
     EXPECT_EQ(7u, count);
     for (UINT i = 0; i < 7; ++i) {
         ComPtr<IWindow> child;
-        ASSERT_EQ(S_OK, layout->GetChildWindow(i, child.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, layout->GetChildWindow(i, child.Out()));
         EXPECT_EQ(windows[i].Get(), child.Get());
     }
     IWindow* outOfRange = reinterpret_cast<IWindow*>(1);
@@ -293,7 +293,7 @@ TEST(WindowLayout, KeepsItsChildrenInInsertionOrder)
 TEST(WindowLayout, FinalizeWalksPastFailuresAndReturnsTheLastResult)
 {
     ComPtr<IWindowLayout> layout;
-    ASSERT_EQ(S_OK, SharedObject<WindowLayout>::Create(layout.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<WindowLayout>::Create(layout.Out()));
     g_finalizeOrder = 0;
 
     MadeLayoutChild failing = MakeLayoutChild(E_FAIL);

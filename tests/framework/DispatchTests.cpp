@@ -22,8 +22,7 @@ protected:
     {
         handler = MakeHandler();
         ASSERT_NE(nullptr, Stage());
-        ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 400, 300, handler.Get(), Stage(),
-                                                        window.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 400, 300, handler.Get(), Stage(), window.Out()));
         hwnd = HwndOf(window.Get());
         SetForegroundWindow(HwndOf(Stage()));
         PumpMessages();
@@ -38,7 +37,7 @@ protected:
     ComPtr<IWindow> Child(RecordingHandler* childHandler, int x, int y, UINT w, UINT h)
     {
         ComPtr<IWindow> child;
-        Factory()->CreateStandardWindow(x, y, w, h, childHandler, window.Get(), child.ReleaseAndGetAddressOf());
+        Factory()->CreateStandardWindow(x, y, w, h, childHandler, window.Get(), child.Out());
         return child;
     }
 
@@ -396,8 +395,7 @@ TEST_F(GestureTest, TheDistanceStartsAtOneForTheWholeProcess)
     ComPtr<RecordingHandler> other = MakeHandler();
     other->answers["zoom"] = S_OK;
     ComPtr<IWindow> otherWindow;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, other.Get(), window.Get(),
-                                                    otherWindow.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, other.Get(), window.Get(), otherWindow.Out()));
     const auto handle = reinterpret_cast<HGESTUREINFO>(0x2000);
     GESTUREINFO info{};
     info.cbSize = sizeof(info);
@@ -441,8 +439,7 @@ TEST(DialogDispatch, ACaptionedDialogHitTestsItsCaptionAndKeepsUnhandledMessages
 {
     ComPtr<RecordingHandler> handler = MakeHandler();
     ComPtr<IWindow> dialog;
-    ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CAPTIONED, handler.Get(), nullptr,
-                                                  dialog.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CAPTIONED, handler.Get(), nullptr, dialog.Out()));
     const HWND hwnd = HwndOf(dialog.Get());
     DestroyAtEnd cleanup(hwnd);
     ASSERT_NE(nullptr, hwnd);
@@ -481,7 +478,7 @@ TEST(DialogDispatch, ACaptionedDialogHitTestsItsCaptionAndKeepsUnhandledMessages
     DestroyWindow(hwnd);
     EXPECT_EQ(1u, handler->Count("destroy"));
     ComPtr<IWindowMessageHandler> after;
-    dialog->GetMessageHandler(after.ReleaseAndGetAddressOf());
+    dialog->GetMessageHandler(after.Out());
     EXPECT_FALSE(after);
     EXPECT_EQ(0, GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
@@ -489,14 +486,13 @@ TEST(DialogDispatch, ACaptionedDialogHitTestsItsCaptionAndKeepsUnhandledMessages
 TEST(DialogDispatch, ACaptionlessChildDialogPassesComboSelectionToOnCommand)
 {
     ComPtr<IWindow> parent;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 400, 300, nullptr, Stage(), parent.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 400, 300, nullptr, Stage(), parent.Out()));
     DestroyAtEnd cleanup(HwndOf(parent.Get()));
 
     ComPtr<RecordingHandler> handler = MakeHandler();
     handler->answers["command"] = S_OK;
     ComPtr<IWindow> dialog;
-    ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CHILD, handler.Get(), parent.Get(),
-                                                  dialog.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CHILD, handler.Get(), parent.Get(), dialog.Out()));
     const HWND hwnd = HwndOf(dialog.Get());
     EXPECT_EQ(HwndOf(parent.Get()), GetParent(hwnd));
     EXPECT_EQ(0, GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION);

@@ -160,7 +160,7 @@ inline ComPtr<RecordingHandler> MakeHandler()
 inline ComPtr<IWindowFactory> Factory()
 {
     ComPtr<IWindowFactory> factory;
-    GetWindowFactory(factory.ReleaseAndGetAddressOf());
+    GetWindowFactory(factory.Out());
     return factory;
 }
 
@@ -178,7 +178,7 @@ inline IWindow* Stage()
 {
     static IWindow* const stage = [] {
         ComPtr<IWindow> window;
-        Factory()->CreateStandardWindow(100, 100, 500, 400, nullptr, nullptr, window.ReleaseAndGetAddressOf());
+        Factory()->CreateStandardWindow(100, 100, 500, 400, nullptr, nullptr, window.Out());
         if (window) window->Show(true);
         return window.Detach();
     }();

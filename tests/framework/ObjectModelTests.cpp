@@ -103,15 +103,14 @@ TEST_F(ObjectModel, CreateWithoutSecondPhaseHandsOutOneReference)
 TEST_F(ObjectModel, IdentityIsTheFirstEntryOfTheList)
 {
     ComPtr<ITestSecond> second;
-    ASSERT_EQ(S_OK, SharedObject<TwoPhase>::Create(second.ReleaseAndGetAddressOf(), S_OK));
+    ASSERT_EQ(S_OK, SharedObject<TwoPhase>::Create(second.Out(), S_OK));
     EXPECT_EQ(1, g_initializeCalls);
 
     ComPtr<IUnknown> viaSecond, identityFromBase;
     ComPtr<ITestBase> base;
-    ASSERT_EQ(S_OK, second->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(viaSecond.ReleaseAndGetAddressOf())));
-    ASSERT_EQ(S_OK, QueryInterfaceAs(second, base));
-    ASSERT_EQ(S_OK,
-              base->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identityFromBase.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, second->QueryInterface(IID_IUnknown, viaSecond.Out()));
+    ASSERT_EQ(S_OK, second.As(base));
+    ASSERT_EQ(S_OK, base->QueryInterface(IID_IUnknown, identityFromBase.Out()));
     EXPECT_EQ(static_cast<IUnknown*>(second.Get()), viaSecond.Get());
     EXPECT_EQ(viaSecond.Get(), identityFromBase.Get());
     EXPECT_EQ(3, base->FromBase());
@@ -121,7 +120,7 @@ TEST_F(ObjectModel, IdentityIsTheFirstEntryOfTheList)
 TEST_F(ObjectModel, UnlistedInterfaceAndNullOutPointer)
 {
     ComPtr<ITestFirst> first;
-    ASSERT_EQ(S_OK, SharedObject<Plain>::Create(first.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<Plain>::Create(first.Out()));
 
     void* out = reinterpret_cast<void*>(0x1234);
     EXPECT_EQ(E_NOINTERFACE, first->QueryInterface(__uuidof(ITestUnlisted), &out));
@@ -143,14 +142,14 @@ TEST_F(ObjectModel, FailingInitializeLeavesNothingAlive)
 TEST_F(ObjectModel, ReferencesFromManyThreads)
 {
     ComPtr<ITestFirst> first;
-    ASSERT_EQ(S_OK, SharedObject<Plain>::Create(first.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<Plain>::Create(first.Out()));
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([p = first.Get()] {
             for (int i = 0; i < 10000; ++i) {
                 ComPtr<ITestFirst> copy(p);
                 ComPtr<ITestSecond> other;
-                QueryInterfaceAs(copy, other);
+                copy.As(other);
             }
         });
     }
@@ -181,7 +180,7 @@ TEST_F(ObjectModel, ComPtrOwnsExactlyOneReference)
         EXPECT_EQ(raw, copied);
         copied->Release();
 
-        a.ReleaseAndGetAddressOf();
+        a.Out();
         EXPECT_EQ(2u, RefCount(raw));
     }
     EXPECT_EQ(1u, RefCount(raw));
@@ -227,10 +226,10 @@ TEST_F(ObjectModel, ComBaseWalksItsChain)
     self->Release();
 
     ComPtr<ITestSecond> second;
-    ASSERT_EQ(S_OK, QueryInterfaceAs(first, second));
+    ASSERT_EQ(S_OK, first.As(second));
     EXPECT_EQ(2, second->Second());
     ComPtr<IUnknown> identity;
-    ASSERT_EQ(S_OK, second->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, second->QueryInterface(IID_IUnknown, identity.Out()));
     EXPECT_EQ(static_cast<IUnknown*>(first.Get()), identity.Get());
 
     out = reinterpret_cast<void*>(0x1234);

@@ -17,7 +17,7 @@ struct TopLevel
 
     explicit TopLevel(IWindowMessageHandler* handler = nullptr, int x = 100, int y = 100, UINT w = 400, UINT h = 300)
     {
-        Factory()->CreateStandardWindow(x, y, w, h, handler, nullptr, window.ReleaseAndGetAddressOf());
+        Factory()->CreateStandardWindow(x, y, w, h, handler, nullptr, window.Out());
         hwnd = HwndOf(window.Get());
     }
     ~TopLevel()
@@ -44,8 +44,8 @@ int CountChildren(HWND parent)
 TEST(WindowFactory, IsOneProcessWideObject)
 {
     ComPtr<IWindowFactory> first, second;
-    ASSERT_EQ(S_OK, GetWindowFactory(first.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, GetWindowFactory(second.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetWindowFactory(first.Out()));
+    ASSERT_EQ(S_OK, GetWindowFactory(second.Out()));
     EXPECT_EQ(first.Get(), second.Get());
     EXPECT_EQ(E_POINTER, GetWindowFactory(nullptr));
 }
@@ -76,9 +76,9 @@ TEST(WindowFactory, RegistersTheProgramsWindowClassAtTheFirstWindow)
 
     // A second factory finds the class registered and still makes windows of it.
     ComPtr<IWindowFactory> other;
-    ASSERT_EQ(S_OK, SharedObject<WindowFactory>::Create(other.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<WindowFactory>::Create(other.Out()));
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, other->CreateWindowWithoutHandler(0, 0, 10, 10, top.window.Get(), window.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, other->CreateWindowWithoutHandler(0, 0, 10, 10, top.window.Get(), window.Out()));
     EXPECT_EQ(1, CountChildren(top.hwnd));
 }
 
@@ -91,8 +91,7 @@ TEST(WindowFactory, ChildAndTopLevelStyles)
     EXPECT_EQ(0x02CF0000u, kTopLevelWindowStyle);
 
     ComPtr<IWindow> child;
-    ASSERT_EQ(S_OK,
-              Factory()->CreateWindowWithoutHandler(10, 20, 30, 40, top.window.Get(), child.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(10, 20, 30, 40, top.window.Get(), child.Out()));
     const HWND childHwnd = HwndOf(child.Get());
     EXPECT_EQ(0x56000000u, static_cast<DWORD>(GetWindowLongPtrW(childHwnd, GWL_STYLE)));
     EXPECT_EQ(top.hwnd, GetParent(childHwnd));
@@ -109,7 +108,7 @@ TEST(WindowFactory, ChildAndTopLevelStyles)
 
     ComPtr<IWindow> styled;
     ASSERT_EQ(S_OK, Factory()->CreateWindowWithStyle(0, 0, 5, 5, nullptr, top.window.Get(), WS_CHILD | WS_DISABLED,
-                                                     styled.ReleaseAndGetAddressOf()));
+                                                     styled.Out()));
     EXPECT_EQ(static_cast<DWORD>(WS_CHILD | WS_DISABLED),
               static_cast<DWORD>(GetWindowLongPtrW(HwndOf(styled.Get()), GWL_STYLE)));
 }
@@ -128,7 +127,7 @@ TEST(WindowFactory, TheHandlerSeesCreateBeforeCreationReturns)
     EXPECT_EQ(top.window.Get(), handler->StoredWindow().Get());
 
     ComPtr<IWindowMessageHandler> held;
-    ASSERT_EQ(S_OK, top.window->GetMessageHandler(held.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, top.window->GetMessageHandler(held.Out()));
     EXPECT_EQ(static_cast<IWindowMessageHandler*>(handler.Get()), held.Get());
     EXPECT_EQ(reinterpret_cast<LONG_PTR>(top.window.Get()), GetWindowLongPtrW(top.hwnd, GWLP_USERDATA));
 }
@@ -156,8 +155,7 @@ TEST(WindowFactory, ARefusedCreateGivesAFailureAndNoWindow)
     ComPtr<RecordingHandler> handler = MakeHandler();
     handler->answers["create"] = E_FAIL;
     ComPtr<IWindow> window;
-    EXPECT_TRUE(
-        FAILED(Factory()->CreateStandardWindow(0, 0, 20, 20, handler.Get(), nullptr, window.ReleaseAndGetAddressOf())));
+    EXPECT_TRUE(FAILED(Factory()->CreateStandardWindow(0, 0, 20, 20, handler.Get(), nullptr, window.Out())));
     EXPECT_FALSE(window);
 
     // E_NOTIMPL and S_FALSE are no refusal.
@@ -165,8 +163,7 @@ TEST(WindowFactory, ARefusedCreateGivesAFailureAndNoWindow)
         ComPtr<RecordingHandler> accepting = MakeHandler();
         accepting->answers["create"] = answer;
         ComPtr<IWindow> child;
-        EXPECT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 20, 20, accepting.Get(), top.window.Get(),
-                                                        child.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 20, 20, accepting.Get(), top.window.Get(), child.Out()));
         EXPECT_TRUE(child);
     }
 }
@@ -176,7 +173,7 @@ TEST(WindowFactory, AWindowWithoutHandlerIsBoundAndUsesTheDefaultProcedure)
     TopLevel top;
     ASSERT_NE(nullptr, top.hwnd);
     ComPtr<IWindowMessageHandler> handler;
-    ASSERT_EQ(S_OK, top.window->GetMessageHandler(handler.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, top.window->GetMessageHandler(handler.Out()));
     EXPECT_FALSE(handler);
     EXPECT_EQ(reinterpret_cast<LONG_PTR>(top.window.Get()), GetWindowLongPtrW(top.hwnd, GWLP_USERDATA));
 
@@ -196,15 +193,14 @@ TEST(WindowFactory, DestroyingTheWindowDetachesHandlerAndObject)
 {
     ComPtr<RecordingHandler> handler = MakeHandler();
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK,
-              Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.Out()));
     const HWND hwnd = HwndOf(window.Get());
     ASSERT_TRUE(DestroyWindow(hwnd));
     PumpMessages();
 
     EXPECT_EQ(1u, handler->Count("destroy"));
     ComPtr<IWindowMessageHandler> after;
-    window->GetMessageHandler(after.ReleaseAndGetAddressOf());
+    window->GetMessageHandler(after.Out());
     EXPECT_FALSE(after);
     // The handler keeps its window until it goes itself.
     EXPECT_EQ(window.Get(), handler->StoredWindow().Get());
@@ -214,8 +210,7 @@ TEST(Window, ItsDestructorLeavesTheNativeWindowAliveAndDetached)
 {
     ComPtr<RecordingHandler> handler = MakeHandler();
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK,
-              Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.Out()));
     const HWND hwnd = HwndOf(window.Get());
     DestroyAtEnd cleanup(hwnd);
 
@@ -308,7 +303,7 @@ TEST(Window, TitleIconsSizeAndPlace)
 TEST(Window, AWindowWithoutHandleFailsInsteadOfTouchingTheDesktop)
 {
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, SharedObject<Window>::Create(window.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, SharedObject<Window>::Create(window.Out()));
     EXPECT_TRUE(FAILED(window->Invalidate(true)));
     EXPECT_TRUE(FAILED(window->InvalidateRect(nullptr, true)));
     EXPECT_TRUE(FAILED(window->Redraw()));
@@ -322,12 +317,12 @@ TEST(Window, AWindowWithoutHandleFailsInsteadOfTouchingTheDesktop)
 TEST(Window, ParentRectZOrderCaptureAndFocus)
 {
     ComPtr<IWindow> host;
-    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(20, 30, 300, 200, Stage(), host.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(20, 30, 300, 200, Stage(), host.Out()));
     const HWND hostHwnd = HwndOf(host.Get());
     DestroyAtEnd cleanup(hostHwnd);
     ComPtr<IWindow> a, b;
-    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 50, 50, host.Get(), a.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(10, 10, 50, 50, host.Get(), b.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 50, 50, host.Get(), a.Out()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(10, 10, 50, 50, host.Get(), b.Out()));
     const HWND ha = HwndOf(a.Get()), hb = HwndOf(b.Get());
 
     RECT parentRect{}, hostRect{};
@@ -421,7 +416,7 @@ TEST(Window, ToolTipHasOneToolThatShowingUpdates)
 TEST(Window, ShowToolTipWithoutOneMakesItAndTheObjectDestroysIt)
 {
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 80, 40, nullptr, window.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 80, 40, nullptr, window.Out()));
     const HWND hwnd = HwndOf(window.Get());
     DestroyAtEnd cleanup(hwnd);
     ASSERT_EQ(S_OK, window->ShowToolTip(L"made on demand"));

@@ -34,7 +34,7 @@ public:
         EXPECT_NE(object, nullptr);
         if (!object) return;
         m_filter = static_cast<COvVideoRenderer*>(object);
-        object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(m_base.ReleaseAndGetAddressOf()));
+        object->NonDelegatingQueryInterface(IID_IBaseFilter, m_base.Out());
         m_base.As(m_control);
     }
 
@@ -61,7 +61,7 @@ public:
     explicit SamplePool(LONG bytes)
     {
         HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                                      reinterpret_cast<void**>(m_allocator.ReleaseAndGetAddressOf()));
+                                      m_allocator.Out());
         EXPECT_HRESULT_SUCCEEDED(hr);
         if (FAILED(hr)) return;
         ALLOCATOR_PROPERTIES request = {1, bytes, 1, 0};
@@ -77,7 +77,7 @@ public:
     ComPtr<IMediaSample> Take(LONG actualLength)
     {
         ComPtr<IMediaSample> sample;
-        EXPECT_HRESULT_SUCCEEDED(m_allocator->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0));
+        EXPECT_HRESULT_SUCCEEDED(m_allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0));
         if (sample) {
             EXPECT_HRESULT_SUCCEEDED(sample->SetActualDataLength(actualLength));
         }
@@ -523,22 +523,20 @@ TEST_F(RendererFilterTest, AnswersTheFilterInterfacesWithOneIdentity)
         IID_IBaseFilter,        IID_IMediaFilter,         IID_IPersist, IID_IQualProp, IID_IQualityControl,
         IID_IAMFilterMiscFlags, IID_IVideoRendererControl};
     ComPtr<IUnknown> identity;
-    ASSERT_EQ(base->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.ReleaseAndGetAddressOf())), S_OK);
+    ASSERT_EQ(base->QueryInterface(IID_IUnknown, identity.Out()), S_OK);
     for (const IID& iid : answered) {
         ComPtr<IUnknown> answer;
-        ASSERT_EQ(base->QueryInterface(iid, reinterpret_cast<void**>(answer.ReleaseAndGetAddressOf())), S_OK);
+        ASSERT_EQ(base->QueryInterface(iid, answer.Out()), S_OK);
         ComPtr<IUnknown> again;
-        ASSERT_EQ(answer->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(again.ReleaseAndGetAddressOf())), S_OK);
+        ASSERT_EQ(answer->QueryInterface(IID_IUnknown, again.Out()), S_OK);
         EXPECT_EQ(again.Get(), identity.Get());
     }
     ComPtr<IUnknown> none;
-    EXPECT_EQ(base->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(none.ReleaseAndGetAddressOf())),
-              E_NOINTERFACE);
+    EXPECT_EQ(base->QueryInterface(IID_IMemInputPin, none.Out()), E_NOINTERFACE);
     EXPECT_EQ(none.Get(), nullptr);
 
     ComPtr<IAMFilterMiscFlags> flags;
-    ASSERT_HRESULT_SUCCEEDED(
-        base->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(flags.ReleaseAndGetAddressOf())));
+    ASSERT_HRESULT_SUCCEEDED(base->QueryInterface(IID_IAMFilterMiscFlags, flags.Out()));
     EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER));
 
     CLSID clsid = {};
@@ -555,7 +553,7 @@ TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
 {
     IBaseFilter* base = m_renderer.Base();
     ComPtr<IEnumPins> pins;
-    ASSERT_EQ(base->EnumPins(pins.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(base->EnumPins(pins.Out()), S_OK);
     IPin* found[2] = {};
     ULONG fetched = 0;
     EXPECT_EQ(pins->Next(2, found, &fetched), S_FALSE);
@@ -576,19 +574,19 @@ TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
     CoTaskMemFree(id);
 
     ComPtr<IPin> byName;
-    ASSERT_EQ(base->FindPin(L"Input", byName.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(base->FindPin(L"Input", byName.Out()), S_OK);
     EXPECT_EQ(byName.Get(), pin.Get());
-    EXPECT_EQ(base->FindPin(L"In", byName.ReleaseAndGetAddressOf()), VFW_E_NOT_FOUND);
+    EXPECT_EQ(base->FindPin(L"In", byName.Out()), VFW_E_NOT_FOUND);
 
     ComPtr<IMemInputPin> memInput;
-    EXPECT_EQ(pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(memInput.ReleaseAndGetAddressOf())), S_OK);
+    EXPECT_EQ(pin->QueryInterface(IID_IMemInputPin, memInput.Out()), S_OK);
     ComPtr<IMemAllocator> allocator;
-    EXPECT_EQ(memInput->GetAllocator(allocator.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(memInput->GetAllocator(allocator.Out()), S_OK);
     EXPECT_NE(allocator.Get(), nullptr);
 
     // No preferred types: the upstream pin proposes.
     ComPtr<IEnumMediaTypes> types;
-    ASSERT_EQ(pin->EnumMediaTypes(types.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(pin->EnumMediaTypes(types.Out()), S_OK);
     AM_MEDIA_TYPE* type = nullptr;
     EXPECT_EQ(types->Next(1, &type, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
@@ -599,11 +597,11 @@ TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
     EXPECT_EQ(pin->QueryAccept(&yuy2), S_FALSE);
 
     ComPtr<IPin> peer;
-    EXPECT_EQ(pin->ConnectedTo(peer.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(pin->ConnectedTo(peer.Out()), VFW_E_NOT_CONNECTED);
     AM_MEDIA_TYPE connected = {};
     EXPECT_EQ(pin->ConnectionMediaType(&connected), VFW_E_NOT_CONNECTED);
     ComPtr<IQualProp> quality;
-    EXPECT_EQ(base->QueryInterface(IID_IQualProp, reinterpret_cast<void**>(quality.ReleaseAndGetAddressOf())), S_OK);
+    EXPECT_EQ(base->QueryInterface(IID_IQualProp, quality.Out()), S_OK);
     int drawn = -1;
     EXPECT_EQ(quality->get_FramesDrawn(&drawn), S_OK);
     EXPECT_EQ(drawn, 0);

@@ -31,21 +31,21 @@ class RendererGraph
 public:
     explicit RendererGraph(const PushSourceOptions& options, bool withCallback = true)
     {
-        EXPECT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                                  reinterpret_cast<void**>(m_graph.ReleaseAndGetAddressOf())));
+        EXPECT_HRESULT_SUCCEEDED(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, m_graph.Out()));
         if (!m_graph) return;
         m_graph.As(m_control);
-        m_graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(m_events.ReleaseAndGetAddressOf()));
+        m_graph->QueryInterface(IID_IMediaEvent, m_events.Out());
 
         TestPushSource* source = nullptr;
         EXPECT_HRESULT_SUCCEEDED(TestPushSource::Create(options, &source));
         m_source = source;
         m_sourceFilter.Attach(source);
 
-        EXPECT_HRESULT_SUCCEEDED(RendererLibrary::Instance().CreateFilter(m_renderer.ReleaseAndGetAddressOf()));
+        EXPECT_HRESULT_SUCCEEDED(RendererLibrary::Instance().CreateFilter(m_renderer.Out()));
         if (!m_renderer || !m_source) return;
         m_renderer.As(m_rendererControl);
-        m_renderer->FindPin(L"Input", m_rendererPin.ReleaseAndGetAddressOf());
+        m_renderer->FindPin(L"Input", m_rendererPin.Out());
         if (withCallback) {
             EXPECT_EQ(m_rendererControl->SetCallback(&m_recorder), S_OK);
         }
@@ -113,8 +113,7 @@ private:
     int QualityCount(HRESULT (STDMETHODCALLTYPE IQualProp::*read)(int*)) const
     {
         ComPtr<IQualProp> quality;
-        if (FAILED(m_renderer->QueryInterface(IID_IQualProp,
-                                              reinterpret_cast<void**>(quality.ReleaseAndGetAddressOf())))) {
+        if (FAILED(m_renderer->QueryInterface(IID_IQualProp, quality.Out()))) {
             return -1;
         }
         int count = -1;
@@ -326,9 +325,9 @@ TEST_F(RendererGraphTest, SamplesAfterEndOfStreamOrStopAreRejected)
     ComPtr<IMemInputPin> input;
     ASSERT_EQ(graph.m_rendererPin.As(input), S_OK);
     ComPtr<IMemAllocator> allocator;
-    ASSERT_EQ(input->GetAllocator(allocator.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(input->GetAllocator(allocator.Out()), S_OK);
     ComPtr<IMediaSample> sample;
-    ASSERT_EQ(allocator->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
     sample->SetActualDataLength(64 * 48 * 4);
     EXPECT_EQ(input->Receive(sample.Get()), VFW_E_SAMPLE_REJECTED_EOS);
 
@@ -447,7 +446,7 @@ TEST_P(RefusedConnectionTest, DoesNotConnect)
     ASSERT_TRUE(graph.IsBuilt());
     EXPECT_TRUE(FAILED(graph.Connect()));
     ComPtr<IPin> peer;
-    EXPECT_EQ(graph.m_rendererPin->ConnectedTo(peer.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(graph.m_rendererPin->ConnectedTo(peer.Out()), VFW_E_NOT_CONNECTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -470,14 +469,13 @@ TEST_F(RendererGraphTest, CaptureGraphBuilderRendersTheStreamIntoTheRenderer)
     ASSERT_TRUE(graph.IsBuilt());
     ComPtr<ICaptureGraphBuilder2> builder;
     ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
-                                              IID_ICaptureGraphBuilder2,
-                                              reinterpret_cast<void**>(builder.ReleaseAndGetAddressOf())));
+                                              IID_ICaptureGraphBuilder2, builder.Out()));
     ASSERT_HRESULT_SUCCEEDED(builder->SetFiltergraph(graph.m_graph.Get()));
     ASSERT_EQ(
         builder->RenderStream(nullptr, &MEDIATYPE_Video, graph.m_sourceFilter.Get(), nullptr, graph.m_renderer.Get()),
         S_OK);
     ComPtr<IPin> peer;
-    ASSERT_EQ(graph.m_rendererPin->ConnectedTo(peer.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(graph.m_rendererPin->ConnectedTo(peer.Out()), S_OK);
     EXPECT_EQ(peer.Get(), graph.m_source->OutputPin());
 
     ASSERT_EQ(graph.RunToCompletion(), S_OK);
@@ -498,7 +496,7 @@ TEST_F(RendererGraphTest, DisconnectedRendererConnectsAgain)
     ASSERT_EQ(graph.m_graph->Disconnect(graph.m_source->OutputPin()), S_OK);
     ASSERT_EQ(graph.m_graph->Disconnect(graph.m_rendererPin.Get()), S_OK);
     ComPtr<IPin> peer;
-    EXPECT_EQ(graph.m_rendererPin->ConnectedTo(peer.ReleaseAndGetAddressOf()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(graph.m_rendererPin->ConnectedTo(peer.Out()), VFW_E_NOT_CONNECTED);
 
     ASSERT_EQ(graph.Connect(), S_OK);
     ASSERT_EQ(graph.RunToCompletion(), S_OK);

@@ -158,7 +158,7 @@ protected:
         EXPECT_FALSE(KeyExists(ClassKey()));
         EXPECT_FALSE(KeyExists(FilterEntryKey()));
         ComPtr<IBaseFilter> filter;
-        EXPECT_EQ(CreateByClassId(filter.ReleaseAndGetAddressOf()), REGDB_E_CLASSNOTREG);
+        EXPECT_EQ(CreateByClassId(filter.Out()), REGDB_E_CLASSNOTREG);
     }
 
     ComScope m_com;
@@ -178,7 +178,7 @@ TEST_F(RendererRegistrationTest, Regsvr32RegistersTheClassAndTheFilterAndUnregis
     EXPECT_EQ(ReadDword(filterData, 8), 1u);
 
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(CreateByClassId(filter.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(CreateByClassId(filter.Out()), S_OK);
     CLSID clsid = {};
     EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_OvVideoRenderer);
@@ -205,17 +205,16 @@ TEST_F(RendererRegistrationTest, FilterMapperListsTheFilterInTheLegacyCategory)
     ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
 
     ComPtr<ICreateDevEnum> devices;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                              reinterpret_cast<void**>(devices.ReleaseAndGetAddressOf())));
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devices.Out()));
     ComPtr<IEnumMoniker> monikers;
-    ASSERT_EQ(devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, monikers.ReleaseAndGetAddressOf(), 0), S_OK);
+    ASSERT_EQ(devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, monikers.Out(), 0), S_OK);
     int found = 0;
     for (;;) {
         ComPtr<IMoniker> moniker;
-        if (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) != S_OK) break;
+        if (monikers->Next(1, moniker.Out(), nullptr) != S_OK) break;
         ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                          reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())))) {
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.Out()))) {
             continue;
         }
         VARIANT value;
@@ -234,30 +233,27 @@ TEST_F(RendererRegistrationTest, FilterMapperListsTheFilterInTheLegacyCategory)
         VariantClear(&value);
 
         ComPtr<IBaseFilter> filter;
-        EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                        reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf())),
-                  S_OK);
+        EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.Out()), S_OK);
     }
     EXPECT_EQ(found, 1);
 
     // Its merit is exactly MERIT_DO_NOT_USE, with one rendered video input.
     ComPtr<IFilterMapper2> mapper;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                              reinterpret_cast<void**>(mapper.ReleaseAndGetAddressOf())));
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.Out()));
     const GUID videoTypes[] = {MEDIATYPE_Video, MEDIASUBTYPE_RGB32};
     auto matches = [&](DWORD merit) {
         ComPtr<IEnumMoniker> matching;
-        if (FAILED(mapper->EnumMatchingFilters(matching.ReleaseAndGetAddressOf(), 0, FALSE, merit, TRUE, 1, videoTypes,
-                                               nullptr, nullptr, TRUE, FALSE, 0, nullptr, nullptr, nullptr)) ||
+        if (FAILED(mapper->EnumMatchingFilters(matching.Out(), 0, FALSE, merit, TRUE, 1, videoTypes, nullptr, nullptr,
+                                               TRUE, FALSE, 0, nullptr, nullptr, nullptr)) ||
             !matching) {
             return false;
         }
         for (;;) {
             ComPtr<IMoniker> moniker;
-            if (matching->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) != S_OK) return false;
+            if (matching->Next(1, moniker.Out(), nullptr) != S_OK) return false;
             ComPtr<IPropertyBag> bag;
-            if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                              reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())))) {
+            if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.Out()))) {
                 continue;
             }
             VARIANT value;
@@ -301,7 +297,7 @@ TEST_F(RendererRegistrationTest, RegistersFromAFolderWithANonAnsiName)
 
     // COM finds the library at the registered path.
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(CreateByClassId(filter.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(CreateByClassId(filter.Out()), S_OK);
     EXPECT_NE(GetModuleHandleW(copy.c_str()), nullptr);
     filter.Reset();
 
@@ -347,7 +343,7 @@ TEST_F(RendererRegistrationTest, EndsRegisteredFromTheTestFolder)
     ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
     ExpectRegisteredFrom(RendererPath());
     ComPtr<IBaseFilter> filter;
-    EXPECT_EQ(CreateByClassId(filter.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(CreateByClassId(filter.Out()), S_OK);
 }
 
 } // namespace

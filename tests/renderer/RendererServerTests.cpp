@@ -33,29 +33,21 @@ TEST_F(RendererServerTest, CanUnloadOnlyWhileNoObjectOrLockLives)
     ASSERT_EQ(m_library.CanUnloadNow(), S_OK);
 
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory,
-                                       reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())),
-              S_OK);
+    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory, factory.Out()), S_OK);
     EXPECT_EQ(m_library.CanUnloadNow(), S_FALSE);
 
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(
-        factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf())),
-        S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, filter.Out()), S_OK);
     factory.Reset();
     EXPECT_EQ(m_library.CanUnloadNow(), S_FALSE);
     filter.Reset();
     EXPECT_EQ(m_library.CanUnloadNow(), S_OK);
 
-    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory,
-                                       reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())),
-              S_OK);
+    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory, factory.Out()), S_OK);
     EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     factory.Reset();
     EXPECT_EQ(m_library.CanUnloadNow(), S_FALSE);
-    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory,
-                                       reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())),
-              S_OK);
+    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory, factory.Out()), S_OK);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);
     factory.Reset();
     EXPECT_EQ(m_library.CanUnloadNow(), S_OK);
@@ -70,9 +62,7 @@ TEST_F(RendererServerTest, ServesOnlyItsOwnClass)
     EXPECT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory, nullptr), E_POINTER);
 
     ComPtr<IUnknown> unknown;
-    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IUnknown,
-                                       reinterpret_cast<void**>(unknown.ReleaseAndGetAddressOf())),
-              S_OK);
+    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IUnknown, unknown.Out()), S_OK);
     ComPtr<IClassFactory> factory;
     EXPECT_EQ(unknown.As(factory), S_OK);
 }
@@ -80,14 +70,10 @@ TEST_F(RendererServerTest, ServesOnlyItsOwnClass)
 TEST_F(RendererServerTest, FactoryCreatesTheRendererForAnyOfItsInterfaces)
 {
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory,
-                                       reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())),
-              S_OK);
+    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory, factory.Out()), S_OK);
 
     ComPtr<IVideoRendererControl> control;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IVideoRendererControl,
-                                      reinterpret_cast<void**>(control.ReleaseAndGetAddressOf())),
-              S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IVideoRendererControl, control.Out()), S_OK);
     ComPtr<IBaseFilter> filter;
     ASSERT_EQ(control.As(filter), S_OK);
     CLSID clsid = {};
@@ -102,9 +88,7 @@ TEST_F(RendererServerTest, FactoryCreatesTheRendererForAnyOfItsInterfaces)
 TEST_F(RendererServerTest, AggregationIsOfferedOnlyThroughIUnknown)
 {
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory,
-                                       reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf())),
-              S_OK);
+    ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory, factory.Out()), S_OK);
     // Any live object serves as the outer unknown for the refusal.
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(factory->CreateInstance(factory.Get(), IID_IBaseFilter, &object), CLASS_E_NOAGGREGATION);

@@ -179,8 +179,7 @@ public:
     HRESULT CreateFilter(IBaseFilter** filter) const
     {
         ComPtr<IClassFactory> factory;
-        HRESULT hr = GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory,
-                                    reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+        HRESULT hr = GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory, factory.Out());
         if (FAILED(hr)) return hr;
         return factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
     }

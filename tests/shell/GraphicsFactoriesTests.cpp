@@ -43,9 +43,9 @@ TEST_F(GraphicsFactories, EachFactoryIsMadeOnceWhenEightThreadsAskAtOnce)
             ComPtr<ID2D1Factory> a;
             ComPtr<IDWriteFactory> b;
             ComPtr<IWICImagingFactory> c; // these threads never initialised COM themselves
-            results[t * 3] = GetD2DFactory(a.ReleaseAndGetAddressOf());
-            results[t * 3 + 1] = GetDWriteFactory(b.ReleaseAndGetAddressOf());
-            results[t * 3 + 2] = GetWicFactory(c.ReleaseAndGetAddressOf());
+            results[t * 3] = GetD2DFactory(a.Out());
+            results[t * 3 + 1] = GetDWriteFactory(b.Out());
+            results[t * 3 + 2] = GetWicFactory(c.Out());
             d2d[t] = a.Get();
             dwrite[t] = b.Get();
             wic[t] = c.Get();
@@ -62,17 +62,17 @@ TEST_F(GraphicsFactories, EachFactoryIsMadeOnceWhenEightThreadsAskAtOnce)
         EXPECT_EQ(wic[0], wic[t]);
     }
     ComPtr<ID2D1Factory> factory;
-    ASSERT_EQ(S_OK, GetD2DFactory(factory.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetD2DFactory(factory.Out()));
     EXPECT_EQ(d2d[0], factory.Get());
 }
 
 TEST_F(GraphicsFactories, ReleasedImagingFactoryIsMadeAgain)
 {
     ComPtr<IWICImagingFactory> first;
-    ASSERT_EQ(S_OK, GetWicFactory(first.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetWicFactory(first.Out()));
     EXPECT_EQ(S_OK, ReleaseWicFactory());
     ComPtr<IWICImagingFactory> second;
-    ASSERT_EQ(S_OK, GetWicFactory(second.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetWicFactory(second.Out()));
     EXPECT_NE(nullptr, second.Get());
 }
 
@@ -90,15 +90,14 @@ TEST_F(GraphicsFactories, LoadsAFileAtItsSizeAndScaled)
     const Case cases[] = {{0, 0, 400, 300}, {100, 0, 100, 75}, {0, 150, 200, 150}, {50, 60, 50, 60}};
     for (const Case& c : cases) {
         ComPtr<ID2D1Bitmap> bitmap;
-        ASSERT_EQ(S_OK, LoadBitmapFromFile(target.Target(), path.c_str(), c.width, c.height,
-                                           bitmap.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, LoadBitmapFromFile(target.Target(), path.c_str(), c.width, c.height, bitmap.Out()));
         const D2D1_SIZE_U size = bitmap->GetPixelSize();
         EXPECT_EQ(c.expectedWidth, size.width) << c.width << "x" << c.height;
         EXPECT_EQ(c.expectedHeight, size.height) << c.width << "x" << c.height;
     }
 
     ComPtr<ID2D1Bitmap> full;
-    ASSERT_EQ(S_OK, LoadScaledBitmapFromFile(target.Target(), path.c_str(), full.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, LoadScaledBitmapFromFile(target.Target(), path.c_str(), full.Out()));
     EXPECT_EQ(400u, full->GetPixelSize().width); // 96 DPI: DIPs are pixels
     target.Target()->BeginDraw();
     target.Target()->Clear(D2D1::ColorF(0, 0));
@@ -143,7 +142,7 @@ TEST_F(GraphicsFactories, LoadsAPngResourceOfTheProgram)
     BitmapTarget target;
     ASSERT_EQ(S_OK, target.Create(16, 16));
     ComPtr<ID2D1Bitmap> bitmap;
-    ASSERT_EQ(S_OK, LoadScaledBitmapFromResource(target.Target(), 101, L"PNG", bitmap.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, LoadScaledBitmapFromResource(target.Target(), 101, L"PNG", bitmap.Out()));
     EXPECT_EQ(6u, bitmap->GetPixelSize().width);
     EXPECT_EQ(4u, bitmap->GetPixelSize().height);
     target.Target()->BeginDraw();
@@ -157,17 +156,15 @@ TEST_F(GraphicsFactories, LoadsAPngResourceOfTheProgram)
 TEST_F(GraphicsFactories, EveryFontFamilyTheProgramNamesLaysOutText)
 {
     ComPtr<IDWriteFactory> dwrite;
-    ASSERT_EQ(S_OK, GetDWriteFactory(dwrite.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetDWriteFactory(dwrite.Out()));
     const wchar_t* const families[] = {L"Calibri",      L"Arial",  L"Microsoft Sans Serif",
                                        L"MS Shell Dlg", L"Tahoma", L"\x5B8B\x4F53"};
     for (const wchar_t* family : families) {
         ComPtr<IDWriteTextFormat> format;
         ComPtr<IDWriteTextLayout> layout;
         ASSERT_EQ(S_OK, dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                                 DWRITE_FONT_STRETCH_NORMAL, 11.0f, L"en-us",
-                                                 format.ReleaseAndGetAddressOf()));
-        ASSERT_EQ(S_OK, dwrite->CreateTextLayout(L"00:00:00", 8, format.Get(), 500.0f, 100.0f,
-                                                 layout.ReleaseAndGetAddressOf()));
+                                                 DWRITE_FONT_STRETCH_NORMAL, 11.0f, L"en-us", format.Out()));
+        ASSERT_EQ(S_OK, dwrite->CreateTextLayout(L"00:00:00", 8, format.Get(), 500.0f, 100.0f, layout.Out()));
         DWRITE_TEXT_METRICS metrics = {};
         ASSERT_EQ(S_OK, layout->GetMetrics(&metrics)) << static_cast<const void*>(family);
         EXPECT_GT(metrics.width, 30.0f);

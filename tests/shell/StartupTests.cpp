@@ -206,11 +206,10 @@ protected:
 
     HRESULT Start()
     {
-        const HRESULT hr =
-            SharedObject<QuenvarApplication>::Create(m_application.ReleaseAndGetAddressOf(), Environment());
+        const HRESULT hr = SharedObject<QuenvarApplication>::Create(m_application.Out(), Environment());
         if (SUCCEEDED(hr)) {
             ComPtr<IWindow> main;
-            m_application->GetMainWindow(main.ReleaseAndGetAddressOf());
+            m_application->GetMainWindow(main.Out());
             if (main) main->GetHwnd(&m_main);
         }
         return hr;
@@ -374,13 +373,12 @@ TEST_F(StartupTest, ResizeWithHiddenBarsKeepsThemOutsideUntilTheDisplayComesBack
     ApplicationWithHiddenBars* object = nullptr;
     {
         ComPtr<IWindowApplication> created;
-        ASSERT_HRESULT_SUCCEEDED(
-            SharedObject<ApplicationWithHiddenBars>::Create(created.ReleaseAndGetAddressOf(), Environment()));
+        ASSERT_HRESULT_SUCCEEDED(SharedObject<ApplicationWithHiddenBars>::Create(created.Out(), Environment()));
         object = static_cast<ApplicationWithHiddenBars*>(created.Get());
         m_application = created;
     }
     ComPtr<IWindow> main;
-    m_application->GetMainWindow(main.ReleaseAndGetAddressOf());
+    m_application->GetMainWindow(main.Out());
     main->GetHwnd(&m_main);
     object->HideBars();
 

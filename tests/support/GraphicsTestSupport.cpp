@@ -8,16 +8,15 @@ HRESULT WicPixelTarget::Create(UINT width, UINT height, D2D1_RENDER_TARGET_TYPE 
 {
     ComPtr<IWICImagingFactory> wic;
     ComPtr<ID2D1Factory> d2d;
-    HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = GetD2DFactory(d2d.ReleaseAndGetAddressOf());
+    HRESULT hr = GetWicFactory(wic.Out());
+    if (SUCCEEDED(hr)) hr = GetD2DFactory(d2d.Out());
     if (SUCCEEDED(hr)) {
-        hr = wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
-                               m_bitmap.ReleaseAndGetAddressOf());
+        hr = wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, m_bitmap.Out());
     }
     if (SUCCEEDED(hr)) {
         const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
             type, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
-        hr = d2d->CreateWicBitmapRenderTarget(m_bitmap.Get(), properties, m_target.ReleaseAndGetAddressOf());
+        hr = d2d->CreateWicBitmapRenderTarget(m_bitmap.Get(), properties, m_target.Out());
     }
     m_width = width;
     m_height = height;
@@ -47,12 +46,12 @@ HRESULT WritePng(const std::wstring& path, UINT width, UINT height, const std::v
     ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapEncoder> encoder;
     ComPtr<IWICBitmapFrameEncode> frame;
-    HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = wic->CreateStream(stream.ReleaseAndGetAddressOf());
+    HRESULT hr = GetWicFactory(wic.Out());
+    if (SUCCEEDED(hr)) hr = wic->CreateStream(stream.Out());
     if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
-    if (SUCCEEDED(hr)) hr = wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Out());
     if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.ReleaseAndGetAddressOf(), nullptr);
+    if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.Out(), nullptr);
     if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
     if (SUCCEEDED(hr)) hr = frame->SetSize(width, height);
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;

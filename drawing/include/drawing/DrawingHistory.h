@@ -6,6 +6,7 @@
 // takes that lock around every step, before the layer's lock and the operations' own.
 
 #include <framework/ComPtr.h>
+#include <framework/Lock.h>
 #include <drawing/DrawingLayer.h>
 #include <drawing/DrawingOperation.h>
 
@@ -41,7 +42,7 @@ protected:
 class DrawingHistory
 {
 public:
-    DrawingHistory(CRITICAL_SECTION& surfaceLock, DrawingLayer& layer, DrawingSurfaceHost& host) noexcept
+    DrawingHistory(CriticalSection& surfaceLock, DrawingLayer& layer, DrawingSurfaceHost& host) noexcept
         : m_surfaceLock(surfaceLock), m_layer(layer), m_host(host)
     {}
     DrawingHistory(const DrawingHistory&) = delete;
@@ -74,7 +75,7 @@ public:
 private:
     HRESULT CommitLocked(IImageOperation* identity, IDrawGeometryOperation* operation, bool clearRedo);
 
-    CRITICAL_SECTION& m_surfaceLock;
+    CriticalSection& m_surfaceLock;
     DrawingLayer& m_layer;
     DrawingSurfaceHost& m_host;
     std::vector<ComPtr<IImageOperation>> m_redoList;

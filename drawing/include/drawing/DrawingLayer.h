@@ -13,6 +13,7 @@
 // resize). The order is surface lock, layer lock, operation lock.
 
 #include <framework/ComPtr.h>
+#include <framework/Lock.h>
 #include <drawing/DrawingOperation.h>
 
 #include <d2d1.h>
@@ -75,7 +76,7 @@ private:
     std::vector<ComPtr<IImageOperation>> m_operations; // oldest first
     float m_width = 0.0f;
     float m_height = 0.0f;
-    CRITICAL_SECTION m_lock;
+    CriticalSection m_lock;
     float m_scale = 1.0f;
     UINT m_undoFloor = 0;
     UINT m_highWaterMark = 0;

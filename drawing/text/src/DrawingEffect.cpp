@@ -17,9 +17,7 @@ DrawingEffect* DrawingEffect::FromUnknown(IUnknown* effect) noexcept
 {
     if (!effect) return nullptr;
     ComPtr<DrawingEffect> ours;
-    if (FAILED(
-            effect->QueryInterface(__uuidof(DrawingEffect), reinterpret_cast<void**>(ours.ReleaseAndGetAddressOf()))))
-        return nullptr;
+    if (FAILED(effect->QueryInterface(__uuidof(DrawingEffect), ours.Out()))) return nullptr;
     // The caller's pointer keeps the object alive; no reference is handed out.
     return ours.Get();
 }

@@ -1,6 +1,6 @@
 #include "SharedEditText.h"
 
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 
 #include <new>
 #include <stdexcept>
@@ -10,16 +10,15 @@ namespace
 class GuardedText
 {
 public:
-    GuardedText() { InitializeCriticalSection(&m_lock); }
-    ~GuardedText() { DeleteCriticalSection(&m_lock); }
+    GuardedText() = default;
     GuardedText(const GuardedText&) = delete;
     GuardedText& operator=(const GuardedText&) = delete;
 
-    CRITICAL_SECTION& Lock() noexcept { return m_lock; }
+    CriticalSection& Lock() noexcept { return m_lock; }
     std::wstring& Text() noexcept { return m_text; }
 
 private:
-    CRITICAL_SECTION m_lock;
+    CriticalSection m_lock;
     std::wstring m_text = L"Text";
 };
 
@@ -44,7 +43,7 @@ HRESULT Read(std::wstring* text)
 {
     if (!text) return E_POINTER;
     try {
-        ScopedCriticalSection hold(g_sharedText.Lock());
+        ScopedLock hold(g_sharedText.Lock());
         *text = g_sharedText.Text();
     } catch (...) {
         return FromException();
@@ -56,7 +55,7 @@ HRESULT Insert(UINT32 position, const wchar_t* characters, UINT32 count, std::ws
 {
     if (!newText || (!characters && count > 0)) return E_POINTER;
     try {
-        ScopedCriticalSection hold(g_sharedText.Lock());
+        ScopedLock hold(g_sharedText.Lock());
         std::wstring& text = g_sharedText.Text();
         const size_t at = position < text.size() ? position : text.size();
         // Copy first, so that a failure leaves the shared text as it was.
@@ -74,7 +73,7 @@ HRESULT Remove(UINT32 position, UINT32 length, std::wstring* newText)
 {
     if (!newText) return E_POINTER;
     try {
-        ScopedCriticalSection hold(g_sharedText.Lock());
+        ScopedLock hold(g_sharedText.Lock());
         std::wstring& text = g_sharedText.Text();
         if (position < text.size()) {
             newText->reserve(text.size());

@@ -2,7 +2,7 @@
 
 #include "SharedEditText.h"
 
-#include <framework/CritSec.h>
+#include <framework/Lock.h>
 #include <framework/HResult.h>
 
 #include <imm.h>
@@ -54,15 +54,9 @@ HRESULT FromException() noexcept
 
 // --- Creation ----------------------------------------------------------------------------
 
-TextEditor::TextEditor(IDWriteFactory* factory) noexcept : m_builder(factory)
-{
-    InitializeCriticalSection(&m_lock);
-}
+TextEditor::TextEditor(IDWriteFactory* factory) noexcept : m_builder(factory) {}
 
-TextEditor::~TextEditor()
-{
-    DeleteCriticalSection(&m_lock);
-}
+TextEditor::~TextEditor() {}
 
 HRESULT TextEditor::Create(HWND window, PCWSTR, IDWriteTextFormat* textFormat, IDWriteFactory* factory,
                            TextEditor** editor)
@@ -85,10 +79,10 @@ HRESULT TextEditor::Initialize(HWND window, IDWriteTextFormat* textFormat)
     m_boxHeight = 1.0f;
     UpdateCaretFormat();
 
-    DrawingEffect::Create(kPageColor, m_pageEffect.ReleaseAndGetAddressOf());
-    DrawingEffect::Create(kTextSelectionColor, m_textSelectionEffect.ReleaseAndGetAddressOf());
-    DrawingEffect::Create(kImageSelectionColor, m_imageSelectionEffect.ReleaseAndGetAddressOf());
-    DrawingEffect::Create(kCaretColor, m_caretEffect.ReleaseAndGetAddressOf());
+    DrawingEffect::Create(kPageColor, m_pageEffect.Out());
+    DrawingEffect::Create(kTextSelectionColor, m_textSelectionEffect.Out());
+    DrawingEffect::Create(kImageSelectionColor, m_imageSelectionEffect.Out());
+    DrawingEffect::Create(kCaretColor, m_caretEffect.Out());
     if (!m_pageEffect || !m_textSelectionEffect || !m_imageSelectionEffect || !m_caretEffect) return E_OUTOFMEMORY;
 
     m_window = window;
@@ -97,7 +91,7 @@ HRESULT TextEditor::Initialize(HWND window, IDWriteTextFormat* textFormat)
 
 void TextEditor::SetRenderTarget(RenderTarget* target)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     m_renderTarget = target;
 }
 
@@ -109,7 +103,7 @@ void TextEditor::SetOffset(float x, float y) noexcept
 
 HRESULT TextEditor::SetTextDrawingEffect(IUnknown* effect)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     return m_builder.SetTextEffect(effect);
 }
 
@@ -120,7 +114,7 @@ HRESULT TextEditor::GetText(std::wstring* text) const
 
 HRESULT TextEditor::SetTextFormat(const TextFormatInfo& format)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     const HRESULT hr = m_builder.SetWholeTextFormat(format);
     if (SUCCEEDED(hr)) m_caretFormat = m_builder.WholeTextFormat();
     ClampCaretToText();
@@ -129,7 +123,7 @@ HRESULT TextEditor::SetTextFormat(const TextFormatInfo& format)
 
 HRESULT TextEditor::SetPosition(float x, float y, float width, float height, bool force)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     m_boxLeft = x;
     m_boxTop = y;
     m_boxWidth = width;
@@ -163,7 +157,7 @@ void TextEditor::ClampCaretToText()
 
 void TextEditor::Reset()
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     m_caretAnchor = 0;
     m_caretPosition = 0;
     m_caretPositionOffset = 0;
@@ -293,7 +287,7 @@ void TextEditor::MoveToWord(bool forward, UINT32 from)
 
 bool TextEditor::SetSelection(SelectionMode mode, UINT32 advance, bool extendSelection, bool updateCaretFormat)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     if (!m_builder.Layout()) return false;
     const UINT32 length = TextLength();
     const UINT32 oldAnchor = m_caretAnchor;
@@ -438,7 +432,7 @@ HRESULT TextEditor::ComputeCaretRect(D2D1_RECT_F* rect, float* caretX)
 HRESULT TextEditor::GetCaretRect(D2D1_RECT_F* rect)
 {
     if (!rect) return E_POINTER;
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     float caretX = 0.0f;
     return ComputeCaretRect(rect, &caretX);
 }
@@ -446,7 +440,7 @@ HRESULT TextEditor::GetCaretRect(D2D1_RECT_F* rect)
 HRESULT TextEditor::GetSelectionRects(std::vector<DWRITE_HIT_TEST_METRICS>* rects)
 {
     if (!rects) return E_POINTER;
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     rects->clear();
     const DWRITE_TEXT_RANGE selection = GetSelectionRange();
     if (selection.length == 0 || !m_builder.Layout()) return S_OK;
@@ -493,14 +487,14 @@ void TextEditor::MoveCaretToPoint(float x, float y, bool extendSelection)
 void TextEditor::OnMouseButton(UINT message, float x, float y)
 {
     if (message != WM_LBUTTONDOWN) return;
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     m_selecting = true;
     MoveCaretToPoint(x, y, KeyIsDown(VK_SHIFT));
 }
 
 void TextEditor::OnMouseMove(float x, float y)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     if (m_selecting) MoveCaretToPoint(x, y, true);
 }
 
@@ -520,7 +514,7 @@ HRESULT TextEditor::OnChar(UINT32 character)
 {
     if (character < 32 && character != L'\t') return S_OK;
     if (character > 0x10FFFF) return E_INVALIDARG;
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     HRESULT hr = DeleteSelection();
     if (FAILED(hr)) return hr;
     wchar_t units[2] = {static_cast<wchar_t>(character), 0};
@@ -651,7 +645,7 @@ HRESULT TextEditor::Cut()
 
 HRESULT TextEditor::OnCommand(UINT command)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     switch (command) {
     case kTextEditorCopy: return CopyToClipboard();
     case kTextEditorPaste: return PasteFromClipboard();
@@ -662,7 +656,7 @@ HRESULT TextEditor::OnCommand(UINT command)
 
 HRESULT TextEditor::OnKeyDown(UINT virtualKey)
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     if (!m_builder.Layout()) return E_FAIL;
     const bool shift = KeyIsDown(VK_SHIFT);
     const bool control = KeyIsDown(VK_CONTROL);
@@ -701,7 +695,7 @@ HRESULT TextEditor::OnKeyDown(UINT virtualKey)
 
 HRESULT TextEditor::Draw()
 {
-    ScopedCriticalSection hold(m_lock);
+    ScopedLock hold(m_lock);
     if (!m_visible || !m_renderTarget || !m_builder.Layout()) return S_OK;
     RenderTarget* target = m_renderTarget.Get();
 

@@ -31,7 +31,7 @@ void ReadTextFormat(IDWriteTextLayout* layout, UINT32 position, TextFormatInfo* 
     layout->GetUnderline(position, &read.hasUnderline, nullptr);
     layout->GetStrikethrough(position, &read.hasStrikethrough, nullptr);
     ComPtr<IUnknown> effect;
-    layout->GetDrawingEffect(position, effect.ReleaseAndGetAddressOf(), nullptr);
+    layout->GetDrawingEffect(position, effect.Out(), nullptr);
     const DrawingEffect* drawingEffect = DrawingEffect::FromUnknown(effect.Get());
     read.color = drawingEffect ? drawingEffect->GetColor() : 0;
     read.familyName[kFamilyNameLength - 1] = L'\0';
@@ -142,7 +142,7 @@ HRESULT CopyRangedProperties(IDWriteTextLayout* from, UINT32 fromLength, IDWrite
     if (SUCCEEDED(hr)) {
         hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
             ComPtr<IUnknown> value;
-            HRESULT r = from->GetDrawingEffect(p, value.ReleaseAndGetAddressOf(), run);
+            HRESULT r = from->GetDrawingEffect(p, value.Out(), run);
             if (SUCCEEDED(r) && target && value) r = to->SetDrawingEffect(value.Get(), *target);
             return run ? r : S_OK;
         });
@@ -150,7 +150,7 @@ HRESULT CopyRangedProperties(IDWriteTextLayout* from, UINT32 fromLength, IDWrite
     if (SUCCEEDED(hr)) {
         hr = runs([&](UINT32 p, const DWRITE_TEXT_RANGE* target, DWRITE_TEXT_RANGE* run) {
             ComPtr<IDWriteInlineObject> value;
-            HRESULT r = from->GetInlineObject(p, value.ReleaseAndGetAddressOf(), run);
+            HRESULT r = from->GetInlineObject(p, value.Out(), run);
             if (SUCCEEDED(r) && target && value) r = to->SetInlineObject(value.Get(), *target);
             return run ? r : S_OK;
         });
@@ -174,7 +174,7 @@ void CopyGlobalProperties(IDWriteTextLayout* from, IDWriteTextLayout* to)
     if (SUCCEEDED(from->GetLineSpacing(&method, &spacing, &baseline))) to->SetLineSpacing(method, spacing, baseline);
     DWRITE_TRIMMING trimming = {};
     ComPtr<IDWriteInlineObject> sign;
-    if (SUCCEEDED(from->GetTrimming(&trimming, sign.ReleaseAndGetAddressOf()))) to->SetTrimming(&trimming, sign.Get());
+    if (SUCCEEDED(from->GetTrimming(&trimming, sign.Out()))) to->SetTrimming(&trimming, sign.Get());
 }
 } // namespace
 
@@ -186,7 +186,7 @@ HRESULT TextLayoutBuilder::Create(IDWriteTextFormat* format, float maxWidth, flo
     ComPtr<IDWriteTextLayout> layout;
     if (SUCCEEDED(hr)) {
         hr = m_factory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), format, maxWidth, maxHeight,
-                                         layout.ReleaseAndGetAddressOf());
+                                         layout.Out());
     }
     if (FAILED(hr)) return hr;
     Adopt(layout, text);
@@ -215,7 +215,7 @@ HRESULT TextLayoutBuilder::SetTextEffect(IUnknown* effect)
 IUnknown* TextLayoutBuilder::EffectAtStart() const
 {
     ComPtr<IUnknown> effect;
-    if (m_layout) m_layout->GetDrawingEffect(0, effect.ReleaseAndGetAddressOf(), nullptr);
+    if (m_layout) m_layout->GetDrawingEffect(0, effect.Out(), nullptr);
     // The old layout keeps its effect alive while the new one is made.
     return effect ? effect.Get() : m_textEffect.Get();
 }
@@ -224,7 +224,7 @@ HRESULT TextLayoutBuilder::KeepTextEffect(IDWriteTextLayout* layout) const
 {
     if (!m_textEffect) return S_OK;
     ComPtr<IUnknown> effect;
-    layout->GetDrawingEffect(0, effect.ReleaseAndGetAddressOf(), nullptr);
+    layout->GetDrawingEffect(0, effect.Out(), nullptr);
     return effect ? S_OK : layout->SetDrawingEffect(m_textEffect.Get(), kWholeText);
 }
 
@@ -249,8 +249,7 @@ HRESULT TextLayoutBuilder::CreateLayoutLike(const std::wstring& text, float maxW
 {
     // A text layout is also a text format: the new layout starts from the old one's format.
     return m_factory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), m_layout.Get(),
-                                       std::max(maxWidth, 0.0f), std::max(maxHeight, 0.0f),
-                                       layout->ReleaseAndGetAddressOf());
+                                       std::max(maxWidth, 0.0f), std::max(maxHeight, 0.0f), layout->Out());
 }
 
 HRESULT TextLayoutBuilder::Insert(UINT32 position, const wchar_t* text, UINT32 count)

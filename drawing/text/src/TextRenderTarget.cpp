@@ -155,7 +155,7 @@ HRESULT RenderTargetD2D::UpdateMonitor()
     HMONITOR monitor = MonitorFromWindow(m_window, MONITOR_DEFAULTTONEAREST);
     if (monitor == m_monitor) return S_OK;
     ComPtr<IDWriteRenderingParams> params;
-    HRESULT hr = m_dwriteFactory->CreateMonitorRenderingParams(monitor, params.ReleaseAndGetAddressOf());
+    HRESULT hr = m_dwriteFactory->CreateMonitorRenderingParams(monitor, params.Out());
     if (SUCCEEDED(hr)) {
         m_target->SetTextRenderingParams(params.Get());
         m_monitor = monitor;
@@ -216,14 +216,13 @@ HRESULT RenderTargetD2D::DrawImage(IWICBitmapSource* image, const D2D1_RECT_F& s
         ComPtr<IWICImagingFactory> wic;
         ComPtr<IWICFormatConverter> converter;
         ComPtr<ID2D1Bitmap> made;
-        HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr)) hr = wic->CreateFormatConverter(converter.ReleaseAndGetAddressOf());
+        HRESULT hr = GetWicFactory(wic.Out());
+        if (SUCCEEDED(hr)) hr = wic->CreateFormatConverter(converter.Out());
         if (SUCCEEDED(hr)) {
             hr = converter->Initialize(image, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                        WICBitmapPaletteTypeMedianCut);
         }
-        if (SUCCEEDED(hr))
-            hr = m_target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, made.ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr)) hr = m_target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, made.Out());
         if (FAILED(hr)) return hr;
         try {
             m_imageCache.emplace_back(ComPtr<IWICBitmapSource>(image), made);
@@ -247,8 +246,7 @@ void RenderTargetD2D::FillRectangle(const D2D1_RECT_F& rect, IUnknown* effect)
 HRESULT RenderTargetD2D::CreateBrush()
 {
     if (!m_target) return E_FAIL;
-    return m_target->CreateSolidColorBrush(D2D1::ColorF(D2D1::ColorF::White, 1.0f),
-                                           reinterpret_cast<ID2D1SolidColorBrush**>(m_brush.ReleaseAndGetAddressOf()));
+    return m_target->CreateSolidColorBrush(D2D1::ColorF(D2D1::ColorF::White, 1.0f), m_brush.Out());
 }
 
 HRESULT RenderTargetD2D::CreateWindowTarget()
@@ -261,7 +259,7 @@ HRESULT RenderTargetD2D::CreateWindowTarget()
         D2D1::RenderTargetProperties(),
         D2D1::HwndRenderTargetProperties(m_window, D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
                                                                static_cast<UINT32>(client.bottom - client.top))),
-        target.ReleaseAndGetAddressOf());
+        target.Out());
     if (SUCCEEDED(hr)) m_target = target.Get();
     return hr;
 }

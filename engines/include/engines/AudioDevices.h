@@ -8,6 +8,7 @@
 // pointer once handed out stays valid.
 
 #include <framework/ComPtr.h>
+#include <framework/Lock.h>
 
 #include <windows.h>
 #include <mfidl.h>
@@ -131,7 +132,7 @@ private:
     std::vector<std::unique_ptr<AudioDevice>> m_retired;
     std::vector<ComPtr<IAudioChangeListener>> m_listeners;
     bool m_registered = false;
-    CRITICAL_SECTION m_listLock;
+    CriticalSection m_listLock;
 };
 
 // The one enumerator of the process, made (and initialised) on first use.

@@ -78,7 +78,7 @@ HRESULT BasePin::AgreeMediaType(IPin* receiver, const AM_MEDIA_TYPE* pattern)
     IPin* sources[] = {receiver, this};
     for (IPin* source : sources) {
         ComPtr<IEnumMediaTypes> types;
-        if (FAILED(source->EnumMediaTypes(types.ReleaseAndGetAddressOf())) || !types) continue;
+        if (FAILED(source->EnumMediaTypes(types.Out())) || !types) continue;
         const HRESULT hr = TryTypes(receiver, types.Get(), pattern);
         if (hr == S_OK) return S_OK;
         if (hr != VFW_E_NO_ACCEPTABLE_TYPES) result = hr;
@@ -333,7 +333,7 @@ STDMETHODIMP BaseInputPin::GetAllocator(IMemAllocator** allocator)
     ScopedLock lock(*m_lock);
     if (!m_allocator) {
         const HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                                            reinterpret_cast<void**>(m_allocator.ReleaseAndGetAddressOf()));
+                                            m_allocator.Out());
         if (FAILED(hr)) return hr;
     }
     return m_allocator.CopyTo(allocator);
@@ -457,7 +457,7 @@ HRESULT BaseOutputPin::CheckConnect(IPin* peer)
 {
     const HRESULT hr = BasePin::CheckConnect(peer);
     if (FAILED(hr)) return hr;
-    if (FAILED(peer->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(m_input.ReleaseAndGetAddressOf())))) {
+    if (FAILED(peer->QueryInterface(IID_IMemInputPin, m_input.Out()))) {
         m_input.Reset();
         return VFW_E_NO_TRANSPORT;
     }
@@ -467,7 +467,7 @@ HRESULT BaseOutputPin::CheckConnect(IPin* peer)
 HRESULT BaseOutputPin::CompleteConnect(IPin* peer)
 {
     if (!m_input) return E_UNEXPECTED;
-    return DecideAllocator(m_input.Get(), m_allocator.ReleaseAndGetAddressOf());
+    return DecideAllocator(m_input.Get(), m_allocator.Out());
 }
 
 HRESULT BaseOutputPin::BreakConnect()
@@ -495,7 +495,7 @@ HRESULT BaseOutputPin::DecideAllocator(IMemInputPin* input, IMemAllocator** allo
     if (FAILED(input->GetAllocatorRequirements(&required))) required = ALLOCATOR_PROPERTIES{};
 
     ComPtr<IMemAllocator> offered;
-    HRESULT hr = input->GetAllocator(offered.ReleaseAndGetAddressOf());
+    HRESULT hr = input->GetAllocator(offered.Out());
     if (SUCCEEDED(hr) && offered) {
         ALLOCATOR_PROPERTIES request = required;
         hr = DecideBufferSize(offered.Get(), &request);
@@ -507,8 +507,7 @@ HRESULT BaseOutputPin::DecideAllocator(IMemInputPin* input, IMemAllocator** allo
     }
 
     ComPtr<IMemAllocator> own;
-    hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                          reinterpret_cast<void**>(own.ReleaseAndGetAddressOf()));
+    hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator, own.Out());
     if (FAILED(hr)) return hr;
     ALLOCATOR_PROPERTIES request = required;
     hr = DecideBufferSize(own.Get(), &request);

@@ -1,6 +1,7 @@
 #include <filterbase/FilterSetup.h>
 
 #include <framework/ComPtr.h>
+#include <framework/RegistryKey.h>
 
 #include <cwchar>
 
@@ -28,28 +29,6 @@ HRESULT SetString(HKEY key, const wchar_t* name, const wchar_t* value) noexcept
     return FromRegistry(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), bytes));
 }
 
-class RegistryKey
-{
-public:
-    RegistryKey() = default;
-    ~RegistryKey()
-    {
-        if (m_key) RegCloseKey(m_key);
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-
-    HRESULT Create(HKEY parent, const wchar_t* path) noexcept
-    {
-        return FromRegistry(
-            RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &m_key, nullptr));
-    }
-    HKEY Get() const noexcept { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
-
 // COM for the length of a registration call: uninitialised only when this call
 // initialised it.
 class ComInitialisation
@@ -74,8 +53,7 @@ private:
 HRESULT UpdateFilterEntries(const FactoryTemplate* table, int count, bool doRegister) noexcept
 {
     ComPtr<IFilterMapper2> mapper;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                  reinterpret_cast<void**>(mapper.ReleaseAndGetAddressOf()));
+    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.Out());
     for (int i = 0; SUCCEEDED(hr) && i < count; ++i) {
         if (!table[i].setup) continue;
         hr = doRegister ? RegisterFilterSetup(mapper.Get(), *table[i].setup, CLSID_LegacyAmFilterCategory)

@@ -5,7 +5,7 @@ int RunProgram(const StartupEnvironment& environment)
 {
     InstallCrashHandler(1);
     ComPtr<IWindowApplication> application;
-    const HRESULT hr = SharedObject<QuenvarApplication>::Create(application.ReleaseAndGetAddressOf(), environment);
+    const HRESULT hr = SharedObject<QuenvarApplication>::Create(application.Out(), environment);
     LogDisplayAdapters();
     LogOsVersion();
     if (SUCCEEDED(hr) && application) application->RunMessageLoop();

@@ -107,7 +107,7 @@ void QuenvarApplication::LoadLanguageTables()
 HRESULT QuenvarApplication::SetTitleAndIcon()
 {
     ComPtr<IWindow> main;
-    HRESULT hr = GetMainWindow(main.ReleaseAndGetAddressOf());
+    HRESULT hr = GetMainWindow(main.Out());
     if (SUCCEEDED(hr) && !main) hr = E_POINTER;
     if (SUCCEEDED(hr)) hr = main->SetTitle(GetLocalizedString(L"1Xt-HY-uBw.title").c_str());
     if (SUCCEEDED(hr)) {
@@ -133,14 +133,13 @@ HRESULT QuenvarApplication::CreateChildWindow(IWindow** window, IWindowMessageHa
     ComPtr<IWindow> main;
     ComPtr<IWindowFactory> factory;
     ComPtr<IWindow> child;
-    HRESULT hr = GetMainWindow(main.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = GetWindowFactory(factory.ReleaseAndGetAddressOf());
+    HRESULT hr = GetMainWindow(main.Out());
+    if (SUCCEEDED(hr)) hr = GetWindowFactory(factory.Out());
     if (SUCCEEDED(hr) && (!main || !factory)) hr = E_POINTER;
     if (SUCCEEDED(hr))
-        hr = factory->CreateStandardWindow(Scaled(x, scale), Scaled(y, scale),
-                                           static_cast<UINT>(Scaled(static_cast<int>(width), scale)),
-                                           static_cast<UINT>(Scaled(static_cast<int>(height), scale)), handler,
-                                           main.Get(), child.ReleaseAndGetAddressOf());
+        hr = factory->CreateStandardWindow(
+            Scaled(x, scale), Scaled(y, scale), static_cast<UINT>(Scaled(static_cast<int>(width), scale)),
+            static_cast<UINT>(Scaled(static_cast<int>(height), scale)), handler, main.Get(), child.Out());
     if (SUCCEEDED(hr)) hr = child->SetMessageHandler(handler);
     if (SUCCEEDED(hr)) *window = child.Detach();
     return hr;
@@ -153,17 +152,16 @@ HRESULT QuenvarApplication::CreateChildWindows()
     HRESULT hr = S_OK;
     for (int row = 0; row < kChildWindowCount && SUCCEEDED(hr); ++row) {
         ComPtr<IWindowMessageHandler> handler;
-        hr = CreateChildHandler(static_cast<ChildWindowRow>(row), handler.ReleaseAndGetAddressOf());
+        hr = CreateChildHandler(static_cast<ChildWindowRow>(row), handler.Out());
         if (SUCCEEDED(hr) && row == kPreviewRow) m_previewHandler = handler;
-        if (SUCCEEDED(hr))
-            hr = CreateChildWindow(members[row]->ReleaseAndGetAddressOf(), handler.Get(), kChildWindowTable[row]);
+        if (SUCCEEDED(hr)) hr = CreateChildWindow(members[row]->Out(), handler.Get(), kChildWindowTable[row]);
     }
     return hr;
 }
 
 HRESULT QuenvarApplication::CreateLayout()
 {
-    HRESULT hr = SharedObject<QuenvarLayout>::Create(m_layout.ReleaseAndGetAddressOf());
+    HRESULT hr = SharedObject<QuenvarLayout>::Create(m_layout.Out());
     if (SUCCEEDED(hr)) hr = m_layout->SetMainWindow(m_mainWindow.Get());
     // Layout index order: top, bottom, bottom-right, left, right, full-screen, working area.
     IWindow* const inserted[kChildWindowCount] = {m_topBar.Get(),  m_bottomBar.Get(), m_bottomRightBar.Get(),

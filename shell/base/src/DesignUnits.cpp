@@ -59,7 +59,7 @@ public:
     {
         DpiPair dpi{m_x.load(std::memory_order_relaxed), m_y.load(std::memory_order_relaxed)};
         ComPtr<ID2D1Factory> factory;
-        if (SUCCEEDED(GetD2DFactory(factory.ReleaseAndGetAddressOf()))) factory->GetDesktopDpi(&dpi.x, &dpi.y);
+        if (SUCCEEDED(GetD2DFactory(factory.Out()))) factory->GetDesktopDpi(&dpi.x, &dpi.y);
         if (fit) DesignUnits::FitDpi(dpi, DesignUnits::ReadScreenMetrics());
         m_x.store(dpi.x, std::memory_order_relaxed);
         m_y.store(dpi.y, std::memory_order_relaxed);
@@ -140,7 +140,7 @@ float ScaleToFittedDpi(float length)
 {
     DpiPair dpi{96.0f, 96.0f};
     ComPtr<ID2D1Factory> factory;
-    if (SUCCEEDED(GetD2DFactory(factory.ReleaseAndGetAddressOf()))) factory->GetDesktopDpi(&dpi.x, &dpi.y);
+    if (SUCCEEDED(GetD2DFactory(factory.Out()))) factory->GetDesktopDpi(&dpi.x, &dpi.y);
     DesignUnits::ScreenMetrics screen = DesignUnits::ReadScreenMetrics();
     screen.captionHeight = 0;
     DesignUnits::FitDpi(dpi, screen);

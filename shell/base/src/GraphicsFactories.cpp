@@ -22,7 +22,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_guard);
         if (!m_factory) {
-            const HRESULT hr = create(m_factory.ReleaseAndGetAddressOf());
+            const HRESULT hr = create(m_factory.Out());
             if (FAILED(hr)) {
                 m_factory.Reset();
                 return hr;
@@ -110,8 +110,8 @@ HRESULT BitmapFromDecoder(IWICImagingFactory* wic, IWICBitmapDecoder* decoder, I
     ComPtr<IWICBitmapFrameDecode> frame;
     ComPtr<IWICFormatConverter> converter;
     ComPtr<IWICBitmapSource> source;
-    HRESULT hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = wic->CreateFormatConverter(converter.ReleaseAndGetAddressOf());
+    HRESULT hr = decoder->GetFrame(0, frame.Out());
+    if (SUCCEEDED(hr)) hr = wic->CreateFormatConverter(converter.Out());
     if (SUCCEEDED(hr)) {
         source = frame.Get();
         const bool scale = sizing == Sizing::DipsToPixels || width != 0 || height != 0;
@@ -120,7 +120,7 @@ HRESULT BitmapFromDecoder(IWICImagingFactory* wic, IWICBitmapDecoder* decoder, I
             UINT targetHeight = 0;
             ComPtr<IWICBitmapScaler> scaler;
             hr = TargetSize(frame.Get(), sizing, width, height, &targetWidth, &targetHeight);
-            if (SUCCEEDED(hr)) hr = wic->CreateBitmapScaler(scaler.ReleaseAndGetAddressOf());
+            if (SUCCEEDED(hr)) hr = wic->CreateBitmapScaler(scaler.Out());
             if (SUCCEEDED(hr))
                 hr = scaler->Initialize(frame.Get(), targetWidth, targetHeight, WICBitmapInterpolationModeCubic);
             if (SUCCEEDED(hr)) source = scaler.Get();
@@ -131,7 +131,7 @@ HRESULT BitmapFromDecoder(IWICImagingFactory* wic, IWICBitmapDecoder* decoder, I
                                    WICBitmapPaletteTypeMedianCut);
     }
     ComPtr<ID2D1Bitmap> made;
-    if (SUCCEEDED(hr)) hr = target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, made.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) hr = target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, made.Out());
     if (SUCCEEDED(hr)) *bitmap = made.Detach();
     return hr;
 }
@@ -141,10 +141,9 @@ HRESULT LoadFromFile(ID2D1RenderTarget* target, PCWSTR path, Sizing sizing, UINT
 {
     ComPtr<IWICImagingFactory> wic;
     ComPtr<IWICBitmapDecoder> decoder;
-    HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
+    HRESULT hr = GetWicFactory(wic.Out());
     if (SUCCEEDED(hr)) {
-        hr = wic->CreateDecoderFromFilename(path, nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
-                                            decoder.ReleaseAndGetAddressOf());
+        hr = wic->CreateDecoderFromFilename(path, nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad, decoder.Out());
     }
     if (SUCCEEDED(hr)) hr = BitmapFromDecoder(wic.Get(), decoder.Get(), target, sizing, width, height, bitmap);
     return hr;
@@ -208,12 +207,11 @@ HRESULT LoadScaledBitmapFromResource(ID2D1RenderTarget* target, UINT resourceId,
     ComPtr<IWICImagingFactory> wic;
     ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapDecoder> decoder;
-    HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = wic->CreateStream(stream.ReleaseAndGetAddressOf());
+    HRESULT hr = GetWicFactory(wic.Out());
+    if (SUCCEEDED(hr)) hr = wic->CreateStream(stream.Out());
     if (SUCCEEDED(hr)) hr = stream->InitializeFromMemory(static_cast<BYTE*>(data), size);
     if (SUCCEEDED(hr)) {
-        hr = wic->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad,
-                                          decoder.ReleaseAndGetAddressOf());
+        hr = wic->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, decoder.Out());
     }
     if (SUCCEEDED(hr)) hr = BitmapFromDecoder(wic.Get(), decoder.Get(), target, Sizing::DipsToPixels, 0, 0, bitmap);
     return hr;

@@ -10,6 +10,7 @@
 
 #include <framework/ComBase.h>
 #include <framework/ComPtr.h>
+#include <framework/Lock.h>
 #include <drawing/DrawingEffect.h>
 #include <drawing/RenderTarget.h>
 #include <drawing/TextFormatInfo.h>
@@ -156,7 +157,7 @@ private:
     float m_boxHeight = 0.0f;
     float m_offsetX = 0.0f;
     float m_offsetY = 0.0f;
-    CRITICAL_SECTION m_lock;
+    CriticalSection m_lock;
     bool m_selecting = false;
     bool m_visible = true;
     bool m_selectAllPending = false;

@@ -5,6 +5,20 @@
 
 #include <utility>
 
+// The out-parameter slot of a ComPtr: converts to T** for a typed out parameter and to
+// void** for the (riid, ppv) pair of creation and query calls.
+template <class T>
+class ComPtrOut
+{
+public:
+    explicit ComPtrOut(T** slot) noexcept : m_slot(slot) {}
+    operator T**() const noexcept { return m_slot; }
+    operator void**() const noexcept { return reinterpret_cast<void**>(m_slot); }
+
+private:
+    T** m_slot;
+};
+
 template <class T>
 class ComPtr
 {
@@ -54,11 +68,12 @@ public:
         if (p) p->Release();
     }
 
-    // For use as an out parameter: whatever was held is released first.
-    T** ReleaseAndGetAddressOf() noexcept
+    // The one way to pass a ComPtr as a COM out parameter: whatever was held is released
+    // first. See ComPtrOut.
+    ComPtrOut<T> Out() noexcept
     {
         Reset();
-        return &m_ptr;
+        return ComPtrOut<T>(&m_ptr);
     }
 
     HRESULT CopyTo(T** out) const noexcept
@@ -97,7 +112,7 @@ public:
             out.Reset();
             return E_POINTER;
         }
-        return m_ptr->QueryInterface(__uuidof(U), reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
+        return m_ptr->QueryInterface(__uuidof(U), out.Out());
     }
 
 private:
@@ -135,21 +150,4 @@ void SafeRelease(T** pp) noexcept
         (*pp)->Release();
         *pp = nullptr;
     }
-}
-
-// QueryInterface of a held pointer for interface U, into a ComPtr of U.
-template <class U, class T>
-HRESULT QueryInterfaceAs(T* p, ComPtr<U>& out) noexcept
-{
-    if (!p) {
-        out.Reset();
-        return E_POINTER;
-    }
-    return p->QueryInterface(__uuidof(U), reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
-}
-
-template <class U, class T>
-HRESULT QueryInterfaceAs(const ComPtr<T>& p, ComPtr<U>& out) noexcept
-{
-    return QueryInterfaceAs<U>(p.Get(), out);
 }

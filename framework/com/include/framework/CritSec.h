@@ -1,21 +1,22 @@
 #pragma once
-// A platform critical section with virtual lock and unlock, and its scoped lock.
+// The controls' lock: the program's critical section behind virtual lock and unlock, and its
+// scoped lock. Everything else uses CriticalSection and ScopedLock from Lock.h.
 
-#include <windows.h>
+#include <framework/Lock.h>
 
 class CCritSec
 {
 public:
-    CCritSec() noexcept { InitializeCriticalSection(&m_section); }
-    virtual ~CCritSec() { DeleteCriticalSection(&m_section); }
+    CCritSec() noexcept = default;
+    virtual ~CCritSec() = default;
     CCritSec(const CCritSec&) = delete;
     CCritSec& operator=(const CCritSec&) = delete;
 
-    virtual void Lock() { EnterCriticalSection(&m_section); }
-    virtual void Unlock() { LeaveCriticalSection(&m_section); }
+    virtual void Lock() { m_section.Lock(); }
+    virtual void Unlock() { m_section.Unlock(); }
 
 private:
-    CRITICAL_SECTION m_section;
+    CriticalSection m_section;
 };
 
 class ScopedCritSecLock
@@ -28,20 +29,4 @@ public:
 
 private:
     CCritSec* m_lock;
-};
-
-// Scoped hold of a plain platform critical section, for the classes that keep one.
-class ScopedCriticalSection
-{
-public:
-    explicit ScopedCriticalSection(CRITICAL_SECTION& section) noexcept : m_section(section)
-    {
-        EnterCriticalSection(&m_section);
-    }
-    ~ScopedCriticalSection() { LeaveCriticalSection(&m_section); }
-    ScopedCriticalSection(const ScopedCriticalSection&) = delete;
-    ScopedCriticalSection& operator=(const ScopedCriticalSection&) = delete;
-
-private:
-    CRITICAL_SECTION& m_section;
 };

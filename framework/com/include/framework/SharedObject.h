@@ -95,6 +95,11 @@ public:
         ComPtr<I> held(static_cast<I*>(object));
         return InitializeAndReturn(held, out);
     }
+    template <class I, class... Args>
+    static HRESULT Create(ComPtrOut<I> out, Args&&... args)
+    {
+        return Create(static_cast<I**>(out), std::forward<Args>(args)...);
+    }
 
 private:
     template <class I>
@@ -103,8 +108,7 @@ private:
         *out = nullptr;
         HRESULT hr = S_OK;
         ComPtr<IInitializable> initializable;
-        if (SUCCEEDED(held->QueryInterface(__uuidof(IInitializable),
-                                           reinterpret_cast<void**>(initializable.ReleaseAndGetAddressOf())))) {
+        if (SUCCEEDED(held.As(initializable))) {
             hr = initializable->Initialize();
         }
         if (SUCCEEDED(hr)) held.CopyTo(out);

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <string>
+#include <framework/ModulePath.h>
 
 namespace filterbase
 {
@@ -20,10 +20,8 @@ void ModuleEntry(HINSTANCE instance, DWORD reason, const FactoryTemplate* table,
 // the layer statically).
 HINSTANCE ModuleHandle() noexcept;
 
-// The full wide-character file name of `module` (null: the process's executable). A name
-// that does not fit the platform's longest path gives HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-// an allocation failure E_OUTOFMEMORY.
-HRESULT GetModulePath(HMODULE module, std::wstring& path) noexcept;
+// The module path helper of the object model, used by the server exports.
+using ::GetModulePath;
 
 // Objects alive in this module and server locks taken through IClassFactory::LockServer.
 void AddModuleObject() noexcept;

@@ -1,38 +1,17 @@
 #pragma once
-// Locks and events of the filter layer: a recursive critical section with its scoped
+// Locks and events of the filter layer: the program's critical section with its scoped
 // lock, and a Win32 event owned by value.
 
 #include <windows.h>
 
+#include <framework/Lock.h>
+
 namespace filterbase
 {
 
-class CriticalSection
-{
-public:
-    CriticalSection() noexcept { InitializeCriticalSection(&m_section); }
-    ~CriticalSection() { DeleteCriticalSection(&m_section); }
-    CriticalSection(const CriticalSection&) = delete;
-    CriticalSection& operator=(const CriticalSection&) = delete;
-
-    void Lock() noexcept { EnterCriticalSection(&m_section); }
-    void Unlock() noexcept { LeaveCriticalSection(&m_section); }
-
-private:
-    CRITICAL_SECTION m_section;
-};
-
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CriticalSection& section) noexcept : m_section(section) { m_section.Lock(); }
-    ~ScopedLock() { m_section.Unlock(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CriticalSection& m_section;
-};
+// The filter layer locks with the program's one critical section.
+using ::CriticalSection;
+using ::ScopedLock;
 
 // An unnamed event; IsValid() tells whether the platform could create it.
 class Event

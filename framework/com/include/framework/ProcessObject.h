@@ -21,12 +21,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!ObjectModelDetail::InterfaceWalker<T, typename T::InterfaceList>::Find(this, iid, out))
-            return E_NOINTERFACE;
-        static_cast<IUnknown*>(*out)->AddRef();
-        return S_OK;
+        return ObjectModelDetail::QueryInterfaceOf<T>(this, iid, out);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }
     ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_refCount)); }

@@ -55,6 +55,18 @@ struct InterfaceWalker<Self, Interfaces<First, Rest...>>
         return InterfaceWalker<Self, Interfaces<Rest...>>::Find(self, iid, out);
     }
 };
+
+// QueryInterface over T's interface list: E_POINTER for a null out pointer, E_NOINTERFACE
+// with *out null for an interface T does not name.
+template <class T>
+HRESULT QueryInterfaceOf(T* self, REFIID iid, void** out) noexcept
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!InterfaceWalker<T, typename T::InterfaceList>::Find(self, iid, out)) return E_NOINTERFACE;
+    static_cast<IUnknown*>(*out)->AddRef();
+    return S_OK;
+}
 } // namespace ObjectModelDetail
 
 template <class T>
@@ -67,12 +79,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!ObjectModelDetail::InterfaceWalker<T, typename T::InterfaceList>::Find(this, iid, out))
-            return E_NOINTERFACE;
-        static_cast<IUnknown*>(*out)->AddRef();
-        return S_OK;
+        return ObjectModelDetail::QueryInterfaceOf<T>(this, iid, out);
     }
 
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }

@@ -84,13 +84,13 @@ TEST_F(DrawingOperationTest, IdentityIsTheImageOperationAndTheOtherInterfaceIsRe
     ASSERT_EQ(S_OK, CreateDrawGeometryOperation(identity.Out()));
 
     ComPtr<IUnknown> unknown;
-    ASSERT_EQ(S_OK, identity->QueryInterface(IID_IUnknown, unknown.Out()));
+    ASSERT_EQ(S_OK, identity.As(unknown));
     EXPECT_EQ(static_cast<IUnknown*>(identity.Get()), unknown.Get());
 
     ComPtr<IDrawGeometryOperation> drawing;
     ASSERT_EQ(S_OK, identity.As(drawing));
     ComPtr<IUnknown> back;
-    ASSERT_EQ(S_OK, drawing->QueryInterface(IID_IUnknown, back.Out()));
+    ASSERT_EQ(S_OK, drawing.As(back));
     EXPECT_EQ(unknown.Get(), back.Get()) << "every interface leads to the same identity";
 
     void* other = reinterpret_cast<void*>(1);

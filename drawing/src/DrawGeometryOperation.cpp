@@ -38,6 +38,44 @@ D2D1_RECT_F SortedRect(D2D1_POINT_2F a, D2D1_POINT_2F b)
     return D2D1::RectF(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y);
 }
 
+D2D1_RECT_F SquareAround(D2D1_POINT_2F centre, float halfSide)
+{
+    return D2D1::RectF(centre.x - halfSide, centre.y - halfSide, centre.x + halfSide, centre.y + halfSide);
+}
+
+// Clears a box of the target to transparent.
+void ClearRect(ID2D1RenderTarget* target, const D2D1_RECT_F& box, D2D1_ANTIALIAS_MODE mode)
+{
+    target->PushAxisAlignedClip(box, mode);
+    target->Clear(kTransparent);
+    target->PopAxisAlignedClip();
+}
+
+// A solid stroke style whose start, end and dash caps are all `cap`.
+HRESULT CreateStrokeStyle(ID2D1Factory* factory, D2D1_CAP_STYLE cap, D2D1_LINE_JOIN join, ID2D1StrokeStyle** style)
+{
+    return factory->CreateStrokeStyle(
+        D2D1::StrokeStyleProperties(cap, cap, cap, join, 10.0f, D2D1_DASH_STYLE_SOLID, 0.0f), nullptr, 0, style);
+}
+
+// An open, hollow path through the points (a lone point gives an empty figure).
+HRESULT CreateOpenPath(ID2D1Factory* factory, const D2D1_POINT_2F* points, UINT32 count,
+                       ComPtr<ID2D1Geometry>* geometry)
+{
+    ComPtr<ID2D1PathGeometry> path;
+    ComPtr<ID2D1GeometrySink> sink;
+    HRESULT hr = factory->CreatePathGeometry(path.Out());
+    if (SUCCEEDED(hr)) hr = path->Open(sink.Out());
+    if (SUCCEEDED(hr)) {
+        sink->BeginFigure(points[0], D2D1_FIGURE_BEGIN_HOLLOW);
+        if (count > 1) sink->AddLines(points + 1, count - 1);
+        sink->EndFigure(D2D1_FIGURE_END_OPEN);
+        hr = sink->Close();
+    }
+    if (SUCCEEDED(hr)) *geometry = path;
+    return hr;
+}
+
 // A rescale ratio that can divide: zero, negative or not finite leaves the axis alone.
 bool UsableRatio(float ratio)
 {
@@ -232,9 +270,7 @@ HRESULT DrawGeometryOperation::BuildHandles(ID2D1Factory* factory)
 HRESULT DrawGeometryOperation::AddHandle(ID2D1Factory* factory, int key, D2D1_POINT_2F centre, float halfSide)
 {
     Handle handle = {key, nullptr};
-    const HRESULT hr = factory->CreateRectangleGeometry(
-        D2D1::RectF(centre.x - halfSide, centre.y - halfSide, centre.x + halfSide, centre.y + halfSide),
-        handle.square.Out());
+    const HRESULT hr = factory->CreateRectangleGeometry(SquareAround(centre, halfSide), handle.square.Out());
     if (SUCCEEDED(hr)) m_handles.push_back(std::move(handle));
     return hr;
 }
@@ -277,34 +313,13 @@ HRESULT DrawGeometryOperation::BuildArrow(ID2D1Factory* factory)
 HRESULT DrawGeometryOperation::BuildPencilPath(ID2D1Factory* factory)
 {
     if (m_points.empty()) return S_OK;
-    ComPtr<ID2D1PathGeometry> path;
-    ComPtr<ID2D1GeometrySink> sink;
-    HRESULT hr = factory->CreatePathGeometry(path.Out());
-    if (SUCCEEDED(hr)) hr = path->Open(sink.Out());
-    if (SUCCEEDED(hr)) {
-        sink->BeginFigure(m_points.front(), D2D1_FIGURE_BEGIN_HOLLOW);
-        if (m_points.size() > 1) sink->AddLines(m_points.data() + 1, static_cast<UINT32>(m_points.size() - 1));
-        sink->EndFigure(D2D1_FIGURE_END_OPEN);
-        hr = sink->Close();
-    }
-    if (SUCCEEDED(hr)) m_geometry = path;
-    return hr;
+    return CreateOpenPath(factory, m_points.data(), static_cast<UINT32>(m_points.size()), &m_geometry);
 }
 
 HRESULT DrawGeometryOperation::BuildLinePath(ID2D1Factory* factory)
 {
-    ComPtr<ID2D1PathGeometry> path;
-    ComPtr<ID2D1GeometrySink> sink;
-    HRESULT hr = factory->CreatePathGeometry(path.Out());
-    if (SUCCEEDED(hr)) hr = path->Open(sink.Out());
-    if (SUCCEEDED(hr)) {
-        sink->BeginFigure(m_points.front(), D2D1_FIGURE_BEGIN_HOLLOW);
-        sink->AddLine(m_points.back());
-        sink->EndFigure(D2D1_FIGURE_END_OPEN);
-        hr = sink->Close();
-    }
-    if (SUCCEEDED(hr)) m_geometry = path;
-    return hr;
+    const D2D1_POINT_2F ends[] = {m_points.front(), m_points.back()};
+    return CreateOpenPath(factory, ends, 2, &m_geometry);
 }
 
 HRESULT DrawGeometryOperation::LoadImportedPicture(ID2D1RenderTarget* target)
@@ -345,10 +360,7 @@ HRESULT DrawGeometryOperation::PaintStrokeSegment(D2D1_POINT_2F from, D2D1_POINT
     if (!m_strokeStyle) {
         ComPtr<ID2D1Factory> factory = FactoryOf(m_strokeTarget.Get());
         if (!factory) return E_FAIL;
-        hr = factory->CreateStrokeStyle(D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
-                                                                    D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, 10.0f,
-                                                                    D2D1_DASH_STYLE_SOLID, 0.0f),
-                                        nullptr, 0, m_strokeStyle.Out());
+        hr = CreateStrokeStyle(factory.Get(), D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, m_strokeStyle.Out());
     }
     if (SUCCEEDED(hr) && !m_strokeBrush) hr = m_strokeTarget->CreateSolidColorBrush(m_lineColor, m_strokeBrush.Out());
     if (FAILED(hr)) return hr;
@@ -485,15 +497,9 @@ HRESULT DrawGeometryOperation::EnsureDrawingResources(ID2D1RenderTarget* target)
         ComPtr<ID2D1Factory> factory = FactoryOf(target);
         if (!factory) return E_FAIL;
         if (!m_flatStyle)
-            hr = factory->CreateStrokeStyle(D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
-                                                                        D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_MITER,
-                                                                        10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
-                                            nullptr, 0, m_flatStyle.Out());
+            hr = CreateStrokeStyle(factory.Get(), D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_MITER, m_flatStyle.Out());
         if (SUCCEEDED(hr) && !m_roundStyle)
-            hr = factory->CreateStrokeStyle(D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
-                                                                        D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND,
-                                                                        10.0f, D2D1_DASH_STYLE_SOLID, 0.0f),
-                                            nullptr, 0, m_roundStyle.Out());
+            hr = CreateStrokeStyle(factory.Get(), D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, m_roundStyle.Out());
     }
     if (SUCCEEDED(hr) && !m_lineBrush) hr = target->CreateSolidColorBrush(m_lineColor, m_lineBrush.Out());
     if (SUCCEEDED(hr) && !m_fillBrush) hr = target->CreateSolidColorBrush(m_fillColor, m_fillBrush.Out());
@@ -543,13 +549,8 @@ void DrawGeometryOperation::DrawShape(ID2D1RenderTarget* target)
         break;
 
     case DrawToolEraser:
-        for (const D2D1_POINT_2F& point : m_points) {
-            const float w = m_strokeWidth;
-            target->PushAxisAlignedClip(D2D1::RectF(point.x - w, point.y - w, point.x + w, point.y + w),
-                                        D2D1_ANTIALIAS_MODE_ALIASED);
-            target->Clear(kTransparent);
-            target->PopAxisAlignedClip();
-        }
+        for (const D2D1_POINT_2F& point : m_points)
+            ClearRect(target, SquareAround(point, m_strokeWidth), D2D1_ANTIALIAS_MODE_ALIASED);
         break;
 
     case DrawToolEraseAll:
@@ -631,9 +632,7 @@ void DrawGeometryOperation::DrawPicture(ID2D1RenderTarget* target, ID2D1Bitmap* 
 void DrawGeometryOperation::ClearBox(ID2D1RenderTarget* target)
 {
     if (m_points.empty()) return;
-    target->PushAxisAlignedClip(SortedRect(m_points.front(), m_points.back()), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    target->Clear(kTransparent);
-    target->PopAxisAlignedClip();
+    ClearRect(target, SortedRect(m_points.front(), m_points.back()), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
 }
 
 // ---- settings -----------------------------------------------------------------------------

@@ -18,11 +18,6 @@ using namespace OperationTests;
 
 namespace
 {
-D2D1_POINT_2F P(float x, float y)
-{
-    return D2D1::Point2F(x, y);
-}
-
 using Notification = std::pair<int, int>; // code, value
 const Notification kUndoOn{kUndoAvailableNotification, 1};
 const Notification kUndoOff{kUndoAvailableNotification, 0};

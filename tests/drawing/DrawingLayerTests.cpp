@@ -16,11 +16,6 @@ using namespace OperationTests;
 
 namespace
 {
-D2D1_POINT_2F P(float x, float y)
-{
-    return D2D1::Point2F(x, y);
-}
-
 // An operation whose drawing always fails; it counts its drawings.
 class RefusingOperation : public IDrawGeometryOperation, public IImageOperation
 {
@@ -299,13 +294,9 @@ TEST_F(DrawingLayerTest, PicturesFollowTheTargetTheyAreDrawnInto)
 
 TEST_F(DrawingLayerTest, CopiedSelectionDrawsItsSecondPictureElsewhereAndItsCropOnTheLayer)
 {
-    const UINT32 bluePixels[4] = {kOpaqueBlue, kOpaqueBlue, kOpaqueBlue, kOpaqueBlue};
-    const UINT32 greenPixels[4] = {kOpaqueGreen, kOpaqueGreen, kOpaqueGreen, kOpaqueGreen};
-    const D2D1_BITMAP_PROPERTIES properties =
-        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-    ComPtr<ID2D1Bitmap> crop, copy;
-    ASSERT_EQ(S_OK, window.Target()->CreateBitmap(D2D1::SizeU(2, 2), bluePixels, 8, properties, crop.Out()));
-    ASSERT_EQ(S_OK, second.Target()->CreateBitmap(D2D1::SizeU(2, 2), greenPixels, 8, properties, copy.Out()));
+    ComPtr<ID2D1Bitmap> crop = SolidBitmap(window.Target(), kOpaqueBlue);
+    ComPtr<ID2D1Bitmap> copy = SolidBitmap(second.Target(), kOpaqueGreen);
+    ASSERT_TRUE(crop && copy);
     ComPtr<IDrawGeometryOperation> created = MakeOperation(DrawToolCreate, {}, window.Target());
     created->SetBitmap(crop.Get());
     created->SetBitmapAndPath(copy.Get(), L"C:\\crop.png");

@@ -35,11 +35,6 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 
 namespace
 {
-D2D1_POINT_2F P(float x, float y)
-{
-    return D2D1::Point2F(x, y);
-}
-
 MATCHER_P(NearPoint, expected, "")
 {
     return std::fabs(arg.x - expected.x) < 1e-3f && std::fabs(arg.y - expected.y) < 1e-3f;
@@ -84,13 +79,13 @@ TEST_F(DrawingOperationTest, IdentityIsTheImageOperationAndTheOtherInterfaceIsRe
     ASSERT_EQ(S_OK, CreateDrawGeometryOperation(identity.Out()));
 
     ComPtr<IUnknown> unknown;
-    ASSERT_EQ(S_OK, identity->QueryInterface(IID_IUnknown, unknown.Out()));
+    ASSERT_EQ(S_OK, identity.As(unknown));
     EXPECT_EQ(static_cast<IUnknown*>(identity.Get()), unknown.Get());
 
     ComPtr<IDrawGeometryOperation> drawing;
     ASSERT_EQ(S_OK, identity.As(drawing));
     ComPtr<IUnknown> back;
-    ASSERT_EQ(S_OK, drawing->QueryInterface(IID_IUnknown, back.Out()));
+    ASSERT_EQ(S_OK, drawing.As(back));
     EXPECT_EQ(unknown.Get(), back.Get()) << "every interface leads to the same identity";
 
     void* other = reinterpret_cast<void*>(1);
@@ -772,13 +767,9 @@ TEST_F(DrawingOperationTest, FilePathIsKeptOnlyByPictureKinds)
 
 TEST_F(DrawingOperationTest, CopiedSelectionDrawsTheCroppedOrTheSecondPicture)
 {
-    ComPtr<ID2D1Bitmap> blue, green;
-    const UINT32 bluePixels[4] = {kOpaqueBlue, kOpaqueBlue, kOpaqueBlue, kOpaqueBlue};
-    const UINT32 greenPixels[4] = {kOpaqueGreen, kOpaqueGreen, kOpaqueGreen, kOpaqueGreen};
-    const D2D1_BITMAP_PROPERTIES properties =
-        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-    ASSERT_EQ(S_OK, canvas.Target()->CreateBitmap(D2D1::SizeU(2, 2), bluePixels, 8, properties, blue.Out()));
-    ASSERT_EQ(S_OK, canvas.Target()->CreateBitmap(D2D1::SizeU(2, 2), greenPixels, 8, properties, green.Out()));
+    ComPtr<ID2D1Bitmap> blue = SolidBitmap(canvas.Target(), kOpaqueBlue);
+    ComPtr<ID2D1Bitmap> green = SolidBitmap(canvas.Target(), kOpaqueGreen);
+    ASSERT_TRUE(blue && green);
 
     ComPtr<IDrawGeometryOperation> copy = MakeOperation(DrawToolCreate, {}, canvas.Target());
     copy->SetBitmap(blue.Get());

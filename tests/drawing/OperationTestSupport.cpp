@@ -90,6 +90,16 @@ ComPtr<IImageOperation> IdentityOf(IDrawGeometryOperation* operation)
     return identity;
 }
 
+ComPtr<ID2D1Bitmap> SolidBitmap(ID2D1RenderTarget* target, UINT32 argb)
+{
+    const UINT32 pixels[4] = {argb, argb, argb, argb};
+    const D2D1_BITMAP_PROPERTIES properties =
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    ComPtr<ID2D1Bitmap> bitmap;
+    EXPECT_EQ(S_OK, target->CreateBitmap(D2D1::SizeU(2, 2), pixels, 8, properties, bitmap.Out()));
+    return bitmap;
+}
+
 TextFormatInfo MakeTextFormat(PCWSTR family, float points)
 {
     TextFormatInfo info = {};

@@ -31,6 +31,14 @@ inline D2D1_COLOR_F Colour(UINT32 rgb)
     return D2D1::ColorF(rgb, 1.0f);
 }
 
+inline D2D1_POINT_2F P(float x, float y)
+{
+    return D2D1::Point2F(x, y);
+}
+
+// A 2 x 2 bitmap of one premultiplied colour made on the target (null on failure).
+ComPtr<ID2D1Bitmap> SolidBitmap(ID2D1RenderTarget* target, UINT32 argb);
+
 // A software Direct2D target drawing into a WIC bitmap, read back pixel by pixel.
 class PixelTarget : public WicPixelTarget
 {

@@ -17,7 +17,7 @@ DrawingEffect* DrawingEffect::FromUnknown(IUnknown* effect) noexcept
 {
     if (!effect) return nullptr;
     ComPtr<DrawingEffect> ours;
-    if (FAILED(effect->QueryInterface(__uuidof(DrawingEffect), ours.Out()))) return nullptr;
+    if (FAILED(ComPtr<IUnknown>(effect).As(ours))) return nullptr;
     // The caller's pointer keeps the object alive; no reference is handed out.
     return ours.Get();
 }

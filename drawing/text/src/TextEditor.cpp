@@ -193,40 +193,12 @@ void TextEditor::AlignCaretToNearestCluster(bool isTrailingHit)
     m_caretPositionOffset = isTrailingHit ? metrics.length : 0;
 }
 
-HRESULT TextEditor::ReadLines()
-{
-    UINT32 count = 0;
-    HRESULT hr = m_builder.Layout()->GetLineMetrics(nullptr, 0, &count);
-    if (hr != E_NOT_SUFFICIENT_BUFFER && FAILED(hr)) return hr;
-    try {
-        m_lines.resize(count);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    hr = m_builder.Layout()->GetLineMetrics(m_lines.data(), count, &count);
-    if (SUCCEEDED(hr)) m_lines.resize(count);
-    return m_lines.empty() && SUCCEEDED(hr) ? E_FAIL : hr;
-}
-
-void TextEditor::LineOfPosition(UINT32 position, UINT32* line, UINT32* lineStart) const
-{
-    UINT32 start = 0;
-    UINT32 index = 0;
-    for (; index + 1 < m_lines.size(); ++index) {
-        if (position < start + m_lines[index].length) break;
-        start += m_lines[index].length;
-    }
-    *line = index;
-    *lineStart = start;
-}
-
 bool TextEditor::MoveVertically(bool up)
 {
-    if (FAILED(ReadLines())) return false;
-    UINT32 line = 0;
-    UINT32 lineStart = 0;
-    LineOfPosition(m_caretPosition, &line, &lineStart);
-    if (up ? line == 0 : line + 1 >= m_lines.size()) return false;
+    if (FAILED(m_metrics.Read(m_builder.Layout()))) return false;
+    const std::vector<DWRITE_LINE_METRICS>& lines = m_metrics.Lines();
+    const UINT32 line = m_metrics.LineOfPosition(m_caretPosition);
+    if (up ? line == 0 : line + 1 >= lines.size()) return false;
     const UINT32 target = up ? line - 1 : line + 1;
 
     float caretX = 0.0f;
@@ -238,9 +210,9 @@ bool TextEditor::MoveVertically(bool up)
     // The middle of the target line, counted from the top of the caret's line.
     float y = caretY;
     if (up) {
-        y -= m_lines[target].height / 2.0f;
+        y -= lines[target].height / 2.0f;
     } else {
-        y += m_lines[line].height + m_lines[target].height / 2.0f;
+        y += lines[line].height + lines[target].height / 2.0f;
     }
     BOOL isTrailing = FALSE;
     BOOL isInside = FALSE;
@@ -252,25 +224,14 @@ bool TextEditor::MoveVertically(bool up)
 
 void TextEditor::MoveToWord(bool forward, UINT32 from)
 {
-    UINT32 count = 0;
-    HRESULT hr = m_builder.Layout()->GetClusterMetrics(nullptr, 0, &count);
-    if (hr == E_NOT_SUFFICIENT_BUFFER || (SUCCEEDED(hr) && count > 0)) {
-        try {
-            m_clusters.resize(count);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        hr = m_builder.Layout()->GetClusterMetrics(m_clusters.data(), count, &count);
-    }
-    if (FAILED(hr)) return;
-    m_clusters.resize(count);
+    if (FAILED(m_metrics.Read(m_builder.Layout()))) return;
 
     // Word starts: the start of the text and every cluster end where a line may break.
+    const std::vector<DWRITE_CLUSTER_METRICS>& clusters = m_metrics.Clusters();
     UINT32 previousStart = 0;
-    UINT32 position = 0;
-    for (const DWRITE_CLUSTER_METRICS& cluster : m_clusters) {
-        position += cluster.length;
-        if (!cluster.canWrapLineAfter) continue;
+    for (size_t i = 0; i < clusters.size(); ++i) {
+        if (!clusters[i].canWrapLineAfter) continue;
+        const UINT32 position = m_metrics.ClusterStart(i) + clusters[i].length;
         if (forward && position > from) {
             m_caretPosition = position;
             m_caretPositionOffset = 0;
@@ -342,14 +303,14 @@ bool TextEditor::SetSelection(SelectionMode mode, UINT32 advance, bool extendSel
     case SelectionMode::RightWord: MoveToWord(mode == SelectionMode::RightWord, std::min(oldPosition, length)); break;
     case SelectionMode::Home:
     case SelectionMode::End: {
-        if (FAILED(ReadLines())) break;
-        UINT32 line = 0;
-        UINT32 lineStart = 0;
-        LineOfPosition(m_caretPosition, &line, &lineStart);
+        if (FAILED(m_metrics.Read(m_builder.Layout()))) break;
+        const UINT32 line = m_metrics.LineOfPosition(m_caretPosition);
+        const DWRITE_LINE_METRICS& lineMetrics = m_metrics.Lines()[line];
+        const UINT32 lineStart = m_metrics.LineStart(line);
         m_caretPosition = lineStart;
         m_caretPositionOffset = 0;
         if (mode == SelectionMode::End) {
-            const UINT32 visible = m_lines[line].length - std::min(m_lines[line].length, m_lines[line].newlineLength);
+            const UINT32 visible = lineMetrics.length - std::min(lineMetrics.length, lineMetrics.newlineLength);
             if (visible > 0) {
                 // The trailing edge of the line's last character.
                 m_caretPosition = lineStart + visible - 1;

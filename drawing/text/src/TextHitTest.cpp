@@ -5,26 +5,6 @@
 
 namespace
 {
-// Fills a vector from a DirectWrite "ask for the count, then fill" getter.
-template <class T, class Getter>
-HRESULT ReadAll(std::vector<T>& out, Getter get)
-{
-    UINT32 count = 0;
-    HRESULT hr = get(nullptr, 0u, &count);
-    if (hr == E_NOT_SUFFICIENT_BUFFER || (SUCCEEDED(hr) && count > 0)) {
-        try {
-            out.resize(count);
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
-        hr = get(out.data(), count, &count);
-        if (SUCCEEDED(hr)) out.resize(count);
-    } else if (SUCCEEDED(hr)) {
-        out.clear();
-    }
-    return hr;
-}
-
 float AlignedOffset(float room, float used, float factor) noexcept
 {
     return room > used ? (room - used) * factor : 0.0f;
@@ -49,9 +29,10 @@ HRESULT TextHitTester::HitTestTextRange(IDWriteTextLayout* layout, UINT32 positi
 {
     if (!layout || !rects) return E_INVALIDARG;
     if (!m_alwaysUseMetrics) {
-        const HRESULT hr = ReadAll(*rects, [&](DWRITE_HIT_TEST_METRICS* buffer, UINT32 capacity, UINT32* count) {
-            return layout->HitTestTextRange(position, length, originX, originY, buffer, capacity, count);
-        });
+        const HRESULT hr =
+            ReadMetricsArray(*rects, [&](DWRITE_HIT_TEST_METRICS* buffer, UINT32 capacity, UINT32* count) {
+                return layout->HitTestTextRange(position, length, originX, originY, buffer, capacity, count);
+            });
         if (hr != E_NOTIMPL) return hr;
     }
     return RangeFromMetrics(layout, position, length, originX, originY, rects);
@@ -72,34 +53,20 @@ HRESULT TextHitTester::HitTestPoint(IDWriteTextLayout* layout, float x, float y,
 
 HRESULT TextHitTester::ReadMetrics(IDWriteTextLayout* layout)
 {
-    HRESULT hr = ReadAll(m_lines, [&](DWRITE_LINE_METRICS* buffer, UINT32 capacity, UINT32* count) {
-        return layout->GetLineMetrics(buffer, capacity, count);
-    });
-    if (SUCCEEDED(hr)) {
-        hr = ReadAll(m_clusters, [&](DWRITE_CLUSTER_METRICS* buffer, UINT32 capacity, UINT32* count) {
-            return layout->GetClusterMetrics(buffer, capacity, count);
-        });
-    }
+    const HRESULT hr = m_metrics.Read(layout);
     if (FAILED(hr)) return hr;
-    if (m_lines.empty()) return E_FAIL; // a layout always has a line, even without text
+    const std::vector<DWRITE_LINE_METRICS>& lines = m_metrics.Lines();
+    const std::vector<DWRITE_CLUSTER_METRICS>& clusters = m_metrics.Clusters();
 
     try {
-        m_clusterPositions.resize(m_clusters.size());
-        m_clusterLefts.resize(m_clusters.size());
-        m_placements.resize(m_lines.size());
+        m_clusterLefts.resize(clusters.size());
+        m_placements.resize(lines.size());
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
 
-    UINT32 position = 0;
-    for (size_t i = 0; i < m_clusters.size(); ++i) {
-        m_clusterPositions[i] = position;
-        position += m_clusters[i].length;
-    }
-    m_textLength = position;
-
     float totalHeight = 0.0f;
-    for (const DWRITE_LINE_METRICS& line : m_lines) totalHeight += line.height;
+    for (const DWRITE_LINE_METRICS& line : lines) totalHeight += line.height;
     float top = 0.0f;
     switch (layout->GetParagraphAlignment()) {
     case DWRITE_PARAGRAPH_ALIGNMENT_FAR: top = AlignedOffset(layout->GetMaxHeight(), totalHeight, 1.0f); break;
@@ -114,20 +81,18 @@ HRESULT TextHitTester::ReadMetrics(IDWriteTextLayout* layout)
     }
 
     UINT32 cluster = 0;
-    UINT32 linePosition = 0;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const DWRITE_LINE_METRICS& line = m_lines[i];
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const DWRITE_LINE_METRICS& line = lines[i];
         LinePlacement& placement = m_placements[i];
-        placement.firstPosition = linePosition;
         placement.firstCluster = cluster;
-        const UINT32 lineEnd = linePosition + line.length;
+        const UINT32 lineEnd = m_metrics.LineStart(i) + line.length;
         const UINT32 visibleEnd = lineEnd - std::min(line.length, line.trailingWhitespaceLength);
         float width = 0.0f;
         float visibleWidth = 0.0f;
         UINT32 count = 0;
-        while (cluster + count < m_clusters.size() && m_clusterPositions[cluster + count] < lineEnd) {
-            width += m_clusters[cluster + count].width;
-            if (m_clusterPositions[cluster + count] < visibleEnd) visibleWidth = width;
+        while (cluster + count < clusters.size() && m_metrics.ClusterStart(cluster + count) < lineEnd) {
+            width += clusters[cluster + count].width;
+            if (m_metrics.ClusterStart(cluster + count) < visibleEnd) visibleWidth = width;
             ++count;
         }
         placement.clusterCount = count;
@@ -136,21 +101,12 @@ HRESULT TextHitTester::ReadMetrics(IDWriteTextLayout* layout)
         float x = placement.left;
         for (UINT32 c = cluster; c < cluster + count; ++c) {
             m_clusterLefts[c] = x;
-            x += m_clusters[c].width;
+            x += clusters[c].width;
         }
         cluster += count;
-        linePosition = lineEnd;
         top += line.height;
     }
     return S_OK;
-}
-
-UINT32 TextHitTester::LineOfPosition(UINT32 position) const noexcept
-{
-    for (UINT32 i = 0; i < m_placements.size(); ++i) {
-        if (position < m_placements[i].firstPosition + m_lines[i].length) return i;
-    }
-    return static_cast<UINT32>(m_placements.size() - 1);
 }
 
 DWRITE_HIT_TEST_METRICS TextHitTester::LineMetricsBase(UINT32 line) const noexcept
@@ -158,30 +114,31 @@ DWRITE_HIT_TEST_METRICS TextHitTester::LineMetricsBase(UINT32 line) const noexce
     DWRITE_HIT_TEST_METRICS metrics = {};
     metrics.left = m_placements[line].left;
     metrics.top = m_placements[line].top;
-    metrics.height = m_lines[line].height;
+    metrics.height = m_metrics.Lines()[line].height;
     metrics.isText = TRUE;
     return metrics;
 }
 
 void TextHitTester::ClusterAt(UINT32 position, DWRITE_HIT_TEST_METRICS* metrics) const noexcept
 {
-    const UINT32 line = LineOfPosition(position);
+    const std::vector<DWRITE_CLUSTER_METRICS>& clusters = m_metrics.Clusters();
+    const UINT32 line = m_metrics.LineOfPosition(position);
     const LinePlacement& placement = m_placements[line];
     *metrics = LineMetricsBase(line);
-    metrics->textPosition = std::min(position, m_textLength);
+    metrics->textPosition = std::min(position, m_metrics.TextLength());
     for (UINT32 c = placement.firstCluster; c < placement.firstCluster + placement.clusterCount; ++c) {
-        if (position < m_clusterPositions[c] + m_clusters[c].length) {
-            metrics->textPosition = m_clusterPositions[c];
-            metrics->length = m_clusters[c].length;
+        if (position < m_metrics.ClusterStart(c) + clusters[c].length) {
+            metrics->textPosition = m_metrics.ClusterStart(c);
+            metrics->length = clusters[c].length;
             metrics->left = m_clusterLefts[c];
-            metrics->width = m_clusters[c].width;
+            metrics->width = clusters[c].width;
             return;
         }
     }
     // Past the end of the text: an empty cluster after the last one of the last line.
     if (placement.clusterCount > 0) {
         const UINT32 last = placement.firstCluster + placement.clusterCount - 1;
-        metrics->left = m_clusterLefts[last] + m_clusters[last].width;
+        metrics->left = m_clusterLefts[last] + clusters[last].width;
     }
 }
 
@@ -201,10 +158,12 @@ HRESULT TextHitTester::RangeFromMetrics(IDWriteTextLayout* layout, UINT32 positi
 {
     HRESULT hr = ReadMetrics(layout);
     if (FAILED(hr)) return hr;
+    const std::vector<DWRITE_CLUSTER_METRICS>& clusters = m_metrics.Clusters();
+    const UINT32 textLength = m_metrics.TextLength();
     rects->clear();
     try {
-        const UINT32 start = std::min(position, m_textLength);
-        const UINT32 end = std::min(m_textLength, length > m_textLength - start ? m_textLength : start + length);
+        const UINT32 start = std::min(position, textLength);
+        const UINT32 end = std::min(textLength, length > textLength - start ? textLength : start + length);
         if (end <= start) {
             DWRITE_HIT_TEST_METRICS metrics;
             ClusterAt(start, &metrics);
@@ -218,21 +177,22 @@ HRESULT TextHitTester::RangeFromMetrics(IDWriteTextLayout* layout, UINT32 positi
         }
         for (UINT32 line = 0; line < m_placements.size(); ++line) {
             const LinePlacement& placement = m_placements[line];
-            const UINT32 lineEnd = placement.firstPosition + m_lines[line].length;
-            if (lineEnd <= start || placement.firstPosition >= end) continue;
+            const UINT32 lineStart = m_metrics.LineStart(line);
+            const UINT32 lineEnd = lineStart + m_metrics.Lines()[line].length;
+            if (lineEnd <= start || lineStart >= end) continue;
             DWRITE_HIT_TEST_METRICS metrics = LineMetricsBase(line);
             bool found = false;
             float right = 0.0f;
             for (UINT32 c = placement.firstCluster; c < placement.firstCluster + placement.clusterCount; ++c) {
-                const UINT32 clusterStart = m_clusterPositions[c];
-                const UINT32 clusterEnd = clusterStart + m_clusters[c].length;
+                const UINT32 clusterStart = m_metrics.ClusterStart(c);
+                const UINT32 clusterEnd = clusterStart + clusters[c].length;
                 if (clusterEnd <= start || clusterStart >= end) continue;
                 if (!found) {
                     metrics.left = m_clusterLefts[c];
                     metrics.textPosition = clusterStart;
                     found = true;
                 }
-                right = m_clusterLefts[c] + m_clusters[c].width;
+                right = m_clusterLefts[c] + clusters[c].width;
                 metrics.length = clusterEnd - metrics.textPosition;
             }
             if (!found) continue;
@@ -252,6 +212,8 @@ HRESULT TextHitTester::PointFromMetrics(IDWriteTextLayout* layout, float x, floa
 {
     const HRESULT hr = ReadMetrics(layout);
     if (FAILED(hr)) return hr;
+    const std::vector<DWRITE_LINE_METRICS>& lines = m_metrics.Lines();
+    const std::vector<DWRITE_CLUSTER_METRICS>& clusters = m_metrics.Clusters();
 
     // The line under y; above the first or below the last line the nearest one.
     UINT32 line = 0;
@@ -260,7 +222,7 @@ HRESULT TextHitTester::PointFromMetrics(IDWriteTextLayout* layout, float x, floa
         inside = false;
         for (UINT32 i = 0; i < m_placements.size(); ++i) {
             line = i;
-            if (y < m_placements[i].top + m_lines[i].height) {
+            if (y < m_placements[i].top + lines[i].height) {
                 inside = true;
                 break;
             }
@@ -269,7 +231,8 @@ HRESULT TextHitTester::PointFromMetrics(IDWriteTextLayout* layout, float x, floa
 
     const LinePlacement& placement = m_placements[line];
     *metrics = LineMetricsBase(line);
-    metrics->textPosition = placement.firstPosition;
+    const UINT32 lineStart = m_metrics.LineStart(line);
+    metrics->textPosition = lineStart;
     *isTrailingHit = FALSE;
     const UINT32 first = placement.firstCluster;
     const UINT32 count = placement.clusterCount;
@@ -279,10 +242,10 @@ HRESULT TextHitTester::PointFromMetrics(IDWriteTextLayout* layout, float x, floa
     }
 
     auto take = [&](UINT32 c) {
-        metrics->textPosition = m_clusterPositions[c];
-        metrics->length = m_clusters[c].length;
+        metrics->textPosition = m_metrics.ClusterStart(c);
+        metrics->length = clusters[c].length;
         metrics->left = m_clusterLefts[c];
-        metrics->width = m_clusters[c].width;
+        metrics->width = clusters[c].width;
     };
 
     if (x < m_clusterLefts[first]) {
@@ -291,21 +254,20 @@ HRESULT TextHitTester::PointFromMetrics(IDWriteTextLayout* layout, float x, floa
         return S_OK;
     }
     for (UINT32 c = first; c < first + count; ++c) {
-        if (x < m_clusterLefts[c] + m_clusters[c].width) {
+        if (x < m_clusterLefts[c] + clusters[c].width) {
             take(c);
-            *isTrailingHit = x > m_clusterLefts[c] + m_clusters[c].width / 2.0f ? TRUE : FALSE;
+            *isTrailingHit = x > m_clusterLefts[c] + clusters[c].width / 2.0f ? TRUE : FALSE;
             *isInside = inside ? TRUE : FALSE;
             return S_OK;
         }
     }
     // Past the end of the line: the trailing edge of its last character before the line
     // break, or the leading edge of the break on a line that holds nothing else.
-    const UINT32 breakStart =
-        placement.firstPosition + m_lines[line].length - std::min(m_lines[line].length, m_lines[line].newlineLength);
+    const UINT32 breakStart = lineStart + lines[line].length - std::min(lines[line].length, lines[line].newlineLength);
     UINT32 last = first + count - 1;
-    while (last > first && m_clusterPositions[last] >= breakStart) --last;
+    while (last > first && m_metrics.ClusterStart(last) >= breakStart) --last;
     take(last);
-    *isTrailingHit = m_clusterPositions[last] < breakStart ? TRUE : FALSE;
+    *isTrailingHit = m_metrics.ClusterStart(last) < breakStart ? TRUE : FALSE;
     *isInside = FALSE;
     return S_OK;
 }

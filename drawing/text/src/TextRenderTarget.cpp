@@ -16,6 +16,20 @@ D2D1_COLOR_F ColorFromArgb(UINT32 argb) noexcept
 {
     return D2D1::ColorF(argb & 0x00FFFFFFu, static_cast<float>(argb >> 24) / 255.0f);
 }
+
+// A range's own effect, else the drawing context's default one.
+IUnknown* EffectOrDefault(IUnknown* effect, void* context) noexcept
+{
+    if (!effect && context) return static_cast<TextDrawingContext*>(context)->defaultEffect;
+    return effect;
+}
+
+// The bar of an underline or a strikethrough: at `offset` from the baseline, `width` long.
+D2D1_RECT_F DecorationBar(float baselineX, float baselineY, float offset, float width, float thickness) noexcept
+{
+    const float top = baselineY + offset;
+    return D2D1::RectF(baselineX, top, baselineX + width, top + thickness);
+}
 } // namespace
 
 RenderTargetD2D::RenderTargetD2D(ID2D1Factory* d2dFactory, IDWriteFactory* dwriteFactory, HWND window) noexcept
@@ -57,8 +71,7 @@ HRESULT STDMETHODCALLTYPE RenderTargetD2D::GetPixelsPerDip(void*, FLOAT* pixelsP
 
 ID2D1Brush* RenderTargetD2D::BrushForEffect(IUnknown* effect, void* context)
 {
-    if (!effect && context) effect = static_cast<TextDrawingContext*>(context)->defaultEffect;
-    const DrawingEffect* drawingEffect = DrawingEffect::FromUnknown(effect);
+    const DrawingEffect* drawingEffect = DrawingEffect::FromUnknown(EffectOrDefault(effect, context));
     if (!drawingEffect || !m_brush) return nullptr;
     m_brush->SetColor(ColorFromArgb(drawingEffect->GetColor()));
     return m_brush.Get();
@@ -82,9 +95,9 @@ HRESULT STDMETHODCALLTYPE RenderTargetD2D::DrawUnderline(void* context, FLOAT ba
     if (!underline) return E_INVALIDARG;
     ID2D1Brush* brush = BrushForEffect(effect, context);
     if (!brush || !m_target) return E_FAIL;
-    const float top = baselineOriginY + underline->offset;
     m_target->FillRectangle(
-        D2D1::RectF(baselineOriginX, top, baselineOriginX + underline->width, top + underline->thickness), brush);
+        DecorationBar(baselineOriginX, baselineOriginY, underline->offset, underline->width, underline->thickness),
+        brush);
     return S_OK;
 }
 
@@ -96,10 +109,9 @@ HRESULT STDMETHODCALLTYPE RenderTargetD2D::DrawStrikethrough(void* context, FLOA
     if (!strikethrough) return E_INVALIDARG;
     ID2D1Brush* brush = BrushForEffect(effect, context);
     if (!brush || !m_target) return E_FAIL;
-    const float top = baselineOriginY + strikethrough->offset;
-    m_target->FillRectangle(
-        D2D1::RectF(baselineOriginX, top, baselineOriginX + strikethrough->width, top + strikethrough->thickness),
-        brush);
+    m_target->FillRectangle(DecorationBar(baselineOriginX, baselineOriginY, strikethrough->offset, strikethrough->width,
+                                          strikethrough->thickness),
+                            brush);
     return S_OK;
 }
 
@@ -108,8 +120,8 @@ HRESULT STDMETHODCALLTYPE RenderTargetD2D::DrawInlineObject(void* context, FLOAT
                                                             BOOL isRightToLeft, IUnknown* effect)
 {
     if (!inlineObject) return E_INVALIDARG;
-    if (!effect && context) effect = static_cast<TextDrawingContext*>(context)->defaultEffect;
-    return inlineObject->Draw(context, this, originX, originY, isSideways, isRightToLeft, effect);
+    return inlineObject->Draw(context, this, originX, originY, isSideways, isRightToLeft,
+                              EffectOrDefault(effect, context));
 }
 
 // --- RenderTarget -----------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <drawing/TextFormatInfo.h>
 #include <drawing/TextHitTest.h>
 #include <drawing/TextLayoutBuilder.h>
+#include <drawing/TextMetrics.h>
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -136,8 +137,6 @@ private:
     void UpdateCaretFormat();
     HRESULT ComputeCaretRect(D2D1_RECT_F* rect, float* caretX);
     void PlaceCaretAndComposition(const D2D1_RECT_F& rect, float caretX);
-    HRESULT ReadLines();
-    void LineOfPosition(UINT32 position, UINT32* line, UINT32* lineStart) const;
     UINT32 TextLength() const noexcept { return m_builder.Length(); }
 
     HWND m_window = nullptr;
@@ -166,6 +165,5 @@ private:
     TextHitTester m_hitTester;
     std::vector<DWRITE_HIT_TEST_METRICS> m_rects;
     std::vector<DWRITE_HIT_TEST_METRICS> m_selectionRects;
-    std::vector<DWRITE_LINE_METRICS> m_lines;
-    std::vector<DWRITE_CLUSTER_METRICS> m_clusters;
+    TextMetrics m_metrics; // lines and clusters for caret moves by line and by word
 };

@@ -7,6 +7,8 @@
 // The helper keeps its metric buffers between calls, so repeated hit tests (one per drawn
 // frame) do not allocate. One helper per user; it is not locked.
 
+#include <drawing/TextMetrics.h>
+
 #include <dwrite.h>
 
 #include <vector>
@@ -36,8 +38,6 @@ public:
 private:
     // Reads the lines and clusters of the layout and the placement of each line.
     HRESULT ReadMetrics(IDWriteTextLayout* layout);
-    // Index of the line holding `position` (the last line for a position past the end).
-    UINT32 LineOfPosition(UINT32 position) const noexcept;
     // Metrics of the cluster holding `position` within its line.
     void ClusterAt(UINT32 position, DWRITE_HIT_TEST_METRICS* metrics) const noexcept;
     DWRITE_HIT_TEST_METRICS LineMetricsBase(UINT32 line) const noexcept;
@@ -51,18 +51,14 @@ private:
 
     struct LinePlacement
     {
-        UINT32 firstPosition; // text position of the line's first character
-        UINT32 firstCluster;  // index of its first cluster
+        UINT32 firstCluster; // index of the line's first cluster
         UINT32 clusterCount;
         float left; // x of its leading edge
         float top;
     };
 
-    std::vector<DWRITE_LINE_METRICS> m_lines;
-    std::vector<DWRITE_CLUSTER_METRICS> m_clusters;
-    std::vector<UINT32> m_clusterPositions; // text position of each cluster
-    std::vector<float> m_clusterLefts;      // x of each cluster's leading edge
+    TextMetrics m_metrics;
+    std::vector<float> m_clusterLefts; // x of each cluster's leading edge
     std::vector<LinePlacement> m_placements;
-    UINT32 m_textLength = 0;
     bool m_alwaysUseMetrics = false;
 };

@@ -3,6 +3,7 @@
 // Sample Grabber fallback) and the frame callback.
 
 #include "CameraTestSupport.h"
+#include "TestHandles.h"
 
 #include <camera/CaptureDevice.h>
 #include <camera/DeviceEnumerator.h>
@@ -77,9 +78,6 @@ class RecordingCamCallback : public IOrvelCamCallback
 public:
     using InterfaceList = Interfaces<IOrvelCamCallback>;
 
-    RecordingCamCallback() : m_frameArrived(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    virtual ~RecordingCamCallback() { CloseHandle(m_frameArrived); }
-
     HRESULT STDMETHODCALLTYPE OnVideoFormat(GUID subtype, const VIDEOINFOHEADER* format) override
     {
         ScopedLock hold(m_lock);
@@ -100,7 +98,7 @@ public:
             frameMajorType = majorType;
             frameSubtype = subtype;
         }
-        SetEvent(m_frameArrived);
+        m_frameArrived.Set();
         return S_OK;
     }
 
@@ -112,7 +110,7 @@ public:
             if (FrameCount() >= count) return true;
             const DWORD spent = GetTickCount() - begin;
             if (spent >= milliseconds) return false;
-            WaitForSingleObject(m_frameArrived, milliseconds - spent);
+            m_frameArrived.Wait(milliseconds - spent);
         }
     }
     int FrameCount()
@@ -123,7 +121,7 @@ public:
 
     static constexpr size_t kKeptFrames = 12;
     CriticalSection m_lock;
-    HANDLE m_frameArrived;
+    testsupport::TestEvent m_frameArrived;
     HRESULT formatResult = S_OK;
     int formatCalls = 0;
     GUID formatSubtype = GUID_NULL;

@@ -2,6 +2,7 @@
 // device changes told to listeners when camera instances come and go.
 
 #include "CameraTestSupport.h"
+#include "TestHandles.h"
 
 #include <camera/DeviceEnumerator.h>
 
@@ -422,10 +423,9 @@ TEST(DeviceEnumerator, AFailedEnumerationKeepsTheListAndTellsNoListener)
     ASSERT_EQ(S_OK, enumerator->AddListener(listener.Get()));
 
     ThreadCall call;
-    HANDLE thread = CreateThread(nullptr, 0, &BroadcastWithoutCom, &call, 0, nullptr);
-    ASSERT_NE(nullptr, thread);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    const testsupport::UniqueHandle thread(CreateThread(nullptr, 0, &BroadcastWithoutCom, &call, 0, nullptr));
+    ASSERT_TRUE(thread);
+    WaitForSingleObject(thread.Get(), INFINITE);
 
     EXPECT_TRUE(FAILED(call.result));
     EXPECT_EQ(count, enumerator->GetDeviceCount(TRUE));

@@ -119,21 +119,8 @@ HCURSOR IconCursor(WORD id)
 
 TemporaryPicture::TemporaryPicture(UINT width, UINT height, UINT32 argb)
 {
-    wchar_t folder[MAX_PATH];
-    wchar_t file[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    GetTempFileNameW(folder, L"vop", 0, file);
-    m_path = file;
-    m_path += L".png";
-    DeleteFileW(file);
-
     const std::vector<UINT32> pixels(static_cast<size_t>(width) * height, argb);
-    const HRESULT hr = WritePng(m_path, width, height, pixels);
+    const HRESULT hr = WritePng(Path(), width, height, pixels);
     EXPECT_EQ(S_OK, hr) << "writing a test picture";
-}
-
-TemporaryPicture::~TemporaryPicture()
-{
-    DeleteFileW(m_path.c_str());
 }
 } // namespace OperationTests

@@ -4,6 +4,7 @@
 
 #include <framework/ComPtr.h>
 #include "GraphicsTestSupport.h"
+#include "TestFiles.h"
 #include <drawing/DrawingOperation.h>
 
 #include <d2d1.h>
@@ -74,10 +75,9 @@ class TemporaryPicture
 {
 public:
     TemporaryPicture(UINT width, UINT height, UINT32 argb);
-    ~TemporaryPicture();
-    const std::wstring& Path() const { return m_path; }
+    const std::wstring& Path() const { return m_file.Path(); }
 
 private:
-    std::wstring m_path;
+    testsupport::TemporaryFile m_file{L"vop", L".png"};
 };
 } // namespace OperationTests

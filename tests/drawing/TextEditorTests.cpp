@@ -1,5 +1,6 @@
 // The text editor against real DirectWrite layouts, the real clipboard and input method.
 
+#include "TestHandles.h"
 #include "TextTestSupport.h"
 
 #include <imm.h>
@@ -555,25 +556,23 @@ TEST_F(TextEditorTest, CutKeepsTheSelectionWhenTheClipboardCannotBeHad)
 {
     TypeText(Editor(), L"keep me");
     Select(0, 4);
-    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const testsupport::TestEvent opened(true);
+    const testsupport::TestEvent release(true);
     std::thread holder([&] {
         // Another thread holds the clipboard open meanwhile.
         const BOOL open = OpenClipboard(nullptr);
-        SetEvent(opened);
-        WaitForSingleObject(release, 10000);
+        opened.Set();
+        release.Wait(10000);
         if (open) CloseClipboard();
     });
-    WaitForSingleObject(opened, 10000);
+    opened.Wait(10000);
     EXPECT_TRUE(FAILED(Editor()->OnCommand(kTextEditorCut)));
     {
         HeldKeys control({VK_CONTROL});
         EXPECT_TRUE(FAILED(Editor()->OnKeyDown('X')));
     }
-    SetEvent(release);
+    release.Set();
     holder.join();
-    CloseHandle(opened);
-    CloseHandle(release);
     EXPECT_EQ(L"keep me", Text());
     EXPECT_EQ(4u, Editor()->GetSelectionRange().length);
 }

@@ -1,5 +1,7 @@
 #include "TextTestSupport.h"
 
+#include "MessagePump.h"
+
 #include <cstring>
 
 namespace TextTests
@@ -42,8 +44,7 @@ TestWindow::TestWindow()
 {
     m_window = CreateWindowExW(0, RegisterTestClass(), L"Text test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 640, 480,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    testsupport::PumpMessages();
 }
 
 TestWindow::~TestWindow()

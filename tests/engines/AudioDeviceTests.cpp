@@ -7,6 +7,9 @@
 #include <shell/Log.h>
 #include <framework/SharedObject.h>
 
+#include "TestFiles.h"
+#include "TestRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,14 +33,8 @@ constexpr const wchar_t* kDefaultName = L"In: default";
 // ids are fixed so that Core Audio lists "default" first.
 void SetEndpointGuid(const wchar_t* device, const GUID& guid)
 {
-    HKEY key = nullptr;
-    const std::wstring path = std::wstring(L"Software\\Wine\\Drivers\\winealsa.drv\\devices\\") + device;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS) {
-        return;
-    }
-    RegSetValueExW(key, L"guid", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&guid), sizeof(guid));
-    RegCloseKey(key);
+    const std::wstring path = std::wstring(kAlsaKey) + L"\\devices\\" + device;
+    testsupport::WriteValue(HKEY_CURRENT_USER, path, L"guid", REG_BINARY, &guid, sizeof(guid));
 }
 
 class AudioEnvironment : public testing::Environment
@@ -47,24 +44,16 @@ public:
     {
         CoInitialize(nullptr);
         MFStartup(MF_VERSION, MFSTARTUP_FULL);
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExW(HKEY_CURRENT_USER, kAlsaKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
         const wchar_t devices[] = L"DocumentCamera\0";
-        RegSetValueExW(key, L"ALSAInputDevices", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(devices),
-                       sizeof(devices));
-        RegCloseKey(key);
+        ASSERT_EQ(S_OK, testsupport::WriteValue(HKEY_CURRENT_USER, kAlsaKey, L"ALSAInputDevices", REG_MULTI_SZ, devices,
+                                                sizeof(devices)));
         SetEndpointGuid(L"1,default", {0x00A10000, 0x5EED, 0x4A11, {0x80, 0, 0, 0, 0, 0, 0, 0x01}});
         SetEndpointGuid(L"1,DocumentCamera", {0xF0A20000, 0x5EED, 0x4A11, {0x80, 0, 0, 0, 0, 0, 0, 0x02}});
     }
     void TearDown() override
     {
         SetAudioSourceFactory(nullptr);
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kAlsaKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-            RegDeleteValueW(key, L"ALSAInputDevices");
-            RegCloseKey(key);
-        }
+        testsupport::DeleteValue(HKEY_CURRENT_USER, kAlsaKey, L"ALSAInputDevices");
     }
 };
 
@@ -73,15 +62,7 @@ const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironme
 // The log as it stands; LogSince gives what was appended after a size.
 std::string ReadLog()
 {
-    const std::wstring path = GetTemporaryFilePath(L"QuenvarSoftLog.txt");
-    std::string text;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file) return text;
-    char buffer[4096];
-    size_t read;
-    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, read);
-    std::fclose(file);
-    return text;
+    return testsupport::ReadBytes(GetTemporaryFilePath(L"QuenvarSoftLog.txt"));
 }
 
 // The size of the log before the enumerator was made.
@@ -195,12 +176,9 @@ template <class Action>
 std::string CaptureStdout(Action action)
 {
     std::fflush(stdout);
-    char path[MAX_PATH] = {};
-    char folder[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, folder);
-    GetTempFileNameA(folder, "aud", 0, path);
+    const testsupport::TemporaryFile output(L"aud");
     const int saved = _dup(_fileno(stdout));
-    FILE* file = std::fopen(path, "w+");
+    FILE* file = _wfopen(output.Path().c_str(), L"w+");
     _dup2(_fileno(file), _fileno(stdout));
     action();
     std::fflush(stdout);
@@ -212,7 +190,6 @@ std::string CaptureStdout(Action action)
     size_t read;
     while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, read);
     std::fclose(file);
-    DeleteFileA(path);
     return text;
 }
 

@@ -7,6 +7,8 @@
 #include <framework/WindowFactory.h>
 #include <framework/WindowMessageHandler.h>
 
+#include "MessagePump.h"
+
 #include <map>
 #include <ostream>
 #include <string>
@@ -185,16 +187,7 @@ inline IWindow* Stage()
     return stage;
 }
 
-// Handles what is waiting in this thread's queue; a quit message is taken out of the way.
-inline void PumpMessages()
-{
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
+using testsupport::PumpMessages;
 
 // Sets the primary work area for one test and puts the old one back afterwards.
 class WorkArea

@@ -1,6 +1,8 @@
 // The small utilities, on the real file system and processes.
 #include <framework/Utilities.h>
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,31 +19,18 @@ bool IsFolder(const std::wstring& path)
 
 void WriteFile(const std::wstring& path, const char* text = "x")
 {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    ::WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
-    CloseHandle(file);
+    ASSERT_TRUE(testsupport::WriteBytes(path, text));
 }
 
 // A fresh folder below the temporary folder for each test, deleted afterwards.
 class FolderTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH + 1] = {};
-        ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-        root = std::wstring(temp) + L"VeltrixUtilities-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(++s_counter);
-        ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
-        rootAnsi = WideToMultiByte(root.c_str(), CP_ACP);
-    }
-    void TearDown() override { DeleteDirectoryTree(rootAnsi.c_str()); }
+    void SetUp() override { ASSERT_TRUE(IsFolder(root)); }
 
-    std::wstring root;
-    std::string rootAnsi;
-    static inline int s_counter = 0;
+    testsupport::TestFolder m_folder{L"VeltrixUtilities"};
+    std::wstring root = m_folder.Trimmed();
+    std::string rootAnsi = WideToMultiByte(root.c_str(), CP_ACP);
 };
 } // namespace
 
@@ -244,9 +233,7 @@ TEST_F(FolderTest, RunAndWaitWaitsForTheProgramToEnd)
 {
     const std::wstring marker = root + L"\\marker.txt";
     SetEnvironmentVariableW(L"VELTRIX_RUN_AND_WAIT_MARKER", marker.c_str());
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    const std::wstring command = L"\"" + std::wstring(exe) +
+    const std::wstring command = L"\"" + testsupport::TestExePath() +
                                  L"\" --gtest_filter=RunAndWaitChild.DISABLED_WritesTheMarkerLate "
                                  L"--gtest_also_run_disabled_tests";
     const DWORD start = GetTickCount();

@@ -378,12 +378,12 @@ TEST_F(RendererFilterTest, SetCallbackKeepsOneReferenceAndReleasesTheOldOne)
     IVideoRendererControl* control = m_renderer.Control();
 
     ASSERT_EQ(control->SetCallback(&first), S_OK);
-    EXPECT_EQ(first.References(), 1);
+    EXPECT_EQ(first.OutstandingReferences(), 1);
     ASSERT_EQ(control->SetCallback(&second), S_OK);
-    EXPECT_EQ(first.References(), 0);
-    EXPECT_EQ(second.References(), 1);
+    EXPECT_EQ(first.OutstandingReferences(), 0);
+    EXPECT_EQ(second.OutstandingReferences(), 1);
     ASSERT_EQ(control->SetCallback(nullptr), S_OK);
-    EXPECT_EQ(second.References(), 0);
+    EXPECT_EQ(second.OutstandingReferences(), 0);
 
     // Null switches delivery off.
     MediaType type = Rgb32(64, 48);
@@ -394,9 +394,9 @@ TEST_F(RendererFilterTest, SetCallbackKeepsOneReferenceAndReleasesTheOldOne)
 
     // The filter lets go of its callback when it goes.
     ASSERT_EQ(control->SetCallback(&first), S_OK);
-    EXPECT_EQ(first.References(), 1);
+    EXPECT_EQ(first.OutstandingReferences(), 1);
     m_renderer.Release();
-    EXPECT_EQ(first.References(), 0);
+    EXPECT_EQ(first.OutstandingReferences(), 0);
 }
 
 TEST_F(RendererFilterTest, SetWindowRefusesNonWindowsAndKeepsTheOldOne)
@@ -459,41 +459,22 @@ TEST_F(RendererFilterTest, GetConnectedMediaTypeBeforeAnyTypeIsEmpty)
 // ---------------------------------------------------------------------------------------
 // COM identity and the filter's interfaces
 
-// An outer object aggregating the renderer: counts its own references.
-class OuterObject final : public IUnknown
-{
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (iid == IID_IUnknown) {
-            *out = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return m_inner ? m_inner->QueryInterface(iid, out) : E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_references); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--m_references); }
-
-    IUnknown* m_inner = nullptr;
-    LONG m_references = 1;
-};
-
 TEST(RendererAggregationTest, EmbeddedInterfacePassesItsUnknownCallsToTheOwner)
 {
     ComScope com;
-    OuterObject outer;
+    // An outer object aggregating the renderer: counts its own references.
+    testsupport::OuterUnknown outer;
     HRESULT hr = E_FAIL;
     filterbase::UnknownBase* inner = COvVideoRenderer::CreateInstance(&outer, &hr);
     ASSERT_HRESULT_SUCCEEDED(hr);
     ASSERT_NE(inner, nullptr);
     inner->NonDelegatingAddRef();
-    outer.m_inner = inner->NonDelegatingUnknown();
+    outer.SetInner(inner->NonDelegatingUnknown());
 
     IVideoRendererControl* control = nullptr;
     ASSERT_EQ(outer.QueryInterface(IID_IVideoRendererControl, reinterpret_cast<void**>(&control)), S_OK);
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(outer.m_references, 2);
+    EXPECT_EQ(outer.OutstandingReferences(), 2);
 
     IUnknown* identity = nullptr;
     ASSERT_EQ(control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
@@ -501,18 +482,18 @@ TEST(RendererAggregationTest, EmbeddedInterfacePassesItsUnknownCallsToTheOwner)
     identity->Release();
 
     control->AddRef();
-    EXPECT_EQ(outer.m_references, 3);
+    EXPECT_EQ(outer.OutstandingReferences(), 3);
     control->Release();
     control->Release();
-    EXPECT_EQ(outer.m_references, 1);
+    EXPECT_EQ(outer.OutstandingReferences(), 1);
 
     // The filter's own interfaces delegate the same way.
     IBaseFilter* filter = nullptr;
     ASSERT_EQ(control->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    EXPECT_EQ(outer.m_references, 2);
+    EXPECT_EQ(outer.OutstandingReferences(), 2);
     filter->Release();
 
-    outer.m_inner = nullptr;
+    outer.SetInner(nullptr);
     inner->NonDelegatingRelease();
 }
 

@@ -4,6 +4,9 @@
 // test folder, for the camera tests that run after them.
 
 #include "RendererTestSupport.h"
+#include "TestFiles.h"
+#include "TestHandles.h"
+#include "TestRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -14,71 +17,33 @@
 
 using renderertest::ComScope;
 using renderertest::RendererLibrary;
+using testsupport::GuidText;
+using testsupport::KeyExists;
+using testsupport::ReadValue;
 
 namespace
 {
 
 const wchar_t kName[] = L"ORVL Video Render For Veltrix Pro";
 
-std::wstring GuidString(const GUID& guid)
-{
-    wchar_t text[40] = {};
-    StringFromGUID2(guid, text, 40);
-    return text;
-}
-
 std::wstring ClassKey()
 {
-    return L"CLSID\\" + GuidString(CLSID_OvVideoRenderer);
+    return L"CLSID\\" + GuidText(CLSID_OvVideoRenderer);
 }
 
 std::wstring FilterEntryKey()
 {
-    return L"CLSID\\" + GuidString(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" + GuidString(CLSID_OvVideoRenderer);
-}
-
-std::wstring TestFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\'));
+    return L"CLSID\\" + GuidText(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" + GuidText(CLSID_OvVideoRenderer);
 }
 
 std::wstring RendererPath()
 {
-    return TestFolder() + L"\\OvVideoRenderer.dll";
-}
-
-bool KeyExists(const std::wstring& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-bool ReadValue(const std::wstring& path, const wchar_t* name, DWORD expectedType, std::vector<BYTE>& data)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    DWORD type = 0;
-    DWORD size = 0;
-    LONG status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
-    if (status == ERROR_SUCCESS && type == expectedType) {
-        data.resize(size);
-        status = RegQueryValueExW(key, name, nullptr, &type, data.data(), &size);
-        data.resize(size);
-    }
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS && type == expectedType;
+    return testsupport::TestExeFolder() + L"OvVideoRenderer.dll";
 }
 
 std::wstring ReadString(const std::wstring& path, const wchar_t* name)
 {
-    std::vector<BYTE> data;
-    if (!ReadValue(path, name, REG_SZ, data)) return L"<missing>";
-    return std::wstring(reinterpret_cast<const wchar_t*>(data.data()));
+    return testsupport::ReadString(HKEY_CLASSES_ROOT, path, name);
 }
 
 DWORD ReadDword(const std::vector<BYTE>& data, size_t offset)
@@ -91,20 +56,13 @@ DWORD ReadDword(const std::vector<BYTE>& data, size_t offset)
 // Runs the system's registration tool on `dll` and returns its exit code.
 DWORD RunRegsvr32(const std::wstring& options, const std::wstring& dll)
 {
-    std::wstring command = L"regsvr32.exe " + options + L" \"" + dll + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        ADD_FAILURE() << "regsvr32 did not start: " << GetLastError();
+    const testsupport::ProcessRun run =
+        testsupport::RunProcess(L"regsvr32.exe " + options + L" \"" + dll + L"\"", 60000);
+    if (!run.started) {
+        ADD_FAILURE() << "regsvr32 did not start: " << run.startError;
         return 0xFFFFFFFF;
     }
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
+    return run.exitCode;
 }
 
 HRESULT CreateByClassId(IBaseFilter** filter)
@@ -150,13 +108,13 @@ protected:
         EXPECT_TRUE(SameText(server, path)) << "registered path: " << std::string(server.begin(), server.end());
         EXPECT_EQ(ReadString(ClassKey() + L"\\InprocServer32", L"ThreadingModel"), L"Both");
         EXPECT_EQ(ReadString(FilterEntryKey(), L"FriendlyName"), kName);
-        EXPECT_EQ(ReadString(FilterEntryKey(), L"CLSID"), GuidString(CLSID_OvVideoRenderer));
+        EXPECT_EQ(ReadString(FilterEntryKey(), L"CLSID"), GuidText(CLSID_OvVideoRenderer));
     }
 
     void ExpectUnregistered()
     {
-        EXPECT_FALSE(KeyExists(ClassKey()));
-        EXPECT_FALSE(KeyExists(FilterEntryKey()));
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey()));
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, FilterEntryKey()));
         ComPtr<IBaseFilter> filter;
         EXPECT_EQ(CreateByClassId(filter.Out()), REGDB_E_CLASSNOTREG);
     }
@@ -172,7 +130,7 @@ TEST_F(RendererRegistrationTest, Regsvr32RegistersTheClassAndTheFilterAndUnregis
     ASSERT_EQ(RunRegsvr32(L"/s", RendererPath()), 0u);
     ExpectRegisteredFrom(RendererPath());
     std::vector<BYTE> filterData;
-    ASSERT_TRUE(ReadValue(FilterEntryKey(), L"FilterData", REG_BINARY, filterData));
+    ASSERT_TRUE(ReadValue(HKEY_CLASSES_ROOT, FilterEntryKey(), L"FilterData", REG_BINARY, filterData));
     // The mapper's record: version, merit, pin count.
     EXPECT_EQ(ReadDword(filterData, 4), static_cast<DWORD>(MERIT_DO_NOT_USE));
     EXPECT_EQ(ReadDword(filterData, 8), 1u);
@@ -223,7 +181,7 @@ TEST_F(RendererRegistrationTest, FilterMapperListsTheFilterInTheLegacyCategory)
             VariantClear(&value);
             continue;
         }
-        const bool ours = GuidString(CLSID_OvVideoRenderer) == value.bstrVal;
+        const bool ours = GuidText(CLSID_OvVideoRenderer) == value.bstrVal;
         VariantClear(&value);
         if (!ours) continue;
         ++found;
@@ -259,7 +217,7 @@ TEST_F(RendererRegistrationTest, FilterMapperListsTheFilterInTheLegacyCategory)
             VARIANT value;
             VariantInit(&value);
             const bool ours = SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR &&
-                              GuidString(CLSID_OvVideoRenderer) == value.bstrVal;
+                              GuidText(CLSID_OvVideoRenderer) == value.bstrVal;
             VariantClear(&value);
             if (ours) return true;
         }
@@ -272,20 +230,17 @@ TEST_F(RendererRegistrationTest, ClassKeysStayWhenTheFilterEntryCannotBeRemoved)
 {
     RemoveRegistration();
     // Class keys without a filter entry.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    ASSERT_EQ(testsupport::CreateKey(HKEY_CLASSES_ROOT, ClassKey()), S_OK);
 
     ASSERT_TRUE(RendererLibrary::Instance().IsLoaded());
     EXPECT_TRUE(FAILED(RendererLibrary::Instance().Unregister()));
-    EXPECT_TRUE(KeyExists(ClassKey()));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey()));
     EXPECT_NE(RunRegsvr32(L"/u /s", RendererPath()), 0u);
 }
 
 TEST_F(RendererRegistrationTest, RegistersFromAFolderWithANonAnsiName)
 {
-    const std::wstring folder = TestFolder() + L"\\\x0420\x0435\x043D\x0434\x0435\x0440 \x6E32\x67D3";
+    const std::wstring folder = testsupport::TestExeFolder() + L"\x0420\x0435\x043D\x0434\x0435\x0440 \x6E32\x67D3";
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring copy = folder + L"\\OvVideoRenderer.dll";
     // An earlier run may have left the copy loaded by nobody: replace it.
@@ -329,10 +284,10 @@ TEST_F(RendererRegistrationTest, RegistersFromTheMultithreadedApartmentAndLeaves
 {
     ASSERT_TRUE(RendererLibrary::Instance().IsLoaded());
     ApartmentRun run;
-    HANDLE thread = CreateThread(nullptr, 0, &RegisterInMultithreadedApartment, &run, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    WaitForSingleObject(thread, 60000);
-    CloseHandle(thread);
+    const testsupport::UniqueHandle thread(
+        CreateThread(nullptr, 0, &RegisterInMultithreadedApartment, &run, 0, nullptr));
+    ASSERT_TRUE(thread);
+    WaitForSingleObject(thread.Get(), 60000);
     EXPECT_EQ(run.registration, S_OK);
     EXPECT_EQ(run.initialisedAgain, S_FALSE);
     ExpectRegisteredFrom(RendererPath());

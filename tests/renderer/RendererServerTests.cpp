@@ -2,6 +2,7 @@
 // registration).
 
 #include "RendererTestSupport.h"
+#include "TestFiles.h"
 
 #include <filterbase/Module.h>
 
@@ -103,12 +104,9 @@ namespace
 // The library at a path longer than MAX_PATH: its own module name is found whole.
 TEST(RendererModulePathTest, LongInstallPathIsReadWhole)
 {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder(exe);
-    folder.resize(folder.find_last_of(L'\\'));
-    const std::wstring source = folder + L"\\OvVideoRenderer.dll";
-    folder += L"\\long-install-path";
+    std::wstring folder = testsupport::TestExeFolder();
+    const std::wstring source = folder + L"OvVideoRenderer.dll";
+    folder += L"long-install-path";
     CreateDirectoryW(folder.c_str(), nullptr);
     while (folder.size() < 300) {
         folder += L"\\abcdefghijklmnopqrstuvwxyz0123456789";

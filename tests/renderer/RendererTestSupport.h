@@ -6,6 +6,10 @@
 
 #include <framework/ComPtr.h>
 
+#include "ComFake.h"
+#include "ComScope.h"
+#include "MessagePump.h"
+
 #include <windows.h>
 #include <dshow.h>
 
@@ -16,20 +20,7 @@
 namespace renderertest
 {
 
-// Initialises COM on the calling thread for a test's length.
-class ComScope
-{
-public:
-    explicit ComScope(DWORD model = COINIT_APARTMENTTHREADED) : m_result(CoInitializeEx(nullptr, model)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_result)) CoUninitialize();
-    }
-    HRESULT Result() const { return m_result; }
-
-private:
-    HRESULT m_result;
-};
+using testsupport::ComScope;
 
 struct RecordedFrame
 {
@@ -39,27 +30,11 @@ struct RecordedFrame
     LONGLONG arrivalTicks = 0; // QueryPerformanceCounter at the call
 };
 
-// ISampleGrabberCB that keeps a copy of every buffer it is handed. Counts its references
-// without ever deleting itself (it lives on the test's stack).
-class FrameRecorder final : public ISampleGrabberCB
+// ISampleGrabberCB that keeps a copy of every buffer it is handed.
+class FrameRecording : public ISampleGrabberCB
 {
 public:
-    FrameRecorder() : m_arrived(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    ~FrameRecorder() { CloseHandle(m_arrived); }
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
-            *out = static_cast<ISampleGrabberCB*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_references)); }
+    using InterfaceList = Interfaces<ISampleGrabberCB>;
 
     STDMETHODIMP SampleCB(double, IMediaSample*) override { return E_NOTIMPL; }
     STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, LONG length) override
@@ -76,11 +51,9 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_frames.push_back(std::move(frame));
         }
-        SetEvent(m_arrived);
         return m_result;
     }
 
-    LONG References() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_references), 0, 0); }
     void SetResult(HRESULT result) { m_result = result; }
     const BYTE* LastBuffer() const { return m_lastBuffer; }
     std::vector<RecordedFrame> Frames() const
@@ -95,13 +68,13 @@ public:
     }
 
 private:
-    volatile LONG m_references = 0;
     HRESULT m_result = S_OK;
     const BYTE* m_lastBuffer = nullptr;
-    HANDLE m_arrived;
     mutable std::mutex m_mutex;
     std::vector<RecordedFrame> m_frames;
 };
+// On the test's stack: its references are counted (OutstandingReferences) and free nothing.
+using FrameRecorder = testsupport::StackFake<FrameRecording>;
 
 // True when `frame` holds frame `index` of a width x rows picture in the test source's
 // pattern, in memory order.
@@ -144,12 +117,7 @@ public:
     // Showing may be posted to the window's thread (this one): pump until it happened.
     bool WaitUntilShown() const
     {
-        for (int i = 0; i < 200 && !IsShown(); ++i) {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-            Sleep(5);
-        }
-        return IsShown();
+        return testsupport::PumpUntil([this] { return IsShown(); }, 1000);
     }
 
 private:

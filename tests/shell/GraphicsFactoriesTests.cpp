@@ -1,6 +1,7 @@
 #include <framework/ComPtr.h>
 #include <shell/GraphicsFactories.h>
 #include "GraphicsTestSupport.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using testsupport::TemporaryFilePath;
 
 namespace
 {
@@ -122,12 +125,8 @@ TEST_F(GraphicsFactories, BrokenInputsLeaveTheOutPointerAsItWas)
     EXPECT_EQ(untouched, bitmap);
 
     const std::wstring text = TemporaryFilePath(L"veltrix-not-an-image.png");
-    HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
     const char body[] = "this is not an image, just some text";
-    DWORD written = 0;
-    WriteFile(file, body, sizeof(body), &written, nullptr);
-    CloseHandle(file);
+    ASSERT_TRUE(testsupport::WriteBytes(text, std::string(body, sizeof(body))));
     EXPECT_EQ(static_cast<HRESULT>(0x88982F50), LoadScaledBitmapFromFile(target.Target(), text.c_str(), &bitmap));
     EXPECT_EQ(untouched, bitmap);
     DeleteFileW(text.c_str());

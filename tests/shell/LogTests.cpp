@@ -1,6 +1,7 @@
 #include <shell/Log.h>
 
 #include "ShellTestSupport.h"
+#include "TestHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -123,25 +124,13 @@ TEST(LogWithoutFolder, FolderOutsideTheAnsiCodePage)
 
 TEST_F(LogTest, CrashLeavesDumpAndRegisterLine)
 {
-    const std::wstring helper = [] {
-        wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring folder(path);
-        return folder.substr(0, folder.rfind(L'\\') + 1) + L"CrashHelper.exe";
-    }();
+    const std::wstring helper = TestExeFolder() + L"CrashHelper.exe";
     // Without its trailing backslash, which would escape the closing quote.
-    std::wstring commandLine = L"\"" + helper + L"\" \"" + m_folder.Trimmed() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(helper.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 60000));
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(0xC0000005u, exitCode);
+    const testsupport::ProcessRun run =
+        testsupport::RunProcess(L"\"" + helper + L"\" \"" + m_folder.Trimmed() + L"\"", 60000);
+    ASSERT_TRUE(run.started) << run.startError;
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(0xC0000005u, run.exitCode);
 
     const std::string dump = ReadBytes(m_folder / L"QuenvarDumpfile.dmp");
     ASSERT_GT(dump.size(), 32u);

@@ -10,14 +10,6 @@ using namespace ShellTest;
 
 namespace
 {
-std::wstring BinFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.rfind(L'\\') + 1);
-}
-
 // This process's environment with TMP and TEMP replaced, as a block for CreateProcessW.
 std::wstring EnvironmentWithTemporaryFolder(const std::wstring& folder)
 {
@@ -65,33 +57,6 @@ HWND FindMainWindowOf(DWORD processId)
     return found.window;
 }
 
-std::vector<HWND> DirectChildren(HWND parent)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
-
-RECT ChildRect(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-std::vector<std::string> LogBodies(const TestFolder& temporary)
-{
-    std::vector<std::string> bodies;
-    const std::regex line(R"(^\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] (.*)$)");
-    for (const std::string& text : SplitLines(ReadBytes(temporary / L"QuenvarSoftLog.txt"))) {
-        std::smatch match;
-        bodies.push_back(std::regex_match(text, match, line) ? match[1].str() : "unformatted: " + text);
-    }
-    return bodies;
-}
-
 TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
 {
     TestFolder temporary(L"veltrix-program-tmp");
@@ -100,7 +65,7 @@ TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
     ASSERT_TRUE(CreateDirectoryW(software.c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(software + L"\\copy.png", "png"));
 
-    const std::wstring program = BinFolder() + L"Veltrix Pro.exe";
+    const std::wstring program = TestExeFolder() + L"Veltrix Pro.exe";
     std::wstring commandLine = L"\"" + program + L"\"";
     std::wstring environment = EnvironmentWithTemporaryFolder(temporary.Path());
     STARTUPINFOW startup{};

@@ -2,6 +2,7 @@
 
 #include <shell/Localization.h>
 #include "ShellTestSupport.h"
+#include "TestRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ protected:
     void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey); }
     void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey); }
 
-    static bool KeyExists(const wchar_t* subkey)
-    {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-        RegCloseKey(key);
-        return true;
-    }
+    static bool KeyExists(const wchar_t* subkey) { return testsupport::KeyExists(HKEY_CURRENT_USER, subkey); }
     static void WriteRaw(const wchar_t* name, DWORD type, const void* data, DWORD size)
     {
         ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, kTestKey, name, type, data, size));

@@ -1,113 +1,26 @@
 #pragma once
-// Folders and files of the shell tests: each test gets a fresh folder of its own, and may
-// make it the process's temporary folder, so the log and dump it writes are its own.
+// What the shell tests share: each test gets a fresh folder of its own, and may make it the
+// process's temporary folder, so the log and dump it writes are its own; the log's lines;
+// the main window's children; texts in the encodings the tables are read in.
 
-#include <shell/FolderTree.h>
+#include "MessagePump.h"
+#include "TestFiles.h"
 
 #include <windows.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace ShellTest
 {
-inline std::wstring RealTemporaryFolder()
-{
-    static const std::wstring folder = [] {
-        wchar_t buffer[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH + 1, buffer);
-        return std::wstring(buffer);
-    }();
-    return folder;
-}
-
-// A new empty folder below the real temporary folder, deleted with its content at the end.
-class TestFolder
-{
-public:
-    explicit TestFolder(const std::wstring& label = L"veltrix-shell")
-    {
-        static LONG counter = 0;
-        const LONG number = InterlockedIncrement(&counter);
-        m_path = RealTemporaryFolder() + label + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(number) + L"\\";
-        DeleteFolderTree(Trimmed());
-        CreateDirectoryW(m_path.c_str(), nullptr);
-    }
-    ~TestFolder() { DeleteFolderTree(Trimmed()); }
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-
-    // With its trailing backslash.
-    const std::wstring& Path() const { return m_path; }
-    std::wstring Trimmed() const { return m_path.substr(0, m_path.size() - 1); }
-    std::wstring operator/(const std::wstring& name) const { return m_path + name; }
-
-private:
-    std::wstring m_path;
-};
-
-// Makes a folder the temporary folder of this process (TMP and TEMP) while it lives.
-class TemporaryFolderOverride
-{
-public:
-    explicit TemporaryFolderOverride(const std::wstring& folder)
-    {
-        Save(L"TMP", m_tmp, m_hadTmp);
-        Save(L"TEMP", m_temp, m_hadTemp);
-        SetEnvironmentVariableW(L"TMP", folder.c_str());
-        SetEnvironmentVariableW(L"TEMP", folder.c_str());
-    }
-    ~TemporaryFolderOverride()
-    {
-        SetEnvironmentVariableW(L"TMP", m_hadTmp ? m_tmp.c_str() : nullptr);
-        SetEnvironmentVariableW(L"TEMP", m_hadTemp ? m_temp.c_str() : nullptr);
-    }
-    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
-    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
-
-private:
-    static void Save(const wchar_t* name, std::wstring& value, bool& had)
-    {
-        wchar_t buffer[32768];
-        const DWORD length = GetEnvironmentVariableW(name, buffer, ARRAYSIZE(buffer));
-        had = length > 0 && length < ARRAYSIZE(buffer);
-        if (had) value = buffer;
-    }
-
-    std::wstring m_tmp, m_temp;
-    bool m_hadTmp = false, m_hadTemp = false;
-};
-
-inline bool WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-// An empty string for a file that cannot be read.
-inline std::string ReadBytes(const std::wstring& path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string bytes;
-    char chunk[65536];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
-    CloseHandle(file);
-    return bytes;
-}
-
-inline bool FileExists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testsupport::FileExists;
+using testsupport::PumpMessages;
+using testsupport::ReadBytes;
+using testsupport::TemporaryFolderOverride;
+using testsupport::TestExeFolder;
+using testsupport::TestFolder;
+using testsupport::WriteBytes;
 
 // The lines of a text with CR LF line ends (each without its end); a last unterminated line
 // is kept too.
@@ -146,6 +59,37 @@ inline std::string Utf16(const std::wstring& text, bool bigEndian)
         out.push_back(bigEndian ? low : high);
     }
     return out;
+}
+
+// The bodies of the lines of the log in `temporary` (the text after the time stamp); a line
+// without the stamp is kept as "unformatted: " and the line.
+inline std::vector<std::string> LogBodies(const TestFolder& temporary)
+{
+    std::vector<std::string> bodies;
+    const std::regex line(R"(^\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] (.*)$)");
+    for (const std::string& text : SplitLines(ReadBytes(temporary / L"QuenvarSoftLog.txt"))) {
+        std::smatch match;
+        bodies.push_back(std::regex_match(text, match, line) ? match[1].str() : "unformatted: " + text);
+    }
+    return bodies;
+}
+
+// The children of a window, in the order of creation.
+inline std::vector<HWND> DirectChildren(HWND parent)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+// A child's rectangle in its parent's client coordinates.
+inline RECT ChildRect(HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
 }
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";

@@ -49,30 +49,6 @@ BOOL FakeSession(HWND window)
     return TRUE;
 }
 
-std::wstring BinFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.rfind(L'\\') + 1);
-}
-
-RECT ChildRect(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-std::vector<HWND> DirectChildren(HWND parent)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
-
 std::wstring ClassOf(HWND window)
 {
     wchar_t name[64] = {};
@@ -146,17 +122,6 @@ void ExpectLaidOut(HWND main)
     for (size_t i = 0; i < children.size(); ++i) EXPECT_EQ(expected[i], BoxOf(children[i])) << "child " << i;
 }
 
-std::vector<std::string> LogBodies(const TestFolder& temporary)
-{
-    std::vector<std::string> bodies;
-    const std::regex line(R"(^\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] (.*)$)");
-    for (const std::string& text : SplitLines(ReadBytes(temporary / L"QuenvarSoftLog.txt"))) {
-        std::smatch match;
-        bodies.push_back(std::regex_match(text, match, line) ? match[1].str() : "unformatted: " + text);
-    }
-    return bodies;
-}
-
 // A display-state power-setting record of one byte of data.
 struct DisplayStateRecord
 {
@@ -190,8 +155,8 @@ protected:
         CreateDirectoryW((m_resources / L"en.lproj").c_str(), nullptr);
         ASSERT_TRUE(WriteBytes(m_resources / L"en.lproj\\InfoPlist.strings",
                                "\"CFBundleName\" = \"Veltrix Pro Startup Tests\";\n"));
-        ASSERT_TRUE(CopyFileW((BinFolder() + L"Resources\\AppIcon.ico").c_str(), (m_resources / L"AppIcon.ico").c_str(),
-                              FALSE));
+        ASSERT_TRUE(CopyFileW((TestExeFolder() + L"Resources\\AppIcon.ico").c_str(),
+                              (m_resources / L"AppIcon.ico").c_str(), FALSE));
     }
     void TearDown() override
     {
@@ -223,15 +188,6 @@ protected:
         m_application->RunMessageLoop();
         m_application.Reset();
         m_main = nullptr;
-    }
-
-    static void Pump()
-    {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
     }
 
     TestFolder m_temporary{L"veltrix-startup-tmp"};
@@ -288,7 +244,7 @@ TEST_F(StartupTest, ResizeLaysOutAgainAndTheSmallestSizeIsBounded)
 {
     ASSERT_HRESULT_SUCCEEDED(Start());
     ASSERT_TRUE(SetWindowPos(m_main, nullptr, 20, 20, 1150, 760, SWP_NOZORDER | SWP_NOACTIVATE));
-    Pump();
+    PumpMessages();
     RECT client{};
     GetClientRect(m_main, &client);
     EXPECT_GT(client.right, 1100);
@@ -303,7 +259,7 @@ TEST_F(StartupTest, ResizeLaysOutAgainAndTheSmallestSizeIsBounded)
     EXPECT_EQ(static_cast<LONG>(static_cast<float>(minHeight) / scale), info.ptMinTrackSize.y);
 
     SetWindowPos(m_main, nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    Pump();
+    PumpMessages();
     RECT window{};
     GetWindowRect(m_main, &window);
     EXPECT_EQ(info.ptMinTrackSize.x, window.right - window.left);
@@ -383,7 +339,7 @@ TEST_F(StartupTest, ResizeWithHiddenBarsKeepsThemOutsideUntilTheDisplayComesBack
     object->HideBars();
 
     ASSERT_TRUE(SetWindowPos(m_main, nullptr, 30, 30, 1120, 740, SWP_NOZORDER | SWP_NOACTIVATE));
-    Pump();
+    PumpMessages();
     RECT client{};
     GetClientRect(m_main, &client);
     const int W = client.right, H = client.bottom;

@@ -65,10 +65,3 @@ HRESULT WritePng(const std::wstring& path, UINT width, UINT height, const std::v
     if (SUCCEEDED(hr)) hr = encoder->Commit();
     return hr;
 }
-
-std::wstring TemporaryFilePath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name;
-}

@@ -32,6 +32,3 @@ private:
 
 // Writes a width x height PNG of 32-bit BGRA pixels (0xAARRGGBB values, row by row).
 HRESULT WritePng(const std::wstring& path, UINT width, UINT height, const std::vector<UINT32>& pixels);
-
-// A path in the temporary folder.
-std::wstring TemporaryFilePath(const wchar_t* name);

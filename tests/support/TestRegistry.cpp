@@ -1,0 +1,98 @@
+#include "TestRegistry.h"
+
+#include <framework/HResult.h>
+#include <framework/RegistryKey.h>
+
+#include <objbase.h>
+
+namespace testsupport
+{
+namespace
+{
+// Success also for a key or value that is not there.
+HRESULT GoneOrFailure(LONG status)
+{
+    return status == ERROR_FILE_NOT_FOUND ? S_OK : HResultFromWin32(status);
+}
+} // namespace
+
+std::wstring GuidText(const GUID& guid)
+{
+    wchar_t text[40] = {};
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+bool KeyExists(HKEY root, const std::wstring& path)
+{
+    RegistryKey key;
+    return SUCCEEDED(key.Open(root, path.c_str()));
+}
+
+bool ReadValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, std::vector<BYTE>& data)
+{
+    RegistryKey key;
+    if (FAILED(key.Open(root, path.c_str()))) return false;
+    DWORD found = 0;
+    DWORD size = 0;
+    LONG status = RegQueryValueExW(key.Get(), name, nullptr, &found, nullptr, &size);
+    if (status != ERROR_SUCCESS || found != type) return false;
+    data.resize(size);
+    status = RegQueryValueExW(key.Get(), name, nullptr, &found, data.data(), &size);
+    data.resize(size);
+    return status == ERROR_SUCCESS && found == type;
+}
+
+std::wstring ReadString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& missing)
+{
+    std::vector<BYTE> data;
+    if (!ReadValue(root, path, name, REG_SZ, data)) return missing;
+    // The stored terminator may be missing: stop at the data's end.
+    const auto* text = reinterpret_cast<const wchar_t*>(data.data());
+    std::wstring value(text, data.size() / sizeof(wchar_t));
+    const size_t end = value.find(L'\0');
+    if (end != std::wstring::npos) value.resize(end);
+    return value;
+}
+
+HRESULT CreateKey(HKEY root, const std::wstring& path)
+{
+    RegistryKey key;
+    return key.Create(root, path.c_str());
+}
+
+HRESULT WriteValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data, DWORD size)
+{
+    RegistryKey key;
+    HRESULT hr = key.Create(root, path.c_str());
+    if (SUCCEEDED(hr)) {
+        hr = HResultFromWin32(RegSetValueExW(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size));
+    }
+    return hr;
+}
+
+HRESULT WriteString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value)
+{
+    return WriteValue(root, path, name, REG_SZ, value.c_str(),
+                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+HRESULT WriteDword(HKEY root, const std::wstring& path, const wchar_t* name, DWORD value)
+{
+    return WriteValue(root, path, name, REG_DWORD, &value, sizeof(value));
+}
+
+HRESULT DeleteValue(HKEY root, const std::wstring& path, const wchar_t* name)
+{
+    RegistryKey key;
+    const HRESULT hr = key.Open(root, path.c_str(), KEY_SET_VALUE);
+    if (hr == HResultFromWin32(ERROR_FILE_NOT_FOUND)) return S_OK;
+    if (FAILED(hr)) return hr;
+    return GoneOrFailure(RegDeleteValueW(key.Get(), name));
+}
+
+HRESULT DeleteKeyTree(HKEY root, const std::wstring& path)
+{
+    return GoneOrFailure(RegDeleteTreeW(root, path.c_str()));
+}
+} // namespace testsupport

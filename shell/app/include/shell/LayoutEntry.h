@@ -1,6 +1,6 @@
 #pragma once
-// One row of a table of child windows: a design rectangle (DIPs at 100 % UI scale) under a
-// label. The main window's children and the bars' own controls are laid out from such tables.
+// One row of a table of child windows: the child's design rectangle (in DIPs, before the UI
+// scale) under a label. The main window's children are made from such a table.
 
 struct LayoutEntry
 {

@@ -28,8 +28,10 @@ constexpr UINT kMoveOrSizeFlags = SWP_ASYNCWINDOWPOS | SWP_DEFERERASE | SWP_NOOW
 
 Window::~Window()
 {
-    if (m_toolTip) DestroyWindow(m_toolTip);
-    // A native window still bound to this object must not reach it once it is gone.
+    DestroyToolTip();
+    // A window of the factory is bound until its WM_NCDESTROY, which ends the binding before
+    // it gives back the last reference; a native window still bound to this object here was
+    // bound by other means and must not reach it once it is gone.
     if (m_hwnd && IsWindow(m_hwnd) &&
         GetWindowLongPtrW(m_hwnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(static_cast<IWindow*>(this))) {
         SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
@@ -100,11 +102,18 @@ HRESULT Window::CreateToolTip(PCWSTR text)
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr, module, nullptr);
     if (!m_toolTip) return FailureFromLastError();
     const HRESULT hr = SendToolMessage(TTM_ADDTOOLW, text);
-    if (FAILED(hr)) {
-        DestroyWindow(m_toolTip);
-        m_toolTip = nullptr;
-    }
+    if (FAILED(hr)) DestroyToolTip();
     return hr;
+}
+
+HRESULT Window::DestroyToolTip()
+{
+    const HWND toolTip = m_toolTip;
+    m_toolTip = nullptr;
+    // A tool tip of a top-level window went already with its owner.
+    if (!toolTip || !IsWindow(toolTip)) return S_FALSE;
+    if (!DestroyWindow(toolTip)) return FailureFromLastError();
+    return S_OK;
 }
 
 HRESULT Window::HideToolTip()

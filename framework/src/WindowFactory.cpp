@@ -14,15 +14,19 @@ HINSTANCE ProgramModule()
     return reinterpret_cast<HINSTANCE>(&__ImageBase);
 }
 
-// The window object bound to a handle, held for the duration of one message.
+// The window object bound to a handle, held for the duration of one message. The handle
+// holds a reference of its own until WM_NCDESTROY, which only this thread gives back, so the
+// pointer read here cannot be freed between the read and the AddRef.
 ComPtr<IWindow> BoundWindow(HWND hwnd)
 {
     return ComPtr<IWindow>(reinterpret_cast<IWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
 }
 
-// Binds the object to its handle; returns the user data it replaces.
+// Binds the object to its handle, which takes a reference: the object lives at least as long
+// as its native window. Returns the user data it replaces.
 LONG_PTR Bind(HWND hwnd, IWindow* window)
 {
+    window->AddRef();
     window->SetHwnd(hwnd);
     return SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
 }
@@ -37,11 +41,16 @@ bool DispatchToHandler(IWindow* window, UINT message, WPARAM wParam, LPARAM lPar
     return SUCCEEDED(handler->OnMessageReceived(window, message, wParam, lParam, result));
 }
 
-// After WM_DESTROY (and WM_NCDESTROY, which a window that failed its creation may get
-// alone) the handle reaches no object any more.
-bool EndsBinding(UINT message)
+// WM_NCDESTROY is the last message of every window that was bound, also of one that failed
+// its creation: the handle reaches no object any more, the tool tip goes with its window (a
+// child's tool tip is owned by the top-level window and would outlive it) and the handle's
+// reference is given back. The caller still holds the object until the message is done.
+void EndBinding(HWND hwnd, UINT message, IWindow* window)
 {
-    return message == WM_DESTROY || message == WM_NCDESTROY;
+    if (message != WM_NCDESTROY || !window) return;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    window->DestroyToolTip();
+    window->Release();
 }
 
 // A window object whose native window could not be made lets go of its handler: the
@@ -194,7 +203,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     LRESULT result = 0;
     if (!DispatchToHandler(window.Get(), message, wParam, lParam, &result))
         result = DefWindowProcW(hwnd, message, wParam, lParam);
-    if (EndsBinding(message) && window) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    EndBinding(hwnd, message, window.Get());
     return result;
 }
 
@@ -213,7 +222,7 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
 
     const bool handled = DispatchToHandler(window.Get(), message, wParam, lParam, &result);
-    if (EndsBinding(message) && window) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    EndBinding(hwnd, message, window.Get());
     // What the handler leaves alone goes to the dialog's own default processing.
     if (!handled) return FALSE;
     if (DialogReturnsValueDirectly(message)) return static_cast<INT_PTR>(result);

@@ -6,6 +6,25 @@
 
 namespace OperationTests
 {
+namespace
+{
+// The tests run on the process's main thread, which reads pictures through the imaging
+// factory: it initialises COM for the run, as the entry of every such thread does.
+class ComOnTheTestThread : public testing::Environment
+{
+public:
+    void SetUp() override { m_com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void TearDown() override
+    {
+        if (SUCCEEDED(m_com)) CoUninitialize();
+    }
+
+private:
+    HRESULT m_com = E_FAIL;
+};
+testing::Environment* const g_comOnTheTestThread = testing::AddGlobalTestEnvironment(new ComOnTheTestThread);
+} // namespace
+
 PixelTarget::PixelTarget(UINT width, UINT height)
 {
     EXPECT_EQ(S_OK, Create(width, height, D2D1_RENDER_TARGET_TYPE_SOFTWARE)) << "a WIC bitmap target";

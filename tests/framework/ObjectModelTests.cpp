@@ -236,6 +236,14 @@ TEST_F(ObjectModel, ComBaseWalksItsChain)
     EXPECT_EQ(E_NOINTERFACE, first->QueryInterface(__uuidof(ITestUnlisted), &out));
     EXPECT_EQ(nullptr, out);
 
+    // A null out-pointer is refused for every id, listed or not, and takes no reference.
+    const ULONG held = RefCount(first.Get());
+    for (REFIID iid : {__uuidof(SelfAnswering), __uuidof(ITestFirst), __uuidof(ITestSecond), IID_IUnknown,
+                       __uuidof(ITestUnlisted)}) {
+        EXPECT_EQ(E_POINTER, first->QueryInterface(iid, nullptr));
+    }
+    EXPECT_EQ(held, RefCount(first.Get()));
+
     ComPtr<IUnknown> unknown(new OnlyUnknown);
     EXPECT_EQ(E_NOINTERFACE, unknown->QueryInterface(__uuidof(ITestFirst), &out));
     EXPECT_EQ(S_OK, unknown->QueryInterface(IID_IUnknown, &out));

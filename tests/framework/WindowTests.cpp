@@ -1,9 +1,12 @@
 // The window, its factory and the window procedure, on real windows.
+#include "FrameworkTestDialogs.h"
 #include "FrameworkTestSupport.h"
 #include <framework/Window.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace FrameworkTest;
 
@@ -38,6 +41,52 @@ int CountChildren(HWND parent)
     int count = 0;
     EnumChildWindows(parent, CountOne, reinterpret_cast<LPARAM>(&count));
     return count;
+}
+
+ULONG RefCount(IUnknown* p)
+{
+    p->AddRef();
+    return p->Release();
+}
+
+// Keeps the window of the first message it sees, to look at the object after its native
+// window has gone.
+class WitnessHandler : public RecordingHandler
+{
+public:
+    using InterfaceList = RecordingHandler::InterfaceList;
+    ComPtr<IWindow> witnessed;
+
+    HRESULT STDMETHODCALLTYPE OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                LRESULT* result) override
+    {
+        if (!witnessed) witnessed = window;
+        return RecordingHandler::OnMessageReceived(window, message, wParam, lParam, result);
+    }
+};
+
+// Lets go of its window at WM_CREATE: nothing but the test and the native window hold the
+// object.
+class UnholdingHandler : public RecordingHandler
+{
+public:
+    using InterfaceList = RecordingHandler::InterfaceList;
+
+    HRESULT STDMETHODCALLTYPE OnCreate() override
+    {
+        const HRESULT hr = RecordingHandler::OnCreate();
+        m_window.Reset();
+        return hr;
+    }
+};
+
+template <class Handler>
+ComPtr<Handler> Make()
+{
+    Handler* raw = nullptr;
+    ComPtr<Handler> handler;
+    if (SUCCEEDED(SharedObject<Handler>::Create(&raw))) handler.Attach(raw);
+    return handler;
 }
 } // namespace
 
@@ -137,18 +186,35 @@ TEST(WindowFactory, ARefusedCreateGivesAFailureAndNoWindow)
     TopLevel top;
     ASSERT_NE(nullptr, top.hwnd);
 
-    for (HRESULT refusal : {E_FAIL, E_OUTOFMEMORY}) {
-        ComPtr<RecordingHandler> handler = MakeHandler();
-        handler->answers["create"] = refusal;
+    struct Refusal
+    {
+        const char* what;
+        bool atNonClientCreate; // WM_NCCREATE answers FALSE, else OnCreate fails
+        HRESULT failure;
+    };
+    const Refusal refusals[] = {{"create fails", false, E_FAIL},
+                                {"create out of memory", false, E_OUTOFMEMORY},
+                                {"non-client create refused", true, S_OK}};
+    for (const Refusal& refusal : refusals) {
+        ComPtr<WitnessHandler> handler = Make<WitnessHandler>();
+        if (refusal.atNonClientCreate)
+            handler->fixedResults[WM_NCCREATE] = FALSE;
+        else
+            handler->answers["create"] = refusal.failure;
         IWindow* window = reinterpret_cast<IWindow*>(1);
         const HRESULT hr = Factory()->CreateStandardWindow(0, 0, 20, 20, handler.Get(), top.window.Get(), &window);
-        EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
-        EXPECT_EQ(nullptr, window);
-        EXPECT_EQ(0, CountChildren(top.hwnd));
+        EXPECT_TRUE(FAILED(hr)) << refusal.what << std::hex << hr;
+        EXPECT_EQ(nullptr, window) << refusal.what;
+        EXPECT_EQ(0, CountChildren(top.hwnd)) << refusal.what;
         // No reference to the handler is left behind (the window and its handler held
         // each other).
-        EXPECT_EQ(2u, handler->AddRef());
+        EXPECT_EQ(2u, handler->AddRef()) << refusal.what;
         handler->Release();
+        // Nor to the window object: the handle gave its reference back at WM_NCDESTROY. What
+        // is left are the handler's own: the witness and, once WM_CREATE came, its window.
+        ASSERT_TRUE(handler->witnessed) << refusal.what;
+        const ULONG heldByHandler = handler->StoredWindow() ? 2u : 1u;
+        EXPECT_EQ(heldByHandler, RefCount(handler->witnessed.Get())) << refusal.what;
     }
 
     // A top-level window refused as well.
@@ -206,24 +272,94 @@ TEST(WindowFactory, DestroyingTheWindowDetachesHandlerAndObject)
     EXPECT_EQ(window.Get(), handler->StoredWindow().Get());
 }
 
-TEST(Window, ItsDestructorLeavesTheNativeWindowAliveAndDetached)
+TEST(Window, TheNativeWindowHoldsItsObjectUntilItsLastMessage)
 {
-    ComPtr<RecordingHandler> handler = MakeHandler();
+    struct Case
+    {
+        const char* what;
+        bool dialog;
+        IWindow* parent;
+    };
+    const Case cases[] = {
+        {"top-level window", false, nullptr}, {"child window", false, Stage()}, {"dialog", true, nullptr}};
+    for (const Case& c : cases) {
+        ComPtr<IWindow> window;
+        if (c.dialog)
+            ASSERT_EQ(S_OK, Factory()->CreateDialogWindow(IDD_TEST_CAPTIONED, nullptr, c.parent, window.Out()));
+        else
+            ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 50, 50, c.parent, window.Out()));
+        const HWND hwnd = HwndOf(window.Get());
+        // The caller's reference and the handle's.
+        EXPECT_EQ(2u, RefCount(window.Get())) << c.what;
+        EXPECT_EQ(reinterpret_cast<LONG_PTR>(window.Get()), GetWindowLongPtrW(hwnd, GWLP_USERDATA)) << c.what;
+
+        ASSERT_TRUE(DestroyWindow(hwnd)) << c.what;
+        PumpMessages();
+        EXPECT_EQ(1u, RefCount(window.Get())) << c.what;
+        // The object keeps its state for the references that outlive the window.
+        EXPECT_EQ(hwnd, HwndOf(window.Get())) << c.what;
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE), window->GetSize(nullptr, nullptr)) << c.what;
+    }
+
+    // With no other reference the window still reaches its object and the default procedure.
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 50, 50, handler.Get(), nullptr, window.Out()));
+    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 50, 50, Stage(), window.Out()));
     const HWND hwnd = HwndOf(window.Get());
     DestroyAtEnd cleanup(hwnd);
-
-    // The window and the handler hold each other until WM_DESTROY: drop both cycles' ends.
-    window->SetMessageHandler(nullptr);
-    handler.Reset();
+    IWindow* const object = window.Get();
     window.Reset();
-
     EXPECT_TRUE(IsWindow(hwnd));
-    EXPECT_EQ(0, GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    // Later messages reach no object and go to the default procedure.
-    EXPECT_TRUE(SetWindowTextW(hwnd, L"still here"));
-    SendMessageW(hwnd, WM_PAINT, 0, 0);
+    ASSERT_EQ(reinterpret_cast<LONG_PTR>(object), GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    ASSERT_EQ(1u, RefCount(object));
+    EXPECT_EQ(S_OK, object->SetTitle(L"still here"));
+    wchar_t text[16] = {};
+    GetWindowTextW(hwnd, text, 16);
+    EXPECT_STREQ(L"still here", text);
+}
+
+TEST(Window, ALastReleaseOnAnotherThreadLeavesTheObjectToItsWindow)
+{
+    ComPtr<UnholdingHandler> handler = Make<UnholdingHandler>();
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 60, 40, handler.Get(), Stage(), window.Out()));
+    const HWND hwnd = HwndOf(window.Get());
+    DestroyAtEnd cleanup(hwnd);
+    ASSERT_FALSE(handler->StoredWindow());
+    ASSERT_EQ(S_OK, window->CreateToolTip(L"tip"));
+    const HWND tip = window->GetToolTipHwnd();
+    ASSERT_TRUE(IsWindow(tip));
+    // The test's reference and the window object's.
+    ASSERT_EQ(2u, RefCount(handler.Get()));
+
+    // The worker lets go of the last outside reference while this thread serves messages.
+    const HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([held = std::move(window), released]() mutable {
+        held.Reset();
+        SetEvent(released);
+    });
+    const size_t before = handler->messages.size();
+    size_t sent = 0;
+    do {
+        SendMessageW(hwnd, WM_USER + 1, sent, 0);
+        ++sent;
+    } while (WaitForSingleObject(released, 0) == WAIT_TIMEOUT);
+    worker.join();
+    CloseHandle(released);
+    for (int i = 0; i < 3; ++i, ++sent) SendMessageW(hwnd, WM_USER + 1, sent, 0);
+
+    // Nothing was freed: the object still holds its handler and serves every message, and
+    // the tool tip lives as long as its window.
+    EXPECT_EQ(2u, RefCount(handler.Get()));
+    EXPECT_EQ(before + sent, handler->messages.size());
+    EXPECT_NE(0, GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    EXPECT_TRUE(IsWindow(tip));
+
+    // The tool tip goes with the window (it is owned by the stage, not by this child), and
+    // with it the object, which lets go of its handler.
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    PumpMessages();
+    EXPECT_FALSE(IsWindow(tip));
+    EXPECT_EQ(1u, RefCount(handler.Get()));
 }
 
 TEST(Window, TitleIconsSizeAndPlace)
@@ -413,18 +549,33 @@ TEST(Window, ToolTipHasOneToolThatShowingUpdates)
     EXPECT_FALSE(IsWindowVisible(tip));
 }
 
-TEST(Window, ShowToolTipWithoutOneMakesItAndTheObjectDestroysIt)
+TEST(Window, ShowToolTipWithoutOneMakesItAndItGoesWithItsWindow)
 {
-    ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 80, 40, nullptr, window.Out()));
-    const HWND hwnd = HwndOf(window.Get());
-    DestroyAtEnd cleanup(hwnd);
-    ASSERT_EQ(S_OK, window->ShowToolTip(L"made on demand"));
-    const HWND tip = window->GetToolTipHwnd();
-    ASSERT_NE(nullptr, tip);
-    EXPECT_EQ(1, SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+    for (IWindow* parent : {static_cast<IWindow*>(nullptr), Stage()}) {
+        ComPtr<IWindow> window;
+        ASSERT_EQ(S_OK, Factory()->CreateWindowWithoutHandler(0, 0, 80, 40, parent, window.Out()));
+        const HWND hwnd = HwndOf(window.Get());
+        DestroyAtEnd cleanup(hwnd);
+        ASSERT_EQ(S_OK, window->ShowToolTip(L"made on demand"));
+        const HWND tip = window->GetToolTipHwnd();
+        ASSERT_NE(nullptr, tip);
+        EXPECT_EQ(1, SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
 
-    window.Reset();
-    EXPECT_FALSE(IsWindow(tip));
-    EXPECT_TRUE(IsWindow(hwnd));
+        // The object without outside references stays with its window, and so does the tip.
+        window.Reset();
+        EXPECT_TRUE(IsWindow(tip));
+        ASSERT_TRUE(DestroyWindow(hwnd));
+        EXPECT_FALSE(IsWindow(tip)) << (parent ? "child" : "top-level");
+    }
+
+    // Destroyed on request, and made again on the next show.
+    TopLevel top;
+    ASSERT_EQ(S_OK, top.window->ShowToolTip(L"first"));
+    const HWND first = top.window->GetToolTipHwnd();
+    EXPECT_EQ(S_OK, top.window->DestroyToolTip());
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(nullptr, top.window->GetToolTipHwnd());
+    EXPECT_EQ(S_FALSE, top.window->DestroyToolTip());
+    ASSERT_EQ(S_OK, top.window->ShowToolTip(L"second"));
+    EXPECT_TRUE(IsWindow(top.window->GetToolTipHwnd()));
 }

@@ -41,17 +41,22 @@ TEST_F(GraphicsFactories, EachFactoryIsMadeOnceWhenEightThreadsAskAtOnce)
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
+            // Each thread chooses its own apartment at its entry, as the imaging factory asks.
+            const HRESULT com = CoInitializeEx(nullptr, t % 2 ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED);
             ++ready;
             while (ready.load() < 8) {}
-            ComPtr<ID2D1Factory> a;
-            ComPtr<IDWriteFactory> b;
-            ComPtr<IWICImagingFactory> c; // these threads never initialised COM themselves
-            results[t * 3] = GetD2DFactory(a.Out());
-            results[t * 3 + 1] = GetDWriteFactory(b.Out());
-            results[t * 3 + 2] = GetWicFactory(c.Out());
-            d2d[t] = a.Get();
-            dwrite[t] = b.Get();
-            wic[t] = c.Get();
+            {
+                ComPtr<ID2D1Factory> a;
+                ComPtr<IDWriteFactory> b;
+                ComPtr<IWICImagingFactory> c;
+                results[t * 3] = GetD2DFactory(a.Out());
+                results[t * 3 + 1] = GetDWriteFactory(b.Out());
+                results[t * 3 + 2] = SUCCEEDED(com) ? GetWicFactory(c.Out()) : com;
+                d2d[t] = a.Get();
+                dwrite[t] = b.Get();
+                wic[t] = c.Get();
+            }
+            if (SUCCEEDED(com)) CoUninitialize();
         });
     }
     for (auto& thread : threads) thread.join();
@@ -67,6 +72,94 @@ TEST_F(GraphicsFactories, EachFactoryIsMadeOnceWhenEightThreadsAskAtOnce)
     ComPtr<ID2D1Factory> factory;
     ASSERT_EQ(S_OK, GetD2DFactory(factory.Out()));
     EXPECT_EQ(d2d[0], factory.Get());
+}
+
+TEST_F(GraphicsFactories, AThreadWithoutComIsRefusedAndKeepsItsChoiceOfApartment)
+{
+    BitmapTarget target;
+    ASSERT_EQ(S_OK, target.Create(16, 16));
+    ComPtr<IWICImagingFactory> mainFactory;
+    ASSERT_EQ(S_OK, GetWicFactory(mainFactory.Out()));
+    const std::wstring path = TemporaryFilePath(L"veltrix-loader-other-thread.png");
+    ASSERT_EQ(S_OK, WriteTwoColourPng(path, 8, 8));
+
+    struct Outcome
+    {
+        HRESULT factory = E_UNEXPECTED, fileLoader = E_UNEXPECTED, scaledLoader = E_UNEXPECTED,
+                resourceLoader = E_UNEXPECTED;
+        HRESULT stateAfterRefusal = E_UNEXPECTED, initialise = E_UNEXPECTED, factoryAfter = E_UNEXPECTED;
+        bool bitmapUntouched = false;
+        void* factoryMade = nullptr;
+        APTTYPE apartment = APTTYPE_CURRENT;
+    } outcome;
+    std::thread([&] {
+        IWICImagingFactory* refused = reinterpret_cast<IWICImagingFactory*>(0x1234);
+        outcome.factory = GetWicFactory(&refused);
+        ID2D1Bitmap* const untouched = reinterpret_cast<ID2D1Bitmap*>(0x1234);
+        ID2D1Bitmap* bitmap = untouched;
+        outcome.fileLoader = LoadBitmapFromFile(target.Target(), path.c_str(), 0, 0, &bitmap);
+        outcome.scaledLoader = LoadScaledBitmapFromFile(target.Target(), path.c_str(), &bitmap);
+        outcome.resourceLoader = LoadScaledBitmapFromResource(target.Target(), 101, L"PNG", &bitmap);
+        outcome.bitmapUntouched = bitmap == untouched;
+
+        // The refusals left the thread as it was: it can still choose the single-threaded
+        // apartment, and then it is served.
+        APTTYPE type;
+        APTTYPEQUALIFIER qualifier;
+        outcome.stateAfterRefusal = CoGetApartmentType(&type, &qualifier);
+        outcome.initialise = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CoGetApartmentType(&outcome.apartment, &qualifier);
+        {
+            ComPtr<IWICImagingFactory> factory;
+            outcome.factoryAfter = GetWicFactory(factory.Out());
+            outcome.factoryMade = factory.Get();
+        }
+        if (SUCCEEDED(outcome.initialise)) CoUninitialize();
+    }).join();
+    DeleteFileW(path.c_str());
+
+    EXPECT_EQ(CO_E_NOTINITIALIZED, outcome.factory);
+    EXPECT_EQ(CO_E_NOTINITIALIZED, outcome.fileLoader);
+    EXPECT_EQ(CO_E_NOTINITIALIZED, outcome.scaledLoader);
+    EXPECT_EQ(CO_E_NOTINITIALIZED, outcome.resourceLoader);
+    EXPECT_TRUE(outcome.bitmapUntouched);
+    EXPECT_EQ(CO_E_NOTINITIALIZED, outcome.stateAfterRefusal);
+    EXPECT_EQ(S_OK, outcome.initialise);
+    EXPECT_EQ(APTTYPE_STA, outcome.apartment);
+    EXPECT_EQ(S_OK, outcome.factoryAfter);
+    EXPECT_EQ(mainFactory.Get(), outcome.factoryMade);
+}
+
+TEST_F(GraphicsFactories, AThreadOnlyInTheImplicitMultithreadedApartmentIsRefused)
+{
+    // One thread in the multithreaded apartment makes it exist for every thread of the
+    // process; a thread that never initialised COM itself is still refused.
+    const HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE leave = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread member([&] {
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        SetEvent(entered);
+        WaitForSingleObject(leave, INFINITE);
+        if (SUCCEEDED(com)) CoUninitialize();
+    });
+    WaitForSingleObject(entered, INFINITE);
+
+    HRESULT refused = E_UNEXPECTED, afterJoining = E_UNEXPECTED;
+    std::thread([&] {
+        ComPtr<IWICImagingFactory> factory;
+        refused = GetWicFactory(factory.Out());
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        afterJoining = GetWicFactory(factory.Out());
+        factory.Reset();
+        if (SUCCEEDED(com)) CoUninitialize();
+    }).join();
+    SetEvent(leave);
+    member.join();
+    CloseHandle(entered);
+    CloseHandle(leave);
+
+    EXPECT_EQ(CO_E_NOTINITIALIZED, refused);
+    EXPECT_EQ(S_OK, afterJoining);
 }
 
 TEST_F(GraphicsFactories, ReleasedImagingFactoryIsMadeAgain)

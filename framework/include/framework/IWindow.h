@@ -1,6 +1,13 @@
 #pragma once
 // A native window wrapped as an object: the window handle, its tool tip, icons, title and
 // the message handler that gives the window its behaviour.
+//
+// Lifetime and threads: a window made by the window factory is held by its native window,
+// which takes one reference when it is bound (WM_NCCREATE, WM_INITDIALOG for a dialog) and
+// gives it back at WM_NCDESTROY, on the window's own thread, after its tool tip is destroyed.
+// Other references may be released on any thread: the object lives as long as its window
+// and ends with the last reference released after it. The operations that touch the native
+// window belong to the window's thread.
 
 #include <framework/InterfaceIds.h>
 
@@ -23,6 +30,10 @@ struct IWindow : public IUnknown
     // Makes the window's tool tip with one tool over the client area; a second call only
     // updates that tool.
     virtual HRESULT STDMETHODCALLTYPE CreateToolTip(PCWSTR text) = 0;
+    // Destroys the tool tip now (S_FALSE when there is none); the next CreateToolTip or
+    // ShowToolTip makes a new one. The window procedure calls it when the native window ends.
+    // Only the thread that made the tool tip can destroy it.
+    virtual HRESULT STDMETHODCALLTYPE DestroyToolTip() = 0;
     virtual HRESULT STDMETHODCALLTYPE HideToolTip() = 0;
     // Gives the tool the current client rectangle and the new text and activates it.
     virtual HRESULT STDMETHODCALLTYPE ShowToolTip(PCWSTR text) = 0;

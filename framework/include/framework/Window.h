@@ -22,6 +22,7 @@ public:
     HRESULT STDMETHODCALLTYPE Update() override;
     HRESULT STDMETHODCALLTYPE Minimize() override;
     HRESULT STDMETHODCALLTYPE CreateToolTip(PCWSTR text) override;
+    HRESULT STDMETHODCALLTYPE DestroyToolTip() override;
     HRESULT STDMETHODCALLTYPE HideToolTip() override;
     HRESULT STDMETHODCALLTYPE ShowToolTip(PCWSTR text) override;
     HRESULT STDMETHODCALLTYPE GetTitle(std::wstring* title) override;
@@ -53,7 +54,7 @@ public:
 
 protected:
     Window() = default;
-    // Destroys the tool tip, not the native window; a native window that outlives its
+    // Destroys the tool tip, not the native window; a native window still bound to the
     // object is detached from it so that its later messages reach no object.
     virtual ~Window();
 

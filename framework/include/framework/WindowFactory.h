@@ -48,11 +48,13 @@ private:
 HRESULT GetWindowFactory(IWindowFactory** factory);
 
 // The window procedure of the program's window class: binds the Window object to its
-// handle on WM_NCCREATE and hands every message to the window's handler.
+// handle on WM_NCCREATE (the handle takes a reference), hands every message to the window's
+// handler and ends the binding at WM_NCDESTROY (the tool tip goes, the reference is given
+// back).
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The dialog procedure of the dialogs made by CreateDialogWindow: the same dispatch,
-// bound on WM_INITDIALOG, with the dialog procedure's result rules (FALSE for what the
+// The dialog procedure of the dialogs made by CreateDialogWindow: the same dispatch and
+// binding, bound on WM_INITDIALOG, with the dialog procedure's result rules (FALSE for what the
 // handler leaves alone, the message result in DWLP_MSGRESULT for what it handles).
 INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 } // namespace Corvane::WindowApiHelpers

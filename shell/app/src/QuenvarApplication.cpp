@@ -145,12 +145,16 @@ HRESULT QuenvarApplication::CreateChildWindow(IWindow** window, IWindowMessageHa
     return hr;
 }
 
+std::array<ComPtr<IWindow>*, kChildWindowCount> QuenvarApplication::ChildMembers()
+{
+    return {&m_topBar, &m_bottomBar, &m_bottomRightBar, &m_leftBar, &m_rightBar, &m_fullScreen, &m_preview};
+}
+
 HRESULT QuenvarApplication::CreateChildWindows()
 {
-    ComPtr<IWindow>* const members[kChildWindowCount] = {&m_topBar,   &m_bottomBar,  &m_bottomRightBar, &m_leftBar,
-                                                         &m_rightBar, &m_fullScreen, &m_preview};
+    const auto members = ChildMembers();
     HRESULT hr = S_OK;
-    for (int row = 0; row < kChildWindowCount && SUCCEEDED(hr); ++row) {
+    for (UINT row = 0; row < kChildWindowCount && SUCCEEDED(hr); ++row) {
         ComPtr<IWindowMessageHandler> handler;
         hr = CreateChildHandler(static_cast<ChildWindowRow>(row), handler.Out());
         if (SUCCEEDED(hr) && row == kPreviewRow) m_previewHandler = handler;
@@ -163,12 +167,10 @@ HRESULT QuenvarApplication::CreateLayout()
 {
     HRESULT hr = SharedObject<QuenvarLayout>::Create(m_layout.Out());
     if (SUCCEEDED(hr)) hr = m_layout->SetMainWindow(m_mainWindow.Get());
-    // Layout index order: top, bottom, bottom-right, left, right, full-screen, working area.
-    IWindow* const inserted[kChildWindowCount] = {m_topBar.Get(),  m_bottomBar.Get(), m_bottomRightBar.Get(),
-                                                  m_leftBar.Get(), m_rightBar.Get(),  m_fullScreen.Get(),
-                                                  m_preview.Get()};
-    for (int i = 0; i < kChildWindowCount && SUCCEEDED(hr); ++i)
-        hr = m_layout->InsertChildWindow(inserted[i], &m_childIndex[i]);
+    // Inserted in row order: a child's layout index is its row.
+    const auto members = ChildMembers();
+    for (UINT row = 0; row < kChildWindowCount && SUCCEEDED(hr); ++row)
+        hr = m_layout->InsertChildWindow(members[row]->Get(), &m_childIndex[row]);
     return hr;
 }
 
@@ -252,37 +254,18 @@ HRESULT QuenvarApplication::OnSize(USHORT, USHORT)
 
 HRESULT QuenvarApplication::MoveBarsOutside()
 {
-    if (!m_mainWindow || !m_topBar || !m_bottomBar || !m_bottomRightBar || !m_leftBar || !m_rightBar || !m_preview ||
-        !m_fullScreen)
-        return S_FALSE;
+    IWindow* children[kChildWindowCount] = {};
+    const auto members = ChildMembers();
+    for (UINT row = 0; row < kChildWindowCount; ++row) {
+        children[row] = members[row]->Get();
+        if (!children[row]) return S_FALSE;
+    }
+    if (!m_mainWindow) return S_FALSE;
     RECT client{};
     HRESULT hr = m_mainWindow->GetClientRect(&client);
-    UINT wL = 0, hL = 0, wT = 0, hT = 0, wR = 0, hR = 0, wB = 0, hB = 0, wBR = 0, hBR = 0;
-    if (SUCCEEDED(hr)) hr = m_leftBar->GetSize(&wL, &hL);
-    if (SUCCEEDED(hr)) hr = m_topBar->GetSize(&wT, &hT);
-    if (SUCCEEDED(hr)) hr = m_rightBar->GetSize(&wR, &hR);
-    if (SUCCEEDED(hr)) hr = m_bottomBar->GetSize(&wB, &hB);
-    if (SUCCEEDED(hr)) hr = m_bottomRightBar->GetSize(&wBR, &hBR);
-    if (FAILED(hr)) return hr;
-    const int W = client.right - client.left;
-    const int H = client.bottom - client.top;
-    const auto length = [](int value) { return static_cast<UINT>(value > 0 ? value : 0); };
-    const int iL = static_cast<int>(wL), iT = static_cast<int>(hT);
-    const int iB = static_cast<int>(hB), iBR = static_cast<int>(wBR), iHBR = static_cast<int>(hBR);
-
-    m_leftBar->SetPosition(-iL, iT);
-    m_leftBar->SetSize(wL, length(H - iT - iB));
-    m_topBar->SetPosition(0, -iT);
-    m_topBar->SetSize(length(W), hT);
-    m_rightBar->SetPosition(W, iT);
-    m_rightBar->SetSize(wR, length(H - iT - iHBR));
-    m_bottomBar->SetPosition(0, H);
-    m_bottomBar->SetSize(length(W - iBR), hB);
-    m_bottomRightBar->SetPosition(W - iBR, H);
-    m_fullScreen->SetPosition(W - 2 * iL - 10, iT + 10);
-    m_preview->SetPosition(0, 0);
-    m_preview->SetSize(length(W), length(H));
-    return m_preview->Redraw();
+    if (SUCCEEDED(hr)) hr = PlaceChildWindows(children, client, BarPlacement::Outside);
+    if (SUCCEEDED(hr)) hr = m_preview->Redraw();
+    return hr;
 }
 
 HRESULT QuenvarApplication::OnGetMinMaxInfo(MINMAXINFO* info)

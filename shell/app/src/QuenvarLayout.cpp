@@ -1,6 +1,67 @@
 #include <shell/QuenvarApplication.h>
 
-// Every child is placed only while the earlier moves and resizes succeeded.
+namespace
+{
+// Where one child goes: a position in the main window's client area and a size, or no size
+// when the child keeps its own.
+struct ChildPlace
+{
+    int x;
+    int y;
+    int width;
+    int height;
+    bool keepsSize;
+};
+
+UINT Length(int value)
+{
+    return static_cast<UINT>(value > 0 ? value : 0);
+}
+} // namespace
+
+HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarPlacement placement)
+{
+    for (IWindow* child : children)
+        if (!child) return E_POINTER;
+
+    UINT topHeight = 0, bottomHeight = 0, bottomRightWidth = 0, bottomRightHeight = 0, leftWidth = 0, rightWidth = 0;
+    HRESULT hr = children[kTopBarRow]->GetSize(nullptr, &topHeight);
+    if (SUCCEEDED(hr)) hr = children[kBottomBarRow]->GetSize(nullptr, &bottomHeight);
+    if (SUCCEEDED(hr)) hr = children[kBottomRightBarRow]->GetSize(&bottomRightWidth, &bottomRightHeight);
+    if (SUCCEEDED(hr)) hr = children[kLeftBarRow]->GetSize(&leftWidth, nullptr);
+    if (SUCCEEDED(hr)) hr = children[kRightBarRow]->GetSize(&rightWidth, nullptr);
+    if (FAILED(hr)) return hr;
+    const int W = client.right - client.left;
+    const int H = client.bottom - client.top;
+    const int hT = static_cast<int>(topHeight), hB = static_cast<int>(bottomHeight);
+    const int wBR = static_cast<int>(bottomRightWidth), hBR = static_cast<int>(bottomRightHeight);
+    const int wL = static_cast<int>(leftWidth), wR = static_cast<int>(rightWidth);
+
+    ChildPlace places[kChildWindowCount] = {};
+    if (placement == BarPlacement::AtTheEdges) {
+        places[kTopBarRow] = {0, 0, W, hT, false};
+        places[kBottomBarRow] = {0, H - hT, W - wBR, hT, false};
+        places[kBottomRightBarRow] = {W - wBR, H - hT, wBR, hT, false};
+        places[kLeftBarRow] = {0, hT, wL, H - 2 * hT, false};
+        places[kRightBarRow] = {W - wL, hT, wL, H - 2 * hT, false};
+    } else {
+        places[kTopBarRow] = {0, -hT, W, hT, false};
+        places[kBottomBarRow] = {0, H, W - wBR, hB, false};
+        places[kBottomRightBarRow] = {W - wBR, H, 0, 0, true};
+        places[kLeftBarRow] = {-wL, hT, wL, H - hT - hB, false};
+        places[kRightBarRow] = {W, hT, wR, H - hT - hBR, false};
+    }
+    places[kFullScreenRow] = {W - 2 * wL - 10, hT + 10, 0, 0, true};
+    places[kPreviewRow] = {0, 0, W, H, false};
+
+    for (UINT row = 0; row < kChildWindowCount && SUCCEEDED(hr); ++row) {
+        const ChildPlace& place = places[row];
+        hr = children[row]->SetPosition(place.x, place.y);
+        if (SUCCEEDED(hr) && !place.keepsSize) hr = children[row]->SetSize(Length(place.width), Length(place.height));
+    }
+    return hr;
+}
+
 HRESULT QuenvarLayout::UpdateLayout()
 {
     if (!m_mainWindow) return E_POINTER;
@@ -8,41 +69,7 @@ HRESULT QuenvarLayout::UpdateLayout()
     HRESULT hr = m_mainWindow->GetClientRect(&client);
     if (FAILED(hr)) return hr;
     if (m_children.size() < kChildWindowCount) return E_UNEXPECTED;
-    const int W = client.right - client.left;
-    const int H = client.bottom - client.top;
-
-    IWindow* top = m_children[kTopBarIndex].Get();
-    IWindow* bottom = m_children[kBottomBarIndex].Get();
-    IWindow* bottomRight = m_children[kBottomRightBarIndex].Get();
-    IWindow* left = m_children[kLeftBarIndex].Get();
-    IWindow* right = m_children[kRightBarIndex].Get();
-    IWindow* fullScreen = m_children[kFullScreenIndex].Get();
-    IWindow* preview = m_children[kPreviewIndex].Get();
-    for (const ComPtr<IWindow>& child : m_children)
-        if (!child) return E_POINTER;
-
-    UINT topHeight = 0, bottomRightWidth = 0, leftWidth = 0;
-    hr = top->GetSize(nullptr, &topHeight);
-    if (SUCCEEDED(hr)) hr = bottomRight->GetSize(&bottomRightWidth, nullptr);
-    if (SUCCEEDED(hr)) hr = left->GetSize(&leftWidth, nullptr);
-    if (FAILED(hr)) return hr;
-    const int hT = static_cast<int>(topHeight);
-    const int wBR = static_cast<int>(bottomRightWidth);
-    const int wL = static_cast<int>(leftWidth);
-    const auto length = [](int value) { return static_cast<UINT>(value > 0 ? value : 0); };
-
-    hr = top->SetPosition(0, 0);
-    if (SUCCEEDED(hr)) hr = top->SetSize(length(W), length(hT));
-    if (SUCCEEDED(hr)) hr = bottom->SetPosition(0, H - hT);
-    if (SUCCEEDED(hr)) hr = bottom->SetSize(length(W - wBR), length(hT));
-    if (SUCCEEDED(hr)) hr = bottomRight->SetPosition(W - wBR, H - hT);
-    if (SUCCEEDED(hr)) hr = bottomRight->SetSize(length(wBR), length(hT));
-    if (SUCCEEDED(hr)) hr = left->SetPosition(0, hT);
-    if (SUCCEEDED(hr)) hr = left->SetSize(length(wL), length(H - 2 * hT));
-    if (SUCCEEDED(hr)) hr = right->SetPosition(W - wL, hT);
-    if (SUCCEEDED(hr)) hr = right->SetSize(length(wL), length(H - 2 * hT));
-    if (SUCCEEDED(hr)) hr = fullScreen->SetPosition(W - 2 * wL - 10, hT + 10);
-    if (SUCCEEDED(hr)) hr = preview->SetPosition(0, 0);
-    if (SUCCEEDED(hr)) hr = preview->SetSize(length(W), length(H));
-    return hr;
+    IWindow* children[kChildWindowCount] = {};
+    for (UINT row = 0; row < kChildWindowCount; ++row) children[row] = m_children[row].Get();
+    return PlaceChildWindows(children, client, BarPlacement::AtTheEdges);
 }

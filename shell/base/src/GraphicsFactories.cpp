@@ -60,17 +60,16 @@ FactorySingleton<IWICImagingFactory>& WicSingleton()
     return singleton;
 }
 
-// The imaging factory and its decoders are COM objects: a thread that has not
-// initialised COM (a control's resource thread, say) joins the multi-threaded apartment
-// the first time it asks, and stays in it for its life.
-void EnsureComOnThisThread()
+// The imaging factory and its objects are COM objects, for threads that initialised COM at
+// their own entry. The apartment is the thread owner's choice: a thread without COM of its
+// own (none, or only the implicit multithreaded apartment) is refused, never initialised here.
+HRESULT ThreadComState()
 {
-    thread_local bool checked = false;
-    if (checked) return;
-    checked = true;
     APTTYPE type;
     APTTYPEQUALIFIER qualifier;
-    if (CoGetApartmentType(&type, &qualifier) == CO_E_NOTINITIALIZED) CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const HRESULT hr = CoGetApartmentType(&type, &qualifier);
+    if (SUCCEEDED(hr) && qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA) return CO_E_NOTINITIALIZED;
+    return hr;
 }
 
 enum class Sizing
@@ -168,7 +167,8 @@ HRESULT GetDWriteFactory(IDWriteFactory** factory)
 
 HRESULT GetWicFactory(IWICImagingFactory** factory)
 {
-    EnsureComOnThisThread();
+    const HRESULT com = ThreadComState();
+    if (FAILED(com)) return com;
     return WicSingleton().Get(factory, [](IWICImagingFactory** made) {
         return CoCreateInstance(kWicImagingFactoryClass, nullptr, CLSCTX_INPROC_SERVER, kWicImagingFactoryInterface,
                                 reinterpret_cast<void**>(made));

@@ -48,6 +48,7 @@ class ComBase : public L
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
+        if (!out) return E_POINTER;
         *out = nullptr;
         HRESULT hr = L::QueryInterfaceChain(iid, out);
         if (hr == E_NOINTERFACE && IsEqualIID(iid, IID_IUnknown)) {

@@ -1,25 +1,20 @@
 #pragma once
 // The application object: Media Foundation, the main window with its title and icon, the
-// localisation tables and the language, the seven child windows laid out by QuenvarLayout,
+// localisation tables and the language, the seven child windows placed by PlaceChildWindows,
 // the display-power and session notifications, and the tear-down when the main window goes.
 
+#include <shell/LayoutEntry.h>
 #include <shell/StartupEnvironment.h>
 #include <framework/WindowApplication.h>
 #include <framework/WindowLayout.h>
 
 #include <d2d1.h>
 
-struct LayoutEntry
-{
-    const wchar_t* name; // a label only: rows are used by position
-    int x;
-    int y;
-    int width;
-    int height;
-};
+#include <array>
 
-// The child windows in their order of creation, as design rectangles.
-enum ChildWindowRow
+// The child windows of the main window, in their order of creation, which is also their
+// order (their index) in QuenvarLayout.
+enum ChildWindowRow : UINT
 {
     kTopBarRow,
     kBottomBarRow,
@@ -30,19 +25,24 @@ enum ChildWindowRow
     kPreviewRow,
     kChildWindowCount
 };
+// Their design rectangles at creation, in row order.
 extern const LayoutEntry kChildWindowTable[kChildWindowCount];
 
-// The layout indices of the children in QuenvarLayout (their order of insertion).
-enum QuenvarLayoutIndex : UINT
+// Where PlaceChildWindows puts the bars: along the edges of the main window's client area,
+// or just outside them (the bars hidden).
+enum class BarPlacement
 {
-    kTopBarIndex,
-    kBottomBarIndex,
-    kBottomRightBarIndex,
-    kLeftBarIndex,
-    kRightBarIndex,
-    kFullScreenIndex,
-    kPreviewIndex,
+    AtTheEdges,
+    Outside
 };
+
+// Places the children of the main window, given in row order, for a client rectangle of the
+// main window: the working area fills it, the bars go along its edges (the bottom bars as
+// high as the top bar, the right bar as wide as the left one) or just outside them (each
+// bar as thick as it is), and the full-screen button sits near the top right corner. The
+// bars' thickness is read from their windows. Stops at the first failure; E_POINTER when a
+// child is missing.
+HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarPlacement placement);
 
 class QuenvarLayout : public Corvane::WindowApiHelpers::WindowLayout
 {
@@ -91,6 +91,8 @@ private:
     void OnSessionChange(WPARAM wParam);
     void LayOutAgainAndRedraw();
     HRESULT MoveBarsOutside();
+    // The members that hold the rows' windows, in row order.
+    std::array<ComPtr<IWindow>*, kChildWindowCount> ChildMembers();
     std::wstring ResourcesFolder() const;
 
     StartupEnvironment m_environment;

@@ -8,6 +8,11 @@
 // Each getter creates its factory on first use (once, whichever threads ask at the same
 // time) and hands out a new reference. A failed creation is returned and tried again at
 // the next call.
+//
+// Threads: the Direct2D and DirectWrite factories serve any thread. The imaging factory and
+// everything that reads images through it (the loaders below) serve only a thread that
+// initialised COM itself, in either apartment, at its entry; on any other thread they
+// return CO_E_NOTINITIALIZED and leave the thread's COM state alone.
 HRESULT GetD2DFactory(ID2D1Factory** factory);
 HRESULT GetDWriteFactory(IDWriteFactory** factory);
 HRESULT GetWicFactory(IWICImagingFactory** factory);

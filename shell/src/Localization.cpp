@@ -1,7 +1,6 @@
 #include <shell/Localization.h>
 
 #include "BuiltInTexts.h"
-#include <shell/FolderTree.h>
 #include <framework/Utilities.h>
 
 #include <cwchar>

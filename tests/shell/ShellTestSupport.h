@@ -2,7 +2,7 @@
 // Folders and files of the shell tests: each test gets a fresh folder of its own, and may
 // make it the process's temporary folder, so the log and dump it writes are its own.
 
-#include <shell/FolderTree.h>
+#include <framework/Utilities.h>
 
 #include <windows.h>
 
@@ -31,10 +31,10 @@ public:
         const LONG number = InterlockedIncrement(&counter);
         m_path = RealTemporaryFolder() + label + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                  std::to_wstring(number) + L"\\";
-        DeleteFolderTree(Trimmed());
+        DeleteDirectoryTree(Trimmed());
         CreateDirectoryW(m_path.c_str(), nullptr);
     }
-    ~TestFolder() { DeleteFolderTree(Trimmed()); }
+    ~TestFolder() { DeleteDirectoryTree(Trimmed()); }
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
 

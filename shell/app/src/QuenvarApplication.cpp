@@ -2,7 +2,6 @@
 
 #include "ChildWindowPlaceholder.h"
 #include <shell/DesignUnits.h>
-#include <shell/FolderTree.h>
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
@@ -299,7 +298,7 @@ HRESULT QuenvarApplication::OnGetMinMaxInfo(MINMAXINFO* info)
 HRESULT QuenvarApplication::OnDestroy()
 {
     const std::wstring temporary = GetTemporaryFolder();
-    if (!temporary.empty()) DeleteFolderTree(temporary + L"QuenvarSoftware");
+    if (!temporary.empty()) DeleteDirectoryTree(temporary + L"QuenvarSoftware");
     if (m_layout) m_layout->Finalize();
     PostQuitMessage(0);
     return S_OK;

@@ -7,8 +7,10 @@
 #include <string>
 
 // Formats the message (printf style, narrow text) into at most 255 characters, prefixes the
-// local time as "[%Y/%m/%d %X] " and appends the line to the log. Lines that cannot be
-// written are lost without notice.
+// local time as "[%Y/%m/%d %X] " and appends the line, cut to 255 characters, with CR LF to
+// the log; a line feed inside the message is written as CR LF too. Any thread may call it:
+// lines of threads and processes writing at once stay whole. It never waits for a lock that
+// another program holds on the file. Lines that cannot be written are lost without notice.
 void WriteLog(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 
 // The user's temporary folder with its trailing backslash, or an empty string when it cannot

@@ -268,37 +268,86 @@ TEST(LogWithoutFolder, FolderOutsideTheAnsiCodePage)
     EXPECT_NE(std::string::npos, lines[0].find("] wide folder"));
 }
 
-TEST_F(LogTest, CrashLeavesDumpAndRegisterLine)
+// The exception code that the dump's exception stream records; 0 without one.
+DWORD DumpExceptionCode(const std::string& dump)
 {
-    const std::wstring helper = [] {
-        wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring folder(path);
-        return folder.substr(0, folder.rfind(L'\\') + 1) + L"CrashHelper.exe";
-    }();
-    // Without its trailing backslash, which would escape the closing quote.
-    std::wstring commandLine = L"\"" + helper + L"\" \"" + m_folder.Trimmed() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(helper.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 60000));
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(0xC0000005u, exitCode);
+    const auto word = [&dump](size_t at) {
+        DWORD value = 0;
+        if (at + 4 <= dump.size()) memcpy(&value, dump.data() + at, 4);
+        return value;
+    };
+    const DWORD streams = word(8), directory = word(12);
+    for (DWORD i = 0; i < streams; ++i) {
+        const size_t entry = directory + i * 12u;
+        if (word(entry) == 6 /* ExceptionStream */) return word(word(entry + 8) + 8);
+    }
+    return 0;
+}
 
-    const std::string dump = ReadBytes(m_folder / L"QuenvarDumpfile.dmp");
-    ASSERT_GT(dump.size(), 32u);
-    EXPECT_EQ("MDMP", dump.substr(0, 4));
+std::wstring TestBinary(const wchar_t* name)
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.rfind(L'\\') + 1) + name;
+}
 
-    const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(1u, lines.size());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[0], match, kLinePattern)) << lines[0];
-    EXPECT_EQ("eax   11111111   ebx   22222222   ecx   33333333   edx   44444444/n", match[2].str());
+// Each fault of the helper leaves one dump of that fault and one register line, however many
+// threads fault at once.
+TEST_F(LogTest, CrashLeavesOneDumpAndOneRegisterLine)
+{
+    struct Case
+    {
+        const wchar_t* mode;
+        int runs;
+        DWORD exitCode;
+        const char* registers;
+    };
+    const Case cases[] = {
+        {L"", 1, 0xC0000005u, "11111111   ebx   22222222   ecx   33333333   edx   44444444"},
+        {L"two-threads", 3, 0xC0000005u,
+         "(11111111   ebx   22222222   ecx   33333333   edx   44444444|"
+         "55555555   ebx   66666666   ecx   77777777   edx   88888888)"},
+        // This platform hands a thread that ran out of stack to the filter too.
+        {L"overflow", 1, 0xC00000FDu, "[0-9a-f]+   ebx   [0-9a-f]+   ecx   [0-9a-f]+   edx   [0-9a-f]+"},
+    };
+    const std::wstring helper = TestBinary(L"CrashHelper.exe");
+    for (const Case& c : cases) {
+        for (int run = 0; run < c.runs; ++run) {
+            SCOPED_TRACE(Utf8(c.mode) + " run " + std::to_string(run));
+            DeleteFileW((m_folder / L"QuenvarDumpfile.dmp").c_str());
+            DeleteFileW((m_folder / L"QuenvarSoftLog.txt").c_str());
+            // Without its trailing backslash, which would escape the closing quote.
+            std::wstring commandLine = L"\"" + helper + L"\" \"" + m_folder.Trimmed() + L"\" " + c.mode;
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION process{};
+            ASSERT_TRUE(CreateProcessW(helper.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                       &startup, &process));
+            const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+            if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+            DWORD exitCode = 0;
+            GetExitCodeProcess(process.hProcess, &exitCode);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            ASSERT_EQ(WAIT_OBJECT_0, waited);
+            EXPECT_EQ(c.exitCode, exitCode);
+
+            const std::string dump = ReadBytes(m_folder / L"QuenvarDumpfile.dmp");
+            ASSERT_GT(dump.size(), 32u);
+            EXPECT_EQ("MDMP", dump.substr(0, 4));
+            EXPECT_EQ(c.exitCode, DumpExceptionCode(dump));
+
+            const std::vector<std::string> lines = LogLines();
+            ASSERT_EQ(1u, lines.size());
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(lines[0], match, kLinePattern)) << lines[0];
+            // The "/n" belongs to the line's text.
+            EXPECT_TRUE(std::regex_match(match[2].str(), std::regex(std::string("eax   ") + c.registers + "/n")))
+                << match[2].str();
+            EXPECT_EQ(std::string::npos, LogText().find("/n\r\n\r\n"));
+        }
+    }
 }
 
 TEST(OsVersionNames, Table)

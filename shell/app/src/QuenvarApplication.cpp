@@ -20,6 +20,9 @@ const LayoutEntry kChildWindowTable[kChildWindowCount] = {
 
 namespace
 {
+// The source and the fixed numbers (269, 278, 281, 294) of the display-state log lines are
+// deliberate: they are not this file's line numbers, and must not follow them, because the
+// readers of the log know each line by them.
 const char kLogSource[] = "QuenvarApplication";
 constexpr UINT kSessionUnlock = 8; // WTS_SESSION_UNLOCK
 
@@ -185,7 +188,7 @@ HRESULT QuenvarApplication::OnMessageReceived(IWindow* window, UINT message, WPA
                                               LRESULT* result)
 {
     if (message == WM_POWERBROADCAST) {
-        WriteLog("%s:%d:DISPLAY_STATE:%d", kLogSource, 269, static_cast<int>(wParam));
+        WriteLog("%s:%d:DISPLAY_STATE:%d", kLogSource, 269, static_cast<int>(wParam)); // a fixed number
         // Only a power-setting change carries a record, and only one whose data holds a state
         // is read: the lParam of any other power message is no pointer at all.
         const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
@@ -204,8 +207,8 @@ void QuenvarApplication::OnPowerBroadcast(WPARAM, LPARAM lParam)
     const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
     const DWORD state = setting->Data[0];
     if (const char* name = DisplayStateName(state))
-        WriteLog("%s:%d:DISPLAY_STATE:%s", kLogSource, 278, name);
-    else
+        WriteLog("%s:%d:DISPLAY_STATE:%s", kLogSource, 278, name); // a fixed number
+    else // "UNKNOW" as the log has always spelt it, with its fixed number: readers match both
         WriteLog("%s:%d:DISPLAY_STATE:%s", kLogSource, 281, "UNKNOW STATE");
     if (m_displayState == 0) LayOutAgainAndRedraw();
     m_displayState = state;
@@ -213,7 +216,7 @@ void QuenvarApplication::OnPowerBroadcast(WPARAM, LPARAM lParam)
 
 void QuenvarApplication::OnSessionChange(WPARAM wParam)
 {
-    WriteLog("%s:%d:DISPLAY_STATE:%d", kLogSource, 294, static_cast<int>(wParam));
+    WriteLog("%s:%d:DISPLAY_STATE:%d", kLogSource, 294, static_cast<int>(wParam)); // a fixed number
     if (wParam == kSessionUnlock) LayOutAgainAndRedraw();
 }
 

@@ -52,29 +52,20 @@ bool IsLinkedFolder(const WIN32_FIND_DATAW& entry)
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-bool DeleteTree(const std::wstring& folder)
+// Walks the tree depth first in listing order and hands every file named `name` to `take`,
+// which answers whether to go on; false once a call of `take` answered no.
+template <class Take>
+bool FindInTree(const std::wstring& folder, const std::wstring& name, Take&& take)
 {
+    bool goOn = true;
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        if (!goOn) return;
         const std::wstring path = folder + L"\\" + entry.cFileName;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            DeleteFileW(path.c_str());
-        else if (IsLinkedFolder(entry))
-            RemoveDirectoryW(path.c_str());
-        else
-            DeleteTree(path);
+        const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!isFolder && name == entry.cFileName) goOn = take(path);
+        if (isFolder && !IsLinkedFolder(entry)) goOn = FindInTree(path, name, take);
     });
-    return RemoveDirectoryW(folder.c_str()) != FALSE;
-}
-
-void FindInTree(const std::wstring& folder, const std::wstring& name, std::vector<std::string>& found)
-{
-    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
-        const std::wstring path = folder + L"\\" + entry.cFileName;
-        const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // Callers read what they find: a folder of that name is searched, not listed.
-        if (!folder && name == entry.cFileName) found.push_back(WideToMultiByte(path.c_str(), CP_ACP));
-        if (folder && !IsLinkedFolder(entry)) FindInTree(path, name, found);
-    });
+    return goOn;
 }
 } // namespace
 
@@ -164,7 +155,9 @@ bool DirectoryHasEntries(const wchar_t* folder)
 bool FolderExistsAnsi(const char* path)
 {
     if (!path || !*path) return false;
-    // Through the wide call: the narrow one stops at the classic path length.
+    // Through the wide call: the narrow one stops at the classic path length. The "//*" is
+    // deliberate, not a slip for "\\*": the platform reads the two slashes as one separator
+    // and lists the folder just the same; the pattern is kept as it has always been.
     WIN32_FIND_DATAW entry{};
     const HANDLE search = FindFirstFileW((MultiByteToWide(path, CP_ACP) + L"//*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return false;
@@ -183,16 +176,52 @@ bool PathExists(const wchar_t* path)
     return true;
 }
 
+bool DeleteDirectoryTree(const std::wstring& folder)
+{
+    // An empty path would list the root of the current drive.
+    if (folder.empty()) return false;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring path = folder + L"\\" + entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            DeleteFileW(path.c_str()); // a read-only file refuses, and keeps its folder
+        else if (IsLinkedFolder(entry))
+            RemoveDirectoryW(path.c_str());
+        else
+            DeleteDirectoryTree(path);
+    });
+    return RemoveDirectoryW(folder.c_str()) != FALSE;
+}
+
 bool DeleteDirectoryTree(const char* folder)
 {
     if (!folder || !*folder) return false;
-    return DeleteTree(MultiByteToWide(folder, CP_ACP));
+    return DeleteDirectoryTree(MultiByteToWide(folder, CP_ACP));
+}
+
+void FindFilesInTree(const std::wstring& folder, const std::wstring& name, std::vector<std::wstring>& found)
+{
+    FindInTree(folder, name, [&](const std::wstring& path) {
+        found.push_back(path);
+        return true;
+    });
 }
 
 void FindFilesInTree(const std::string& folder, const char* name, std::vector<std::string>& found)
 {
     if (!name || !*name) return;
-    FindInTree(MultiByteToWide(folder.c_str(), CP_ACP), MultiByteToWide(name, CP_ACP), found);
+    std::vector<std::wstring> wide;
+    FindFilesInTree(MultiByteToWide(folder.c_str(), CP_ACP), MultiByteToWide(name, CP_ACP), wide);
+    for (const std::wstring& path : wide) found.push_back(WideToMultiByte(path.c_str(), CP_ACP));
+}
+
+std::wstring FindFirstFileInTree(const std::wstring& folder, const std::wstring& name)
+{
+    std::wstring first;
+    FindInTree(folder, name, [&](const std::wstring& path) {
+        first = path;
+        return false;
+    });
+    return first;
 }
 
 void FileTreeSearch::FindFilesInTree(const std::string& folder, const char* name)

@@ -1,7 +1,6 @@
 #include <shell/Localization.h>
 
 #include "BuiltInTexts.h"
-#include <shell/FolderTree.h>
 #include <framework/Utilities.h>
 
 #include <cwchar>
@@ -42,7 +41,9 @@ std::wstring ReadIniValue(const std::wstring& iniPath, const std::wstring& secti
     return value;
 }
 
-// The positions of positional conversions ("%1$d") are dropped, leaving plain "%d".
+// The positions of positional conversions ("%1$d") are dropped, leaving plain "%d". Every
+// "$", "1", "2" and "3" of the text goes, not only those of a position: deliberately, as the
+// tables' texts have always been read.
 void StripConversionPositions(std::wstring& text)
 {
     std::wstring kept;
@@ -89,6 +90,7 @@ void Localization::AddLanguageEntry(const std::wstring& titleKey)
 {
     const std::wstring section = titleKey.substr(0, titleKey.find(L'.'));
     const std::wstring iniPath = m_resourcesFolder + L"Language.ini";
+    // "LandID" and "LandFolder" are the keys that "Language.ini" files hold: deliberate.
     const std::wstring idText = ReadIniValue(iniPath, section, L"LandID");
     std::wstring folder = ReadIniValue(iniPath, section, L"LandFolder");
     if (!IsLanguageFolder(folder)) folder.clear();

@@ -2,6 +2,8 @@
 
 #include <shell/Localization.h>
 
+#include <framework/RegistryKey.h>
+
 namespace
 {
 const wchar_t kDefaultProductName[] = L"Veltrix Pro";
@@ -21,59 +23,84 @@ BYTE PackChannel(float channel)
 }
 } // namespace
 
-LONG SettingsStore::Open(HKEY* key) const
+namespace
 {
-    return RegCreateKeyExW(HKEY_CURRENT_USER, m_subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, key, nullptr);
+// The Win32 status that the key's HRESULT carries (0 for success).
+LONG StatusOf(HRESULT hr)
+{
+    return SUCCEEDED(hr) ? ERROR_SUCCESS : static_cast<LONG>(HRESULT_CODE(hr));
+}
+
+// The stored text as read: the raw bytes of a REG_SZ, or of a REG_EXPAND_SZ with its
+// environment variables expanded. Any other type, and a byte count that is no whole number of
+// characters, is refused, so that the caller's default applies.
+LONG TextOfValue(DWORD type, const wchar_t* stored, DWORD bytes, std::wstring& text)
+{
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_UNSUPPORTED_TYPE;
+    if (bytes % sizeof(wchar_t) != 0) return ERROR_INVALID_DATA;
+    if (type == REG_SZ) {
+        text.assign(stored);
+        return ERROR_SUCCESS;
+    }
+    wchar_t expanded[kStringBufferCharacters];
+    const DWORD length = ExpandEnvironmentStringsW(stored, expanded, kRegistryStringLimit + 1);
+    if (length == 0) return static_cast<LONG>(GetLastError());
+    // The expanded text keeps to the limit of a stored one.
+    if (length > kRegistryStringLimit + 1) return ERROR_MORE_DATA;
+    text.assign(expanded);
+    return ERROR_SUCCESS;
+}
+} // namespace
+
+LONG SettingsStore::Open(RegistryKey& key) const
+{
+    return StatusOf(key.Create(HKEY_CURRENT_USER, m_subkey.c_str(), KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE));
 }
 
 LONG SettingsStore::GetDword(const wchar_t* name, DWORD* value) const
 {
-    HKEY key = nullptr;
-    LONG status = Open(&key);
+    RegistryKey key;
+    LONG status = Open(key);
     if (status != ERROR_SUCCESS) return status;
     DWORD read = 0;
     DWORD size = sizeof read;
-    status = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size);
-    RegCloseKey(key);
+    status = RegQueryValueExW(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size);
     if (status == ERROR_SUCCESS && value) *value = read;
     return status;
 }
 
 LONG SettingsStore::SetDword(const wchar_t* name, DWORD value) const
 {
-    HKEY key = nullptr;
-    LONG status = Open(&key);
+    RegistryKey key;
+    const LONG status = Open(key);
     if (status != ERROR_SUCCESS) return status;
-    status = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-    return status;
+    return RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 LONG SettingsStore::GetString(const wchar_t* name, std::wstring* value) const
 {
-    HKEY key = nullptr;
-    LONG status = Open(&key);
+    RegistryKey key;
+    LONG status = Open(key);
     if (status != ERROR_SUCCESS) return status;
     wchar_t buffer[kStringBufferCharacters] = {};
+    DWORD type = REG_NONE;
     DWORD size = kStringBufferBytes;
-    status = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    if (status == ERROR_SUCCESS && value) {
-        buffer[kRegistryStringLimit] = L'\0';
-        value->assign(buffer);
-    }
+    status = RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    if (status != ERROR_SUCCESS) return status;
+    buffer[kRegistryStringLimit] = L'\0';
+    std::wstring text;
+    status = TextOfValue(type, buffer, size, text);
+    if (status == ERROR_SUCCESS && value) *value = std::move(text);
     return status;
 }
 
 LONG SettingsStore::SetString(const wchar_t* name, const std::wstring& value) const
 {
-    HKEY key = nullptr;
-    const LONG status = Open(&key);
+    RegistryKey key;
+    const LONG status = Open(key);
     if (status != ERROR_SUCCESS) return status;
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
     return status;
 }
 

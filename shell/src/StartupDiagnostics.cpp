@@ -35,6 +35,8 @@ const char* OsVersionName(DWORD major, DWORD minor)
         DWORD minor;
         const char* name;
     };
+    // The names are deliberate as they stand, lower-case ones and "windows 10" for 6.2
+    // included: the readers of the log match these texts.
     static const Row kNames[] = {
         {5, 0, "Windows 2000"},  {5, 1, "Windows XP"}, {5, 2, "Windows 2003"},
         {6, 0, "windows vista"}, {6, 1, "windows 7"},  {6, 2, "windows 10"},
@@ -49,6 +51,7 @@ void LogOsVersion()
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     if (!GetVersionExW(&version)) version = OSVERSIONINFOW{};
+    // "MinorVersion" without its colon is deliberate: the line's readers expect it so.
     WriteLog("Os name:%s;\tMajorVersion:%d;\tMinorVersion%d",
              OsVersionName(version.dwMajorVersion, version.dwMinorVersion), static_cast<int>(version.dwMajorVersion),
              static_cast<int>(version.dwMinorVersion));

@@ -162,25 +162,68 @@ TEST_F(FolderTest, DeleteDirectoryTreeRemovesNestedFoldersBottomUp)
     EXPECT_FALSE(DeleteDirectoryTree(""));
 }
 
-TEST_F(FolderTest, ATreeWithAFileHeldOpenIsNotDeleted)
+// A file that refuses deletion stays with its folders, the rest goes, and the result says
+// so; once the obstacle is gone the tree goes too. The read-only flag is not cleared.
+TEST_F(FolderTest, ATreeWithAFileThatCannotBeDeletedIsNotDeleted)
 {
-    const std::wstring tree = root + L"\\held";
-    ASSERT_TRUE(EnsureDirectory((tree + L"\\inner").c_str()));
-    WriteFile(tree + L"\\inner\\open.png");
-    WriteFile(tree + L"\\other.png");
+    struct Case
+    {
+        const wchar_t* name;
+        bool holdOpen;
+        bool readOnly;
+    };
+    for (const Case& c : {Case{L"held", true, false}, Case{L"read-only", false, true}}) {
+        SCOPED_TRACE(testing::Message() << WideToMultiByte(c.name, CP_UTF8));
+        const std::wstring tree = root + L"\\" + c.name;
+        const std::wstring stays = tree + L"\\inner\\stays.png";
+        ASSERT_TRUE(EnsureDirectory((tree + L"\\inner").c_str()));
+        WriteFile(stays);
+        WriteFile(tree + L"\\other.png");
 
-    const HANDLE held =
-        CreateFileW((tree + L"\\inner\\open.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    const std::string treeAnsi = WideToMultiByte(tree.c_str(), CP_ACP);
-    EXPECT_FALSE(DeleteDirectoryTree(treeAnsi.c_str()));
-    EXPECT_TRUE(PathExists((tree + L"\\inner\\open.png").c_str()));
-    // What could go, went.
-    EXPECT_FALSE(PathExists((tree + L"\\other.png").c_str()));
-    CloseHandle(held);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.holdOpen) {
+            held = CreateFileW(stays.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        }
+        if (c.readOnly) ASSERT_TRUE(SetFileAttributesW(stays.c_str(), FILE_ATTRIBUTE_READONLY));
+        const std::string treeAnsi = WideToMultiByte(tree.c_str(), CP_ACP);
+        EXPECT_FALSE(DeleteDirectoryTree(treeAnsi.c_str()));
+        EXPECT_TRUE(PathExists(stays.c_str()));
+        // What could go, went.
+        EXPECT_FALSE(PathExists((tree + L"\\other.png").c_str()));
+        if (c.readOnly) {
+            EXPECT_NE(0u, GetFileAttributesW(stays.c_str()) & FILE_ATTRIBUTE_READONLY);
+            EXPECT_FALSE(DeleteDirectoryTree(tree)); // the wide form follows the same rule
+            EXPECT_TRUE(PathExists(stays.c_str()));
+            SetFileAttributesW(stays.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
-    EXPECT_TRUE(DeleteDirectoryTree(treeAnsi.c_str()));
+        EXPECT_TRUE(DeleteDirectoryTree(treeAnsi.c_str()));
+        EXPECT_FALSE(PathExists(tree.c_str()));
+    }
+}
+
+// The wide forms take folders outside the ANSI code page, which the narrow ones cannot name.
+TEST_F(FolderTest, WideTreeFunctionsTakeAnyFolderName)
+{
+    const std::wstring tree = root + L"\\Resources \x0416\x65E5";
+    const std::wstring first = tree + L"\\\x5B8B.lproj\\InfoPlist.strings";
+    ASSERT_TRUE(EnsureDirectory((tree + L"\\\x5B8B.lproj").c_str()));
+    WriteFile(first);
+    WriteFile(tree + L"\\other.strings");
+
+    std::vector<std::wstring> found;
+    FindFilesInTree(tree, L"InfoPlist.strings", found);
+    EXPECT_EQ(std::vector<std::wstring>{first}, found);
+    EXPECT_EQ(first, FindFirstFileInTree(tree, L"InfoPlist.strings"));
+    EXPECT_EQ(L"", FindFirstFileInTree(tree, L"missing.strings"));
+    EXPECT_EQ(L"", FindFirstFileInTree(tree, L""));
+
+    EXPECT_TRUE(DeleteDirectoryTree(tree));
     EXPECT_FALSE(PathExists(tree.c_str()));
+    EXPECT_FALSE(DeleteDirectoryTree(tree));
+    EXPECT_FALSE(DeleteDirectoryTree(std::wstring()));
 }
 
 TEST_F(FolderTest, FindFilesInTreeMatchesNamesExactly)
@@ -205,6 +248,13 @@ TEST_F(FolderTest, FindFilesInTreeMatchesNamesExactly)
                                         resourcesAnsi + "\\fr.lproj\\InfoPlist.strings\\InfoPlist.strings",
                                         resourcesAnsi + "\\zh-Hant.lproj\\nested\\InfoPlist.strings"}),
               sorted);
+    // The wide search finds the same paths in the same order; the first-file search stops at
+    // the first of them.
+    std::vector<std::wstring> wide;
+    FindFilesInTree(resources, L"InfoPlist.strings", wide);
+    ASSERT_EQ(found.size(), wide.size());
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], WideToMultiByte(wide[i].c_str(), CP_ACP));
+    EXPECT_EQ(wide[0], FindFirstFileInTree(resources, L"InfoPlist.strings"));
 
     // The process-wide searches keep appending: the first path found stays first.
     FileTreeSearch& search = InfoPlistSearch();

@@ -1,8 +1,43 @@
-// A program that installs the crash filter and then faults writing to address 0 with known
-// values in EAX, EBX, ECX and EDX. Its argument is the folder to use as temporary folder.
+// A program that installs the crash filter and then faults. Its first argument is the folder
+// to use as temporary folder; the second chooses the fault:
+// - none: the main thread writes to address 0 with 0x11111111, 0x22222222, 0x33333333 and
+//   0x44444444 in EAX, EBX, ECX and EDX;
+// - "two-threads": two threads do the same at once, the second with 0x55555555 to 0x88888888;
+// - "overflow": the main thread runs out of stack.
 #include <shell/Log.h>
 
 #include <windows.h>
+
+#include <cwchar>
+
+namespace
+{
+volatile LONG g_arrived = 0;
+volatile int g_sink = 0;
+
+__attribute__((noinline)) void WriteToZero(unsigned eax, unsigned ebx, unsigned ecx, unsigned edx)
+{
+    __asm__ __volatile__("movl %%eax, 0" ::"a"(eax), "b"(ebx), "c"(ecx), "d"(edx) : "memory");
+}
+
+DWORD WINAPI FaultTogether(void* values)
+{
+    const unsigned first = *static_cast<const unsigned*>(values);
+    // Both threads leave this loop within a few instructions of each other.
+    InterlockedIncrement(&g_arrived);
+    while (g_arrived < 2) {}
+    WriteToZero(first, first + 0x11111111u, first + 0x22222222u, first + 0x33333333u);
+    return 0;
+}
+
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (g_sink < 0) return 0; // never: the stack runs out first
+    return Recurse(depth + 1) + frame[0];
+}
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -12,11 +47,14 @@ int wmain(int argc, wchar_t** argv)
         SetEnvironmentVariableW(L"TEMP", argv[1]);
     }
     InstallCrashHandler(1);
-    __asm__ __volatile__("movl $0x11111111, %%eax\n\t"
-                         "movl $0x22222222, %%ebx\n\t"
-                         "movl $0x33333333, %%ecx\n\t"
-                         "movl $0x44444444, %%edx\n\t"
-                         "movl %%eax, 0\n\t" ::
-                             : "eax", "ebx", "ecx", "edx", "memory");
+    const wchar_t* mode = argc > 2 ? argv[2] : L"";
+    if (std::wcscmp(mode, L"two-threads") == 0) {
+        static const unsigned kFirst[] = {0x11111111u, 0x55555555u};
+        for (const unsigned& first : kFirst)
+            CloseHandle(CreateThread(nullptr, 0, FaultTogether, const_cast<unsigned*>(&first), 0, nullptr));
+        Sleep(INFINITE);
+    }
+    if (std::wcscmp(mode, L"overflow") == 0) return Recurse(1);
+    WriteToZero(0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include <shell/Settings.h>
 
 #include <shell/Localization.h>
+
+#include <framework/RegistryKey.h>
 #include "ShellTestSupport.h"
 #include "TestRegistry.h"
 
@@ -93,6 +95,53 @@ TEST_F(SettingsTest, DwordOfAnotherType)
     WriteRaw(L"StrokeWidth", REG_BINARY, two, sizeof two);
     EXPECT_EQ(ERROR_SUCCESS, m_store.GetDword(L"StrokeWidth", &value));
     EXPECT_EQ(0x1234u, value);
+}
+
+// A string is read from a text value only; anything else fails, so the caller's default
+// applies, and the output stays as it was.
+TEST_F(SettingsTest, StringOfEachStoredType)
+{
+    SetEnvironmentVariableW(L"VELTRIX_SETTINGS_ROOT", L"D:\\Root");
+    const std::wstring longRoot(400, L'r');
+    SetEnvironmentVariableW(L"VELTRIX_SETTINGS_LONG", longRoot.c_str());
+    const auto bytesOf = [](const wchar_t* text) {
+        return std::string(reinterpret_cast<const char*>(text), (wcslen(text) + 1) * sizeof(wchar_t));
+    };
+    struct Case
+    {
+        const char* label;
+        DWORD type;
+        std::string bytes;
+        LONG status;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"text", REG_SZ, bytesOf(L"C:\\Pictures\\Veltrix"), ERROR_SUCCESS, L"C:\\Pictures\\Veltrix"},
+        {"empty text", REG_SZ, bytesOf(L""), ERROR_SUCCESS, L""},
+        {"no bytes at all", REG_SZ, std::string(), ERROR_SUCCESS, L""},
+        {"text without its terminator", REG_SZ, std::string("A\0B\0", 4), ERROR_SUCCESS, L"AB"},
+        {"expandable text", REG_EXPAND_SZ, bytesOf(L"%VELTRIX_SETTINGS_ROOT%\\Pictures\\Veltrix"), ERROR_SUCCESS,
+         L"D:\\Root\\Pictures\\Veltrix"},
+        {"expandable text without variables", REG_EXPAND_SZ, bytesOf(L"E:\\Videos"), ERROR_SUCCESS, L"E:\\Videos"},
+        {"expanded past the limit", REG_EXPAND_SZ, bytesOf(L"%VELTRIX_SETTINGS_LONG%\\%VELTRIX_SETTINGS_LONG%"),
+         ERROR_MORE_DATA, L"default"},
+        {"odd byte count", REG_SZ, std::string("C\0:", 3), ERROR_INVALID_DATA, L"default"},
+        {"odd expandable byte count", REG_EXPAND_SZ, std::string("C\0:\0\\", 5), ERROR_INVALID_DATA, L"default"},
+        {"number", REG_DWORD, std::string("A\0A\0", 4), ERROR_UNSUPPORTED_TYPE, L"default"},
+        {"three binary bytes", REG_BINARY, std::string("C\0:", 3), ERROR_UNSUPPORTED_TYPE, L"default"},
+        {"binary text", REG_BINARY, bytesOf(L"C:\\"), ERROR_UNSUPPORTED_TYPE, L"default"},
+        {"list of texts", REG_MULTI_SZ, bytesOf(L"C:\\") + std::string(2, '\0'), ERROR_UNSUPPORTED_TYPE, L"default"},
+        {"wide number", REG_QWORD, std::string("A\0A\0A\0A\0", 8), ERROR_UNSUPPORTED_TYPE, L"default"},
+        {"untyped", REG_NONE, bytesOf(L"C:\\"), ERROR_UNSUPPORTED_TYPE, L"default"},
+    };
+    for (const Case& c : cases) {
+        WriteRaw(L"RecordPath", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+        std::wstring text = L"default";
+        EXPECT_EQ(c.status, m_store.GetString(L"RecordPath", &text)) << c.label;
+        EXPECT_EQ(c.text, text) << c.label;
+    }
+    SetEnvironmentVariableW(L"VELTRIX_SETTINGS_ROOT", nullptr);
+    SetEnvironmentVariableW(L"VELTRIX_SETTINGS_LONG", nullptr);
 }
 
 TEST(ColorPacking, KnownColourAndClamping)

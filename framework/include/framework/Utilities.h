@@ -40,13 +40,24 @@ bool FolderExistsAnsi(const char* path);
 // True when a file or folder of that name exists.
 bool PathExists(const wchar_t* path);
 
+// Folder trees. The wide functions are the implementation; the narrow ones take and give
+// paths in the ANSI code page. A linked folder (junction, symbolic link) in a tree is an
+// entry of it, but its target is not part of the tree: it is neither searched nor emptied.
+
 // Deletes the folder with everything below it, bottom-up; true when the folder itself was
-// removed. A file that cannot be deleted stays, and the result is false.
+// removed. A file that cannot be deleted (held open, or read-only: its flag is left alone)
+// stays, and the result is false. An empty or null path is no folder: false.
+bool DeleteDirectoryTree(const std::wstring& folder);
 bool DeleteDirectoryTree(const char* folder);
 
-// Appends to `found`, in the order of discovery, the full path of every file below the
-// folder whose name equals `name` exactly (case-sensitive).
+// Appends to `found`, in the order of discovery (depth first, in listing order), the full
+// path of every file below the folder whose name equals `name` exactly (case-sensitive). A
+// folder of that name is searched, not listed.
+void FindFilesInTree(const std::wstring& folder, const std::wstring& name, std::vector<std::wstring>& found);
 void FindFilesInTree(const std::string& folder, const char* name, std::vector<std::string>& found);
+// The first path that FindFilesInTree would append (the search stops there), or an empty
+// string when there is none.
+std::wstring FindFirstFileInTree(const std::wstring& folder, const std::wstring& name);
 
 // A search that keeps what it found for the life of the process; callers use the first path.
 class FileTreeSearch

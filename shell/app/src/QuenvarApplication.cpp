@@ -2,7 +2,6 @@
 
 #include "ChildWindowPlaceholder.h"
 #include <shell/DesignUnits.h>
-#include <shell/FolderTree.h>
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
@@ -21,6 +20,9 @@ const LayoutEntry kChildWindowTable[kChildWindowCount] = {
 
 namespace
 {
+// The source and the fixed numbers (269, 278, 281, 294) of the display-state log lines are
+// deliberate: they are not this file's line numbers, and must not follow them, because the
+// readers of the log know each line by them.
 const char kLogSource[] = "QuenvarApplication";
 constexpr UINT kSessionUnlock = 8; // WTS_SESSION_UNLOCK
 
@@ -188,7 +190,7 @@ HRESULT QuenvarApplication::OnMessageReceived(IWindow* window, UINT message, WPA
                                               LRESULT* result)
 {
     if (message == WM_POWERBROADCAST) {
-        WriteLog("%s:%d:DISPLAY_STATE:%d", kLogSource, 269, static_cast<int>(wParam));
+        WriteLog("%s:%d:DISPLAY_STATE:%d", kLogSource, 269, static_cast<int>(wParam)); // a fixed number
         // Only a power-setting change carries a record, and only one whose data holds a state
         // is read: the lParam of any other power message is no pointer at all.
         const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
@@ -207,8 +209,8 @@ void QuenvarApplication::OnPowerBroadcast(WPARAM, LPARAM lParam)
     const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
     const DWORD state = setting->Data[0];
     if (const char* name = DisplayStateName(state))
-        WriteLog("%s:%d:DISPLAY_STATE:%s", kLogSource, 278, name);
-    else
+        WriteLog("%s:%d:DISPLAY_STATE:%s", kLogSource, 278, name); // a fixed number
+    else // "UNKNOW" as the log has always spelt it, with its fixed number: readers match both
         WriteLog("%s:%d:DISPLAY_STATE:%s", kLogSource, 281, "UNKNOW STATE");
     if (m_displayState == 0) LayOutAgainAndRedraw();
     m_displayState = state;
@@ -216,7 +218,7 @@ void QuenvarApplication::OnPowerBroadcast(WPARAM, LPARAM lParam)
 
 void QuenvarApplication::OnSessionChange(WPARAM wParam)
 {
-    WriteLog("%s:%d:DISPLAY_STATE:%d", kLogSource, 294, static_cast<int>(wParam));
+    WriteLog("%s:%d:DISPLAY_STATE:%d", kLogSource, 294, static_cast<int>(wParam)); // a fixed number
     if (wParam == kSessionUnlock) LayOutAgainAndRedraw();
 }
 
@@ -282,7 +284,7 @@ HRESULT QuenvarApplication::OnGetMinMaxInfo(MINMAXINFO* info)
 HRESULT QuenvarApplication::OnDestroy()
 {
     const std::wstring temporary = GetTemporaryFolder();
-    if (!temporary.empty()) DeleteFolderTree(temporary + L"QuenvarSoftware");
+    if (!temporary.empty()) DeleteDirectoryTree(temporary + L"QuenvarSoftware");
     if (m_layout) m_layout->Finalize();
     PostQuitMessage(0);
     return S_OK;

@@ -7,8 +7,10 @@
 #include <string>
 
 // Formats the message (printf style, narrow text) into at most 255 characters, prefixes the
-// local time as "[%Y/%m/%d %X] " and appends the line to the log. Lines that cannot be
-// written are lost without notice.
+// local time as "[%Y/%m/%d %X] " and appends the line, cut to 255 characters, with CR LF to
+// the log; a line feed inside the message is written as CR LF too. Any thread may call it:
+// lines of threads and processes writing at once stay whole. It never waits for a lock that
+// another program holds on the file. Lines that cannot be written are lost without notice.
 void WriteLog(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 
 // The user's temporary folder with its trailing backslash, or an empty string when it cannot
@@ -19,10 +21,15 @@ std::wstring GetTemporaryFolder();
 std::wstring GetTemporaryFilePath(const wchar_t* name);
 
 // Keeps the flags; with bit 0 set, CrashDumpFilter becomes the process's unhandled-exception
-// filter (the previous filter is not called).
+// filter (the previous filter is not called). It also fixes the paths of the dump and of the
+// log for the filter, in the temporary folder of that time, and starts the thread that will
+// write them (once per process; it waits until a crash).
 void InstallCrashHandler(DWORD flags);
 
-// Writes the mini dump and the register line of the faulting thread, then lets the process end.
+// Has the mini dump and the register line of the faulting thread written by that thread,
+// waits for them, then lets the process end. It runs once per process: a thread that faults
+// while another is in the filter waits there until the process ends. Nothing is written
+// without a temporary folder.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* exception);
 
 // Start-up diagnostics: five lines per display adapter, and the operating-system line.

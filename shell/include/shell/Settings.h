@@ -10,6 +10,8 @@
 
 #include <string>
 
+class RegistryKey;
+
 // At most 511 characters and the terminator read back; a longer value gives ERROR_MORE_DATA.
 constexpr size_t kRegistryStringLimit = 511;
 
@@ -21,7 +23,11 @@ public:
 
     LONG GetDword(const wchar_t* name, DWORD* value) const;
     LONG SetDword(const wchar_t* name, DWORD value) const;
-    // On success the text is assigned to *value; on failure *value stays as it was.
+    // A REG_SZ value is read as stored, a REG_EXPAND_SZ one with its environment variables
+    // expanded (the expanded text within the same limit). Any other type gives
+    // ERROR_UNSUPPORTED_TYPE, a byte count that is no whole number of characters
+    // ERROR_INVALID_DATA. On success the text is assigned to *value; on failure *value stays
+    // as it was.
     LONG GetString(const wchar_t* name, std::wstring* value) const;
     // The status is that of opening the key only: a failed write is not reported.
     LONG SetString(const wchar_t* name, const std::wstring& value) const;
@@ -29,7 +35,7 @@ public:
     const std::wstring& Subkey() const { return m_subkey; }
 
 private:
-    LONG Open(HKEY* key) const;
+    LONG Open(RegistryKey& key) const;
 
     std::wstring m_subkey;
 };

@@ -94,7 +94,9 @@ HRESULT DeviceInfoImpl::EnumerateFormats(const ComPtr<IBaseFilter>& filter, cons
     int capsSize = 0;
     hr = config->GetNumberOfCapabilities(&count, &capsSize);
     if (FAILED(hr)) return hr;
-    std::vector<BYTE> caps(static_cast<size_t>(std::max(capsSize, 1)));
+    // GetStreamCaps writes a whole VIDEO_STREAM_CONFIG_CAPS whatever size the driver reports:
+    // the buffer holds at least one.
+    std::vector<BYTE> caps(std::max(static_cast<size_t>(std::max(capsSize, 0)), sizeof(VIDEO_STREAM_CONFIG_CAPS)));
     ComPtr<IAMVideoControl> videoControl;
     filter.As(videoControl);
 

@@ -330,6 +330,31 @@ TEST(DeviceEnumerator, CurrentMediaTypeOfAFreshCameraIsTheLargestFormat)
     EXPECT_EQ(1, enumerator->GetDeviceCount(TRUE));
 }
 
+// A driver that reports a capability size of 0 still writes a whole VIDEO_STREAM_CONFIG_CAPS
+// for each capability: the buffer it writes into holds one all the same.
+TEST(DeviceEnumerator, ACameraReportingACapabilitySizeOfZeroListsItsFormats)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    testcamera::CameraInstance careless = SecondInstance(0);
+    careless.zeroCapsSize = 1;
+    ASSERT_EQ(S_OK, testcamera::AddCameraInstance(careless));
+    ASSERT_EQ(S_OK, Broadcast(DBT_DEVICEARRIVAL, KSCATEGORY_VIDEO));
+    const int index = FindDevice(enumerator, DevicePathOf(2));
+    ASSERT_GE(index, 0);
+    ComPtr<IDeviceInfo> camera = DeviceAt(index);
+    const std::vector<std::wstring> expected = {L"MJPG,320 x 240", L"MJPG,640 x 480", L"MJPG,1920 x 1080"};
+    ASSERT_EQ(3, camera->GetFormatCount());
+    for (int i = 0; i < 3; ++i) {
+        ComPtr<IFormatInfo> format;
+        ASSERT_EQ(S_OK, camera->GetFormat(i, format.Out()));
+        EXPECT_EQ(expected[static_cast<size_t>(i)], format->GetDescription());
+    }
+    camera = nullptr;
+    ASSERT_EQ(S_OK, testcamera::RemoveCameraInstance(testcamera::kSecondInstance));
+    ASSERT_EQ(S_OK, Broadcast(DBT_DEVICEREMOVECOMPLETE, KSCATEGORY_VIDEO));
+    EXPECT_EQ(1, enumerator->GetDeviceCount(TRUE));
+}
+
 // The listener holds no reference of its own: the removed device must still be alive
 // while it is told.
 class UncountedListener : public IDeviceChangeListener

@@ -1,5 +1,6 @@
 #include <camera/DeviceEnumerator.h>
-#include "DeviceObjects.h"
+#include "DeviceInfo.h"
+#include "DeviceProperties.h"
 
 #include <ks.h>
 #include <ksmedia.h>

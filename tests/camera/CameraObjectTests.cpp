@@ -2,7 +2,7 @@
 // formats' frame rates, the frame callback object and the capture device's debugger lines.
 
 #include "CaptureDeviceImpl.h"
-#include "DeviceObjects.h"
+#include "FormatInfo.h"
 #include <camera/VideoFormat.h>
 
 #include <framework/ComPtr.h>
@@ -54,11 +54,11 @@ AM_MEDIA_TYPE* MakeType(const GUID& subtype, const GUID& formatType, LONG width,
     return type;
 }
 
-LONGLONG* Intervals(std::initializer_list<LONGLONG> values)
+TaskMemory<LONGLONG> Intervals(std::initializer_list<LONGLONG> values)
 {
-    auto* intervals = static_cast<LONGLONG*>(CoTaskMemAlloc(sizeof(LONGLONG) * values.size()));
+    TaskMemory<LONGLONG> intervals(static_cast<LONGLONG*>(CoTaskMemAlloc(sizeof(LONGLONG) * values.size())));
     size_t i = 0;
-    for (LONGLONG value : values) intervals[i++] = value;
+    for (LONGLONG value : values) intervals.Get()[i++] = value;
     return intervals;
 }
 

@@ -1,4 +1,5 @@
 #include "CaptureDeviceImpl.h"
+#include "DeviceProperties.h"
 #include <camera/VideoFormat.h>
 
 #include <filterbase/MediaType.h>
@@ -185,16 +186,13 @@ BOOL CCpatureDevice::InitCapFilters()
     }
 
     HRESULT hr = E_FAIL;
+    // A camera whose name cannot be read joins the graph without one, not under the name of
+    // the camera before it.
+    m_friendlyName.clear();
     if (m_videoMoniker) {
         ComPtr<IPropertyBag> bag;
         if (SUCCEEDED(m_videoMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.Out()))) {
-            VARIANT name;
-            VariantInit(&name);
-            name.vt = VT_BSTR;
-            if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR && name.bstrVal) {
-                m_friendlyName.assign(name.bstrVal, SysStringLen(name.bstrVal));
-            }
-            VariantClear(&name);
+            ReadDeviceString(bag.Get(), L"FriendlyName", m_friendlyName);
         }
         ComPtr<IBaseFilter> filter;
         hr = m_videoMoniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.Out());

@@ -28,6 +28,8 @@ namespace
 constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
 // {11AE6537-EB73-474E-A799-9E0E0BC8889F}: a camera with sizes up to 320 x 240 only.
 constexpr GUID kSmallInstance = {0x11AE6537, 0xEB73, 0x474E, {0xA7, 0x99, 0x9E, 0x0E, 0x0B, 0xC8, 0x88, 0x9F}};
+// {5B0E2C61-93D4-4E7A-8C1F-2A6D0B9E4F37}: a camera whose instance has no FriendlyName.
+constexpr GUID kNamelessInstance = {0x5B0E2C61, 0x93D4, 0x4E7A, {0x8C, 0x1F, 0x2A, 0x6D, 0x0B, 0x9E, 0x4F, 0x37}};
 
 class PreviewEnvironment : public testing::Environment
 {
@@ -56,6 +58,10 @@ public:
         small.devicePath = DevicePathOf(3);
         small.smallSizesOnly = 1;
         ASSERT_EQ(S_OK, testcamera::AddCameraInstance(small));
+        testcamera::CameraInstance nameless;
+        nameless.key = kNamelessInstance;
+        nameless.devicePath = DevicePathOf(4);
+        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(nameless));
     }
     void TearDown() override
     {
@@ -63,6 +69,7 @@ public:
         testcamera::RemoveCameraInstance(testcamera::kFirstInstance);
         testcamera::RemoveCameraInstance(testcamera::kSecondInstance);
         testcamera::RemoveCameraInstance(kSmallInstance);
+        testcamera::RemoveCameraInstance(kNamelessInstance);
         // Other tests of the prefix expect no MJPG decompressor; the renderer stays registered.
         testcamera::RegisterMjpgCodec(false);
         testcamera::RegisterServer(kRendererDll, true);
@@ -303,6 +310,25 @@ TEST(CapturePreview, OpeningAgainReplacesTheRunningGraph)
     const int firstCount = first->FrameCount();
     ExpectLiveFrames(second, 320, 240);
     EXPECT_EQ(firstCount, first->FrameCount());
+    ExpectNoFrameAfterClose(second);
+}
+
+// The capture filter joins the graph under the camera's friendly name; a camera without one
+// must not take the name of the camera opened before it.
+TEST(CapturePreview, ACameraWithoutANameDoesNotJoinUnderThePreviousCamerasName)
+{
+    RecordingCamCallback* first = nullptr;
+    ComPtr<IOrvelCamCallback> firstCallback = MakeCallback(&first);
+    ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(1, 1), 0, firstCallback.Get()));
+    EXPECT_TRUE(HasFilter(GraphFilterNames(), L"Veltrix Test Camera"));
+
+    RecordingCamCallback* second = nullptr;
+    ComPtr<IOrvelCamCallback> secondCallback = MakeCallback(&second);
+    ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(4, 1), 0, secondCallback.Get()));
+    ASSERT_TRUE(second->WaitForFrames(2));
+    const std::vector<std::wstring> names = GraphFilterNames();
+    EXPECT_TRUE(HasFilter(names, L"Ov VideoRender"));
+    EXPECT_FALSE(HasFilter(names, L"Veltrix Test Camera"));
     ExpectNoFrameAfterClose(second);
 }
 

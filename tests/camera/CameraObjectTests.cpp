@@ -2,10 +2,12 @@
 // formats' frame rates, the frame callback object and the capture device's debugger lines.
 
 #include "CaptureDeviceImpl.h"
+#include "SampleGrabberCB.h"
 #include "FormatInfo.h"
 #include <camera/VideoFormat.h>
 
 #include <framework/ComPtr.h>
+#include <framework/ProcessObject.h>
 #include <framework/SharedObject.h>
 #include <filterbase/MediaType.h>
 
@@ -213,9 +215,11 @@ public:
 TEST(SampleGrabberCallback, PassesFramesWithTheRecordedTypeAndTheClockTime)
 {
     CoInitialize(nullptr);
-    CSampleGrabberCB grabber;
-    EXPECT_EQ(2u, grabber.AddRef());
-    EXPECT_EQ(1u, grabber.Release());
+    ProcessObject<CSampleGrabberCB> grabber;
+    // The filters' references are counted for the owner's check; the last frees nothing.
+    EXPECT_EQ(1u, grabber.AddRef());
+    EXPECT_EQ(0u, grabber.Release());
+    EXPECT_EQ(0, grabber.OutstandingReferences());
     EXPECT_EQ(E_POINTER, grabber.SetOwnerCallback(nullptr));
     ComPtr<IOrvelCamCallback> callback;
     ASSERT_EQ(S_OK, SharedObject<SampleRecorder>::Create(callback.Out()));
@@ -254,6 +258,11 @@ TEST(SampleGrabberCallback, PassesFramesWithTheRecordedTypeAndTheClockTime)
     void* other = reinterpret_cast<void*>(1);
     EXPECT_EQ(E_NOINTERFACE, grabber.QueryInterface(__uuidof(IOrvelCamCallback), &other));
     EXPECT_EQ(nullptr, other);
+
+    // Shutdown lets go of the engine's callback, once.
+    grabber.Shutdown();
+    grabber.Shutdown();
+    EXPECT_EQ(0u, callback.Detach()->Release());
 }
 
 TEST(CaptureDevice, FailureLinesCarryTheResultInSignedDecimalAfterErrorTexts)

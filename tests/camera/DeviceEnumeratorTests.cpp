@@ -6,6 +6,7 @@
 #include <camera/DeviceEnumerator.h>
 
 #include <framework/ComPtr.h>
+#include <framework/ProcessObject.h>
 #include <framework/SharedObject.h>
 #include <filterbase/MediaType.h>
 
@@ -42,6 +43,7 @@ public:
     }
     void TearDown() override
     {
+        ShutdownDeviceEnumerator();
         testcamera::RemoveCameraInstance(testcamera::kFirstInstance);
         testcamera::RemoveCameraInstance(testcamera::kSecondInstance);
     }
@@ -456,4 +458,26 @@ TEST(DeviceEnumerator, AFailedEnumerationKeepsTheListAndTellsNoListener)
     EXPECT_EQ(count, enumerator->GetDeviceCount(TRUE));
     EXPECT_TRUE(static_cast<RecordingListener*>(listener.Get())->changes.empty());
     EXPECT_EQ(S_OK, enumerator->RemoveListener(listener.Get()));
+}
+
+// The exit path's Shutdown gives back the enumerator's reference of every device and
+// listener exactly once, while COM is initialised.
+TEST(DeviceEnumerator, ShutdownReleasesDevicesAndListenersOnceAndALaterUseEnumeratesAgain)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    ProcessObject<RecordingListener> listener;
+    ASSERT_EQ(S_OK, enumerator->AddListener(&listener));
+    ComPtr<IDeviceInfo> device = FirstCamera();
+    ASSERT_TRUE(device);
+
+    ShutdownDeviceEnumerator();
+    EXPECT_EQ(0, listener.OutstandingReferences());
+    ShutdownDeviceEnumerator();
+    EXPECT_EQ(0, listener.OutstandingReferences());
+    // The test holds the device's last reference.
+    EXPECT_EQ(0u, device.Detach()->Release());
+
+    EXPECT_EQ(E_INVALIDARG, enumerator->RemoveListener(&listener));
+    ASSERT_EQ(1, enumerator->GetDeviceCount(TRUE));
+    EXPECT_EQ(L"Veltrix Test Camera", DeviceAt(0)->GetFriendlyName());
 }

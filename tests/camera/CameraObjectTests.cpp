@@ -255,9 +255,13 @@ TEST(SampleGrabberCallback, PassesFramesWithTheRecordedTypeAndTheClockTime)
     EXPECT_EQ(0, grabber.GrabberFormat().height);
     filterbase::DeleteMediaType(bare);
 
-    void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(E_NOINTERFACE, grabber.QueryInterface(__uuidof(IOrvelCamCallback), &other));
-    EXPECT_EQ(nullptr, other);
+    {
+        const ComPtr<ISampleGrabberCB> self(&grabber);
+        ComPtr<IOrvelCamCallback> other;
+        EXPECT_EQ(E_NOINTERFACE, self.As(other));
+        EXPECT_FALSE(other);
+    }
+    EXPECT_EQ(0, grabber.OutstandingReferences());
 
     // Shutdown lets go of the engine's callback, once.
     grabber.Shutdown();

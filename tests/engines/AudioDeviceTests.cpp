@@ -464,16 +464,18 @@ TEST_F(AudioEnumeratorTest, ADeviceReportedActiveTwiceIsListedTwice)
 TEST(AudioEnumerator, NotificationClientInterfaceAndTheOtherNotifications)
 {
     AudioEnumerator* enumerator = GetAudioEnumerator();
-    IMMNotificationClient* client = nullptr;
-    ASSERT_EQ(S_OK, enumerator->QueryInterface(__uuidof(IMMNotificationClient), reinterpret_cast<void**>(&client)));
-    EXPECT_EQ(static_cast<IMMNotificationClient*>(enumerator), client);
-    client->Release();
-    IUnknown* unknown = nullptr;
-    ASSERT_EQ(S_OK, enumerator->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)));
-    unknown->Release();
-    void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(E_NOINTERFACE, enumerator->QueryInterface(IID_IClassFactory, &other));
-    EXPECT_EQ(nullptr, other);
+    {
+        const ComPtr<IMMNotificationClient> self(enumerator);
+        ComPtr<IMMNotificationClient> client;
+        ASSERT_EQ(S_OK, self.As(client));
+        EXPECT_EQ(static_cast<IMMNotificationClient*>(enumerator), client.Get());
+        ComPtr<IUnknown> unknown;
+        ASSERT_EQ(S_OK, self.As(unknown));
+        EXPECT_EQ(static_cast<IUnknown*>(client.Get()), unknown.Get());
+        ComPtr<IClassFactory> other;
+        EXPECT_EQ(E_NOINTERFACE, self.As(other));
+        EXPECT_FALSE(other);
+    }
 
     const int count = enumerator->GetDeviceCount();
     const PROPERTYKEY key = {};

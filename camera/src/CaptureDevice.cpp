@@ -1,4 +1,5 @@
 #include "CaptureDeviceImpl.h"
+#include "DeviceProperties.h"
 #include <camera/VideoFormat.h>
 
 #include <filterbase/MediaType.h>
@@ -8,6 +9,9 @@
 #include <utility>
 
 #include <framework/Lock.h>
+
+// ksproxy.h binds no id to IKsControl for __uuidof.
+__CRT_UUID_DECL(IKsControl, 0x28F54685, 0x06FD, 0x11D2, 0xB2, 0x7A, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96)
 
 namespace
 {
@@ -31,8 +35,21 @@ void ReportFailure(const char* method, const char* text, HRESULT hr = S_OK)
     OutputDebugStringA(line);
 }
 
+// Reports a failed step of the preview graph's build; FALSE.
+BOOL FailBuild(const char* text, HRESULT hr)
+{
+    ReportFailure("CCpatureDevice::BuildPreviewGraph", text, hr);
+    return FALSE;
+}
+
+// Gives up the references of owners that outlived COM: released now, they would go after it.
+template <class... Pointer>
+void LeaveUnreleased(Pointer&... pointers) noexcept
+{
+    (static_cast<void>(pointers.Detach()), ...);
+}
+
 constexpr const char* kInitCapFilters = "CCpatureDevice::InitCapFilters";
-constexpr const char* kBuildPreviewGraph = "CCpatureDevice::BuildPreviewGraph";
 constexpr const char* kStartPreview = "CCpatureDevice::StartPreview";
 constexpr const char* kStopPreview = "CCpatureDevice::StopPreview";
 
@@ -54,70 +71,33 @@ int FormatCaptureFailure(char* buffer, size_t size, const char* method, const ch
     return static_cast<size_t>(written) < size ? written : static_cast<int>(size - 1);
 }
 
-// ---- CSampleGrabberCB -------------------------------------------------------------------
-
-CSampleGrabberCB::CSampleGrabberCB() noexcept : m_format{MEDIATYPE_Video, MEDIASUBTYPE_RGB32, 0, 0}
-{
-    CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock, m_clock.Out());
-}
-
-CSampleGrabberCB::~CSampleGrabberCB() = default;
-
-STDMETHODIMP CSampleGrabberCB::QueryInterface(REFIID iid, void** out)
-{
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_ISampleGrabberCB) || IsEqualIID(iid, IID_IUnknown)) {
-        *out = static_cast<ISampleGrabberCB*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP CSampleGrabberCB::BufferCB(double time, BYTE* buffer, long length)
-{
-    LONGLONG stamp = static_cast<LONGLONG>(time);
-    if (!m_clock) {
-        CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock, m_clock.Out());
-    }
-    if (m_clock) {
-        REFERENCE_TIME now = 0;
-        if (SUCCEEDED(m_clock->GetTime(&now))) stamp = now;
-    }
-    if (!buffer) return E_POINTER;
-    if (!m_owner) return S_OK;
-    return m_owner->OnSample(buffer, length, m_format.majorType, m_format.subtype, static_cast<double>(stamp));
-}
-
-HRESULT CSampleGrabberCB::SetMediaType(const AM_MEDIA_TYPE& type)
-{
-    m_format.majorType = type.majortype;
-    m_format.subtype = type.subtype;
-    m_format.width = 0;
-    m_format.height = 0;
-    if (IsEqualGUID(type.majortype, MEDIATYPE_Video)) {
-        if (const BITMAPINFOHEADER* header = VideoBitmapHeader(type)) {
-            m_format.width = header->biWidth;
-            m_format.height = header->biHeight;
-        }
-    }
-    return S_OK;
-}
-
-HRESULT CSampleGrabberCB::SetOwnerCallback(IOrvelCamCallback* callback)
-{
-    if (!callback) return E_POINTER;
-    m_owner = callback;
-    return S_OK;
-}
-
 // ---- CCpatureDevice ---------------------------------------------------------------------
 
-CCpatureDevice::CCpatureDevice() noexcept {}
+HRESULT CreatePlatformFilterGraph(IGraphBuilder** graph)
+{
+    return CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
+                            reinterpret_cast<void**>(graph));
+}
+
+CCpatureDevice::CCpatureDevice(FilterGraphFactory createGraph) noexcept
+    : m_createGraph(createGraph ? createGraph : &CreatePlatformFilterGraph)
+{}
 
 CCpatureDevice::~CCpatureDevice()
 {
+    if (HoldsObjects()) {
+        ReportFailure("CCpatureDevice::~CCpatureDevice", "destroyed before its Shutdown");
+        LeaveUnreleased(m_videoMoniker, m_graph, m_captureFilter, m_streamConfig, m_streamControl, m_rendererFilter,
+                        m_rendererControl, m_grabberFilter, m_grabber, m_owner);
+        static_cast<void>(m_builder.release());
+    }
     filterbase::DeleteMediaType(m_requestedType);
+}
+
+bool CCpatureDevice::HoldsObjects() const noexcept
+{
+    return m_videoMoniker || m_graph || m_captureFilter || m_streamConfig || m_streamControl || m_builder ||
+           m_rendererFilter || m_rendererControl || m_grabberFilter || m_grabber || m_owner;
 }
 
 HRESULT CCpatureDevice::OpenDevices(IDeviceInfo* video, IDeviceInfo* audio, IOrvelCamCallback* callback)
@@ -139,9 +119,7 @@ HRESULT CCpatureDevice::SwitchDevice(IMoniker* video, IMoniker* audio)
 {
     ScopedLock hold(m_lock);
     m_videoMoniker = video;
-    if (m_previewing) StopPreview();
-    if (m_previewGraphBuilt) DismantleGraph();
-    ReleaseCaptureObjects();
+    TearDownGraph();
     if (!InitCapFilters()) return E_FAIL;
     if (!m_wantPreview) return S_OK;
     BuildPreviewGraph();
@@ -152,10 +130,24 @@ int CCpatureDevice::CloseDevice()
 {
     ScopedLock hold(m_lock);
     m_videoMoniker = nullptr;
-    if (m_previewing) StopPreview();
-    if (m_previewGraphBuilt) DismantleGraph();
-    ReleaseCaptureObjects();
+    TearDownGraph();
     return 0;
+}
+
+void CCpatureDevice::Shutdown()
+{
+    ScopedLock hold(m_lock);
+    m_videoMoniker = nullptr;
+    TearDownGraph();
+    m_wantPreview = FALSE;
+    m_owner = nullptr;
+    m_VidGrabberCB.Shutdown();
+    filterbase::DeleteMediaType(m_requestedType);
+    m_requestedType = nullptr;
+    // The graph's filters held the frame callback; they are gone with the graph.
+    if (m_VidGrabberCB.OutstandingReferences() != 0) {
+        ReportFailure("CCpatureDevice::Shutdown", "The frame callback is still referenced");
+    }
 }
 
 ComPtr<IBaseFilter> CCpatureDevice::CaptureFilter()
@@ -185,46 +177,27 @@ BOOL CCpatureDevice::InitCapFilters()
     }
 
     HRESULT hr = E_FAIL;
+    // A camera whose name cannot be read joins the graph without one, not under the name of
+    // the camera before it.
+    m_friendlyName.clear();
     if (m_videoMoniker) {
         ComPtr<IPropertyBag> bag;
         if (SUCCEEDED(m_videoMoniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.Out()))) {
-            VARIANT name;
-            VariantInit(&name);
-            name.vt = VT_BSTR;
-            if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR && name.bstrVal) {
-                m_friendlyName.assign(name.bstrVal, SysStringLen(name.bstrVal));
-            }
-            VariantClear(&name);
+            ReadDeviceString(bag.Get(), L"FriendlyName", m_friendlyName);
         }
         ComPtr<IBaseFilter> filter;
         hr = m_videoMoniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.Out());
         if (SUCCEEDED(hr)) SetCaptureFilter(std::move(filter));
     }
-    if (!m_captureFilter) {
-        ReportFailure(kInitCapFilters, "Cannot create video capture filter.Error = ", hr);
-        ReleaseCaptureObjects();
-        return FALSE;
-    }
+    if (!m_captureFilter) return FailInit("Cannot create video capture filter.Error = ", hr);
 
     if (!m_graph) {
-        hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder, m_graph.Out());
-        if (FAILED(hr)) {
-            ReportFailure(kInitCapFilters, "Cannot instantiate filtergraph");
-            ReleaseCaptureObjects();
-            return FALSE;
-        }
+        hr = m_createGraph(m_graph.Out());
+        if (FAILED(hr) || !m_graph) return FailInit("Cannot instantiate filtergraph");
     }
-    if (m_builder->SetFiltergraph(m_graph.Get()) != S_OK) {
-        ReportFailure(kInitCapFilters, "Cannot give graph to builder");
-        ReleaseCaptureObjects();
-        return FALSE;
-    }
+    if (m_builder->SetFiltergraph(m_graph.Get()) != S_OK) return FailInit("Cannot give graph to builder");
     hr = m_graph->AddFilter(m_captureFilter.Get(), m_friendlyName.c_str());
-    if (hr != S_OK && hr != VFW_S_DUPLICATE_NAME) {
-        ReportFailure(kInitCapFilters, "Cannot add vidcap to filtergraph, Error=", hr);
-        ReleaseCaptureObjects();
-        return FALSE;
-    }
+    if (hr != S_OK && hr != VFW_S_DUPLICATE_NAME) return FailInit("Cannot add vidcap to filtergraph, Error=", hr);
 
     hr = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, m_captureFilter.Get(),
                                   IID_IAMStreamConfig, m_streamConfig.Out());
@@ -244,6 +217,13 @@ BOOL CCpatureDevice::InitCapFilters()
 
     ApplyFormat();
     return TRUE;
+}
+
+BOOL CCpatureDevice::FailInit(const char* text, HRESULT hr)
+{
+    ReportFailure(kInitCapFilters, text, hr);
+    ReleaseCaptureObjects();
+    return FALSE;
 }
 
 void CCpatureDevice::ApplyFormat()
@@ -291,16 +271,10 @@ BOOL CCpatureDevice::BuildPreviewGraph()
                 hr = m_builder->RenderStream(nullptr, &MEDIATYPE_Video, m_grabberFilter.Get(), nullptr,
                                              nullRenderer.Get());
             }
-            if (FAILED(hr)) {
-                ReportFailure(kBuildPreviewGraph, "Can't  render stream, Error=", hr);
-                m_previewGraphBuilt = FALSE;
-                return FALSE;
-            }
+            if (FAILED(hr)) return FailBuild("Can't  render stream, Error=", hr);
         }
     } else if (hr != S_OK) {
-        ReportFailure(kBuildPreviewGraph, "This graph cannot preview!, Error=", hr);
-        m_previewGraphBuilt = FALSE;
-        return FALSE;
+        return FailBuild("This graph cannot preview!, Error=", hr);
     }
     m_previewGraphBuilt = TRUE;
     return TRUE;
@@ -308,24 +282,15 @@ BOOL CCpatureDevice::BuildPreviewGraph()
 
 BOOL CCpatureDevice::BuildRendererSink()
 {
-    HRESULT hr = m_rendererFilter->QueryInterface(IID_IVideoRendererControl, m_rendererControl.Out());
+    HRESULT hr = m_rendererFilter.As(m_rendererControl);
     if (SUCCEEDED(hr)) {
         hr = m_rendererControl->SetCallback(&m_VidGrabberCB);
-        if (FAILED(hr)) {
-            ReportFailure(kBuildPreviewGraph, "VideoRendererControl Can't set call back, Error=", hr);
-            return FALSE;
-        }
+        if (FAILED(hr)) return FailBuild("VideoRendererControl Can't set call back, Error=", hr);
         hr = m_VidGrabberCB.SetOwnerCallback(m_owner.Get());
     }
-    if (FAILED(hr)) {
-        ReportFailure(kBuildPreviewGraph, "m_VidGrabberCB Can't set call back, Error=", hr);
-        return FALSE;
-    }
+    if (FAILED(hr)) return FailBuild("m_VidGrabberCB Can't set call back, Error=", hr);
     hr = m_graph->AddFilter(m_rendererFilter.Get(), L"Ov VideoRender");
-    if (FAILED(hr)) {
-        ReportFailure(kBuildPreviewGraph, "Failed to add Ov VideoRender to graph, Error=", hr);
-        return FALSE;
-    }
+    if (FAILED(hr)) return FailBuild("Failed to add Ov VideoRender to graph, Error=", hr);
     return TRUE;
 }
 
@@ -334,53 +299,26 @@ BOOL CCpatureDevice::BuildGrabberSink()
     m_rendererFilter = nullptr;
     HRESULT hr =
         CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_grabberFilter.Out());
-    if (FAILED(hr)) {
-        ReportFailure(kBuildPreviewGraph, "Can't create sampleGrabber  instance, Error=", hr);
-        return FALSE;
-    }
+    if (FAILED(hr)) return FailBuild("Can't create sampleGrabber  instance, Error=", hr);
     ComPtr<IBaseFilter> nullRenderer;
     hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, nullRenderer.Out());
-    if (FAILED(hr)) {
-        ReportFailure(kBuildPreviewGraph, "Can't create NullRender  instance, Error=", hr);
-        return FALSE;
-    }
+    if (FAILED(hr)) return FailBuild("Can't create NullRender  instance, Error=", hr);
     hr = m_graph->AddFilter(m_grabberFilter.Get(), L"Sample Grabber");
-    if (FAILED(hr)) {
-        ReportFailure(kBuildPreviewGraph, "Can't Add grabber , Error=", hr);
-        return FALSE;
-    }
+    if (FAILED(hr)) return FailBuild("Can't Add grabber , Error=", hr);
     hr = m_graph->AddFilter(nullRenderer.Get(), L"NULL Render");
-    if (FAILED(hr)) {
-        ReportFailure(kBuildPreviewGraph, "Can't add  NullRender  instance, Error=", hr);
-        return FALSE;
-    }
+    if (FAILED(hr)) return FailBuild("Can't add  NullRender  instance, Error=", hr);
     hr = m_grabberFilter.As(m_grabber);
-    if (FAILED(hr)) {
-        ReportFailure(kBuildPreviewGraph, "Can't get grabber interface, Error=", hr);
-        return FALSE;
-    }
+    if (FAILED(hr)) return FailBuild("Can't get grabber interface, Error=", hr);
     AM_MEDIA_TYPE wanted = {};
     wanted.majortype = MEDIATYPE_Video;
     wanted.subtype = MEDIASUBTYPE_RGB32;
-    if ((hr = m_grabber->SetMediaType(&wanted)) != S_OK) {
-        ReportFailure(kBuildPreviewGraph, "Could not set Grabber media type, Error=", hr);
-        return FALSE;
-    }
-    if ((hr = m_grabber->SetOneShot(FALSE)) != S_OK) {
-        ReportFailure(kBuildPreviewGraph, "Can't set grabber oneshot, Error=", hr);
-        return FALSE;
-    }
-    if ((hr = m_grabber->SetBufferSamples(FALSE)) != S_OK) {
-        ReportFailure(kBuildPreviewGraph, "Can't SetBufferSamples, Error=", hr);
-        return FALSE;
-    }
-    if ((hr = m_grabber->SetCallback(&m_VidGrabberCB, 1)) != S_OK) {
-        ReportFailure(kBuildPreviewGraph, "Can't SetCallback, Error=", hr);
-        return FALSE;
-    }
+    if ((hr = m_grabber->SetMediaType(&wanted)) != S_OK)
+        return FailBuild("Could not set Grabber media type, Error=", hr);
+    if ((hr = m_grabber->SetOneShot(FALSE)) != S_OK) return FailBuild("Can't set grabber oneshot, Error=", hr);
+    if ((hr = m_grabber->SetBufferSamples(FALSE)) != S_OK) return FailBuild("Can't SetBufferSamples, Error=", hr);
+    if ((hr = m_grabber->SetCallback(&m_VidGrabberCB, 1)) != S_OK) return FailBuild("Can't SetCallback, Error=", hr);
     if ((hr = m_VidGrabberCB.SetOwnerCallback(m_owner.Get())) != S_OK) {
-        ReportFailure(kBuildPreviewGraph, "Can't set grabber callback, Error=", hr);
-        return FALSE;
+        return FailBuild("Can't set grabber callback, Error=", hr);
     }
     return TRUE;
 }
@@ -439,6 +377,28 @@ BOOL CCpatureDevice::StopPreview()
     }
     m_previewing = FALSE;
     return TRUE;
+}
+
+void CCpatureDevice::TearDownGraph()
+{
+    if (m_previewing && !StopPreview()) {
+        // The graph did not stop and its streams may still run: none of its filters is
+        // stopped or taken out behind its back. The sink delivers no more frames, and the
+        // whole graph goes with its last reference, which stops it and joins its threads,
+        // before the frame callback serves another graph.
+        DetachFrameCallback();
+        m_previewing = FALSE;
+        m_previewGraphBuilt = FALSE;
+    } else if (m_previewGraphBuilt) {
+        DismantleGraph();
+    }
+    ReleaseCaptureObjects();
+}
+
+void CCpatureDevice::DetachFrameCallback()
+{
+    if (m_rendererControl) m_rendererControl->SetCallback(nullptr);
+    if (m_grabber) m_grabber->SetCallback(nullptr, 1);
 }
 
 void CCpatureDevice::DismantleGraph()
@@ -516,32 +476,39 @@ int CloseCaptureDevices()
     return GetCaptureDevice().CloseDevice();
 }
 
+void ShutdownCaptureDevices()
+{
+    GetCaptureDevice().Shutdown();
+}
+
 namespace
 {
 
 template <class I>
-int QueryCaptureFilter(REFIID iid, I** out)
+int QueryCaptureFilter(I** out)
 {
     if (!out) return -1;
     *out = nullptr;
     ComPtr<IBaseFilter> filter = GetCaptureDevice().CaptureFilter();
-    if (!filter) return -1;
-    return SUCCEEDED(filter->QueryInterface(iid, reinterpret_cast<void**>(out))) && *out ? 0 : -1;
+    ComPtr<I> facet;
+    if (!filter || FAILED(filter.As(facet)) || !facet) return -1;
+    *out = facet.Detach();
+    return 0;
 }
 
 } // namespace
 
 int GetCameraControl(IAMCameraControl** control)
 {
-    return QueryCaptureFilter(IID_IAMCameraControl, control);
+    return QueryCaptureFilter(control);
 }
 
 int GetCameraVideoProcAmp(IAMVideoProcAmp** procAmp)
 {
-    return QueryCaptureFilter(IID_IAMVideoProcAmp, procAmp);
+    return QueryCaptureFilter(procAmp);
 }
 
 int GetCameraKsControl(IKsControl** control)
 {
-    return QueryCaptureFilter(IID_IKsControl, control);
+    return QueryCaptureFilter(control);
 }

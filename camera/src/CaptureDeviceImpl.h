@@ -1,12 +1,14 @@
 #pragma once
-// The one capture device of the process and its frame callback object.
+// The one capture device of the process.
 
 #include <camera/CaptureDevice.h>
 #include "CaptureGraphBuilder.h"
+#include "SampleGrabberCB.h"
 #include <camera/DeviceEnumerator.h>
 
 #include <framework/ComPtr.h>
 #include <framework/Lock.h>
+#include <framework/ProcessObject.h>
 #include <renderer/IVideoRendererControl.h>
 
 #include <windows.h>
@@ -16,48 +18,20 @@
 #include <memory>
 #include <string>
 
-// Receives the frames of the renderer filter or the Sample Grabber. It lives exactly as
-// long as its owner: references are not counted.
-class CSampleGrabberCB final : public ISampleGrabberCB
-{
-public:
-    CSampleGrabberCB() noexcept;
-    ~CSampleGrabberCB();
-    CSampleGrabberCB(const CSampleGrabberCB&) = delete;
-    CSampleGrabberCB& operator=(const CSampleGrabberCB&) = delete;
+// Makes the filter graph of a preview, with a reference for the caller.
+using FilterGraphFactory = HRESULT (*)(IGraphBuilder** graph);
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
+// The platform's filter graph (CLSID_FilterGraph).
+HRESULT CreatePlatformFilterGraph(IGraphBuilder** graph);
 
-    STDMETHODIMP SampleCB(double time, IMediaSample* sample) override { return 0; }
-    // On the streaming thread: the frame, stamped with the system clock's time.
-    STDMETHODIMP BufferCB(double time, BYTE* buffer, long length) override;
-
-    // Records the major type and subtype, and for video the size of the bitmap header
-    // (0 x 0 when the format block holds none).
-    HRESULT SetMediaType(const AM_MEDIA_TYPE& type);
-    HRESULT SetOwnerCallback(IOrvelCamCallback* callback);
-
-    struct Format
-    {
-        GUID majorType;
-        GUID subtype;
-        LONG width;
-        LONG height;
-    };
-    const Format& GrabberFormat() const noexcept { return m_format; }
-
-private:
-    Format m_format;
-    ComPtr<IOrvelCamCallback> m_owner;
-    ComPtr<IReferenceClock> m_clock;
-};
-
+// Every operation takes the device's lock; frames arrive on the graph's streaming threads
+// through the frame callback.
 class CCpatureDevice
 {
 public:
-    CCpatureDevice() noexcept;
+    // `createGraph` makes each new graph; null for the platform's.
+    explicit CCpatureDevice(FilterGraphFactory createGraph = nullptr) noexcept;
+    // Only checks that Shutdown let go of everything: what is still held is left unreleased.
     ~CCpatureDevice();
     CCpatureDevice(const CCpatureDevice&) = delete;
     CCpatureDevice& operator=(const CCpatureDevice&) = delete;
@@ -65,24 +39,33 @@ public:
     HRESULT OpenDevices(IDeviceInfo* video, IDeviceInfo* audio, IOrvelCamCallback* callback);
     HRESULT SwitchDevice(IMoniker* video, IMoniker* audio);
     int CloseDevice();
+    // Closes the device and releases the engine's callback, the frame callback's clock and
+    // the requested format, while COM is initialised. A second call does nothing; opening
+    // again afterwards starts afresh.
+    void Shutdown();
 
     // The capture filter while one exists, with a reference.
     ComPtr<IBaseFilter> CaptureFilter();
 
 private:
     BOOL InitCapFilters();
+    BOOL FailInit(const char* text, HRESULT hr = S_OK);
     BOOL BuildPreviewGraph();
     BOOL BuildRendererSink();
     BOOL BuildGrabberSink();
     BOOL StartPreview();
     BOOL StopPreview();
+    void TearDownGraph();
+    void DetachFrameCallback();
     void DismantleGraph();
     void StripDownstreamFilters(IBaseFilter* filter);
     void ReleaseCaptureObjects();
     void SetCaptureFilter(ComPtr<IBaseFilter> filter);
     void ApplyFormat();
     HRESULT ConnectedMediaType(AM_MEDIA_TYPE& type);
+    bool HoldsObjects() const noexcept;
 
+    const FilterGraphFactory m_createGraph;
     BOOL m_wantPreview = FALSE;
     ComPtr<IMoniker> m_videoMoniker;
     BOOL m_previewing = FALSE;
@@ -97,7 +80,7 @@ private:
     ComPtr<IVideoRendererControl> m_rendererControl;
     ComPtr<IBaseFilter> m_grabberFilter;
     ComPtr<ISampleGrabber> m_grabber;
-    CSampleGrabberCB m_VidGrabberCB;
+    ProcessObject<CSampleGrabberCB> m_VidGrabberCB;
     AM_MEDIA_TYPE* m_requestedType = nullptr;
     ComPtr<IOrvelCamCallback> m_owner;
     CriticalSection m_lock;

@@ -1,5 +1,8 @@
 #include <camera/DeviceEnumerator.h>
-#include "DeviceObjects.h"
+#include "DeviceInfo.h"
+#include "DeviceProperties.h"
+
+#include <framework/ProcessObject.h>
 
 #include <ks.h>
 #include <ksmedia.h>
@@ -43,26 +46,22 @@ HRESULT EnumerateVideoDevices(DeviceList& target)
     return hr;
 }
 
-class DeviceEnumeratorImpl final : public IDeviceEnumerator
+// The process-wide enumerator, a ProcessObject: references are counted for the check at
+// Shutdown and free nothing.
+class DeviceEnumeratorImpl : public IDeviceEnumerator
 {
 public:
+    using InterfaceList = Interfaces<IDeviceEnumerator>;
+
     DeviceEnumeratorImpl() = default;
+    // Only checks that Shutdown let go of everything: what is still held is left unreleased.
+    virtual ~DeviceEnumeratorImpl();
     DeviceEnumeratorImpl(const DeviceEnumeratorImpl&) = delete;
     DeviceEnumeratorImpl& operator=(const DeviceEnumeratorImpl&) = delete;
 
-    // The object lives for the whole process: references are not counted.
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IDeviceEnumerator))) {
-            *out = static_cast<IDeviceEnumerator*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 0; }
-    ULONG STDMETHODCALLTYPE Release() override { return 0; }
+    // Releases the devices (with their monikers) and the listeners still added; a later use
+    // enumerates again.
+    void Shutdown();
 
     int STDMETHODCALLTYPE GetDeviceCount(BOOL video) override
     {
@@ -115,6 +114,25 @@ private:
     DeviceList m_videoDevices;
     std::vector<ComPtr<IDeviceChangeListener>> m_listeners;
 };
+
+DeviceEnumeratorImpl::~DeviceEnumeratorImpl()
+{
+    if (m_videoDevices.empty() && m_listeners.empty()) return;
+    OutputDebugStringA(" *** DeviceEnumerator destroyed before its Shutdown \n");
+    // Released now, they would go after COM.
+    for (ComPtr<DeviceInfoImpl>& device : m_videoDevices) static_cast<void>(device.Detach());
+    for (ComPtr<IDeviceChangeListener>& listener : m_listeners) static_cast<void>(listener.Detach());
+}
+
+void DeviceEnumeratorImpl::Shutdown()
+{
+    DeviceList devices = std::move(m_videoDevices);
+    std::vector<ComPtr<IDeviceChangeListener>> listeners = std::move(m_listeners);
+    m_videoDevices.clear();
+    m_listeners.clear();
+    m_enumerated = FALSE;
+    // Released with the members already empty: a listener's destructor may call back.
+}
 
 bool DeviceEnumeratorImpl::IsVideoInterfaceBroadcast(WPARAM event, const DEV_BROADCAST_HDR* header)
 {
@@ -175,8 +193,27 @@ HRESULT STDMETHODCALLTYPE DeviceEnumeratorImpl::OnDeviceChange(WPARAM event, DEV
 
 } // namespace
 
+namespace
+{
+
+ProcessObject<DeviceEnumeratorImpl>& Enumerator()
+{
+    static ProcessObject<DeviceEnumeratorImpl> enumerator;
+    return enumerator;
+}
+
+} // namespace
+
 IDeviceEnumerator* GetDeviceEnumerator()
 {
-    static DeviceEnumeratorImpl enumerator;
-    return &enumerator;
+    return &Enumerator();
+}
+
+void ShutdownDeviceEnumerator()
+{
+    ProcessObject<DeviceEnumeratorImpl>& enumerator = Enumerator();
+    enumerator.Shutdown();
+    if (enumerator.OutstandingReferences() != 0) {
+        OutputDebugStringA(" *** DeviceEnumerator still referenced at its Shutdown \n");
+    }
 }

@@ -1,4 +1,5 @@
-#include "DeviceObjects.h"
+#include "DeviceInfo.h"
+#include "DeviceProperties.h"
 #include <camera/VideoFormat.h>
 
 #include <framework/Lock.h>
@@ -6,51 +7,6 @@
 
 #include <algorithm>
 #include <utility>
-
-HRESULT ReadDeviceString(IPropertyBag* bag, const wchar_t* name, std::wstring& value)
-{
-    VARIANT variant;
-    VariantInit(&variant);
-    variant.vt = VT_BSTR;
-    HRESULT hr = bag->Read(name, &variant, nullptr);
-    if (SUCCEEDED(hr)) {
-        if (variant.vt == VT_BSTR && variant.bstrVal) {
-            value.assign(variant.bstrVal, SysStringLen(variant.bstrVal));
-        } else {
-            hr = E_FAIL;
-        }
-    }
-    VariantClear(&variant);
-    return hr;
-}
-
-std::wstring ToUpper(std::wstring text)
-{
-    if (!text.empty()) CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-
-HRESULT FindCapturePin(IBaseFilter* filter, IPin** pin)
-{
-    *pin = nullptr;
-    ComPtr<IEnumPins> pins;
-    HRESULT hr = filter->EnumPins(pins.Out());
-    if (FAILED(hr)) return hr;
-    ComPtr<IPin> candidate;
-    while (pins->Next(1, candidate.Out(), nullptr) == S_OK) {
-        ComPtr<IKsPropertySet> properties;
-        if (FAILED(candidate.As(properties))) continue;
-        GUID category = GUID_NULL;
-        DWORD returned = 0;
-        if (SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, sizeof(category),
-                                      &returned)) &&
-            returned == sizeof(category) && IsEqualGUID(category, PIN_CATEGORY_CAPTURE)) {
-            *pin = candidate.Detach();
-            return S_OK;
-        }
-    }
-    return E_FAIL;
-}
 
 DeviceInfoImpl::DeviceInfoImpl(IMoniker* moniker, std::wstring devicePath) noexcept
     : m_moniker(moniker), m_enumeratedPath(std::move(devicePath))
@@ -94,7 +50,9 @@ HRESULT DeviceInfoImpl::EnumerateFormats(const ComPtr<IBaseFilter>& filter, cons
     int capsSize = 0;
     hr = config->GetNumberOfCapabilities(&count, &capsSize);
     if (FAILED(hr)) return hr;
-    std::vector<BYTE> caps(static_cast<size_t>(std::max(capsSize, 1)));
+    // GetStreamCaps writes a whole VIDEO_STREAM_CONFIG_CAPS whatever size the driver reports:
+    // the buffer holds at least one.
+    std::vector<BYTE> caps(std::max(static_cast<size_t>(std::max(capsSize, 0)), sizeof(VIDEO_STREAM_CONFIG_CAPS)));
     ComPtr<IAMVideoControl> videoControl;
     filter.As(videoControl);
 
@@ -125,18 +83,17 @@ HRESULT DeviceInfoImpl::EnumerateFormats(const ComPtr<IBaseFilter>& filter, cons
         }
         previousSize = {header->biWidth, header->biHeight};
 
-        LONGLONG* intervals = nullptr;
+        TaskMemory<LONGLONG> intervals;
         long intervalCount = 0;
-        if (videoControl &&
-            FAILED(videoControl->GetFrameRateList(capturePin.Get(), index, previousSize, &intervalCount, &intervals))) {
-            intervals = nullptr;
+        if (videoControl && FAILED(videoControl->GetFrameRateList(capturePin.Get(), index, previousSize, &intervalCount,
+                                                                  intervals.Out()))) {
+            intervals.Reset();
             intervalCount = 0;
         }
         ComPtr<IFormatInfo> format;
-        if (FAILED(SharedObject<FormatInfoImpl>::Create(format.Out(), std::move(description), type, intervals,
-                                                        static_cast<int>(intervalCount)))) {
-            // The object never took the type and intervals over.
-            CoTaskMemFree(intervals);
+        if (FAILED(SharedObject<FormatInfoImpl>::Create(format.Out(), std::move(description), type,
+                                                        std::move(intervals), static_cast<int>(intervalCount)))) {
+            // The object never took the type over; the intervals go with their holder.
             filterbase::DeleteMediaType(type);
             continue;
         }

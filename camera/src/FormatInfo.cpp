@@ -1,4 +1,4 @@
-#include "DeviceObjects.h"
+#include "FormatInfo.h"
 #include <camera/VideoFormat.h>
 
 #include <filterbase/MediaType.h>
@@ -42,14 +42,14 @@ std::wstring DescribeMediaType(const AM_MEDIA_TYPE& type)
     return text;
 }
 
-FormatInfoImpl::FormatInfoImpl(std::wstring description, AM_MEDIA_TYPE* type, LONGLONG* intervals, int count) noexcept
-    : m_description(std::move(description)), m_intervals(intervals), m_intervalCount(intervals ? count : 0),
-      m_type(type)
+FormatInfoImpl::FormatInfoImpl(std::wstring description, AM_MEDIA_TYPE* type, TaskMemory<LONGLONG>&& intervals,
+                               int count) noexcept
+    : m_description(std::move(description)), m_intervals(std::move(intervals)),
+      m_intervalCount(m_intervals ? count : 0), m_type(type)
 {}
 
 FormatInfoImpl::~FormatInfoImpl()
 {
-    CoTaskMemFree(m_intervals);
     filterbase::DeleteMediaType(m_type);
 }
 
@@ -69,7 +69,7 @@ HRESULT STDMETHODCALLTYPE FormatInfoImpl::GetFrameRate(int index, int* fps)
 {
     if (!fps) return E_POINTER;
     if (index < 0 || index >= m_intervalCount) return E_INVALIDARG;
-    const LONGLONG interval = m_intervals[index];
+    const LONGLONG interval = m_intervals.Get()[index];
     // A camera that reports an interval of 0 has no rate to tell.
     *fps = interval > 0 ? static_cast<int>(10000000LL / interval) : 0;
     return S_OK;
@@ -84,7 +84,7 @@ HRESULT STDMETHODCALLTYPE FormatInfoImpl::SelectRate(int index)
 {
     if (index < 0 || index >= m_intervalCount) return E_INVALIDARG;
     m_selectedRate = index;
-    if (REFERENCE_TIME* avgTime = VideoAvgTimePerFrame(*m_type)) *avgTime = m_intervals[index];
+    if (REFERENCE_TIME* avgTime = VideoAvgTimePerFrame(*m_type)) *avgTime = m_intervals.Get()[index];
     return S_OK;
 }
 

@@ -1,13 +1,18 @@
 #include <engines/AudioDevices.h>
 
+#include <framework/HResult.h>
 #include <framework/Lock.h>
-#include <shell/Log.h>
+#include <framework/ProcessObject.h>
+#include <framework/TaskMemory.h>
 #include <framework/Utilities.h>
+#include <framework/Variant.h>
+#include <shell/Log.h>
 
 #include <functiondiscoverykeys_devpkey.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 namespace
@@ -27,17 +32,15 @@ std::string Ansi(const wchar_t* text)
 // The endpoint's friendly name, or "Unknown".
 std::wstring FriendlyNameOf(IPropertyStore* properties, HRESULT* result = nullptr)
 {
-    PROPVARIANT name;
-    PropVariantInit(&name);
-    HRESULT hr = properties ? properties->GetValue(kFriendlyNameKey, &name) : E_POINTER;
+    UniquePropVariant name;
+    HRESULT hr = properties ? properties->GetValue(kFriendlyNameKey, name.Out()) : E_POINTER;
     std::wstring text = L"Unknown";
-    if (SUCCEEDED(hr) && name.vt == VT_LPWSTR && name.pwszVal) {
-        text = name.pwszVal;
+    if (SUCCEEDED(hr) && name.Text()) {
+        text = name.Text();
     } else if (SUCCEEDED(hr)) {
         hr = E_UNEXPECTED;
     }
     if (result) *result = hr;
-    PropVariantClear(&name);
     return text;
 }
 
@@ -54,22 +57,40 @@ AudioEnumerator::AudioEnumerator() noexcept {}
 
 AudioEnumerator::~AudioEnumerator()
 {
-    if (m_registered && m_deviceEnumerator) m_deviceEnumerator->UnregisterEndpointNotificationCallback(this);
-    m_listeners.clear();
-    m_devices.clear();
-    m_retired.clear();
+    if (!m_worker && !m_registered && !m_deviceEnumerator && m_devices.empty() && m_retired.empty() &&
+        m_listeners.empty()) {
+        return;
+    }
+    OutputDebugStringA(" *** AudioEnumerator destroyed before its Shutdown \n");
+    // Released now, they would go after COM; a worker still running keeps its handles.
+    static_cast<void>(m_deviceEnumerator.Detach());
+    for (std::unique_ptr<AudioDevice>& device : m_devices) static_cast<void>(device.release());
+    for (std::unique_ptr<AudioDevice>& device : m_retired) static_cast<void>(device.release());
+    for (ComPtr<IAudioChangeListener>& listener : m_listeners) static_cast<void>(listener.Detach());
 }
 
 HRESULT AudioEnumerator::Init()
 {
     if (m_initialised) return 0;
-    m_initialised = true;
+    ComPtr<IMMDeviceEnumerator> endpoints;
+    const HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                        __uuidof(IMMDeviceEnumerator), endpoints.Out());
+    if (FAILED(hr)) {
+        m_initialised = true;
+        return hr;
+    }
+    return Init(endpoints.Get());
+}
 
-    HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                  m_deviceEnumerator.Out());
-    if (FAILED(hr)) return hr;
+HRESULT AudioEnumerator::Init(IMMDeviceEnumerator* endpoints)
+{
+    if (m_initialised) return 0;
+    m_initialised = true;
+    if (!endpoints) return E_POINTER;
+    m_deviceEnumerator = endpoints;
+
     ComPtr<IMMDeviceCollection> collection;
-    hr = m_deviceEnumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.Out());
+    HRESULT hr = m_deviceEnumerator->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, collection.Out());
     if (FAILED(hr)) return hr;
     UINT count = 0;
     hr = collection->GetCount(&count);
@@ -81,12 +102,11 @@ HRESULT AudioEnumerator::Init()
         hr = collection->Item(i, endpoint.Out());
         WriteLog("spCollection->Item...Item = %d......hr = %x", static_cast<int>(i), static_cast<unsigned>(hr));
         if (FAILED(hr)) break;
-        LPWSTR id = nullptr;
-        hr = endpoint->GetId(&id);
-        WriteLog("pEndpoint->GetId...pwszID = %s......hr = %x", Ansi(id).c_str(), static_cast<unsigned>(hr));
+        TaskMemory<WCHAR> id;
+        hr = endpoint->GetId(id.Out());
+        WriteLog("pEndpoint->GetId...pwszID = %s......hr = %x", Ansi(id.Get()).c_str(), static_cast<unsigned>(hr));
         if (FAILED(hr)) break;
-        const std::wstring endpointId = id;
-        CoTaskMemFree(id);
+        const std::wstring endpointId = id.Get();
         ComPtr<IPropertyStore> properties;
         hr = endpoint->OpenPropertyStore(STGM_READ, properties.Out());
         WriteLog("pEndpoint->OpenPropertyStore......hr = %x", static_cast<unsigned>(hr));
@@ -108,10 +128,110 @@ HRESULT AudioEnumerator::Init()
         }
     }
 
-    hr = m_deviceEnumerator->RegisterEndpointNotificationCallback(this);
+    // Notifications are only queued: the worker must run before the first one can arrive.
+    hr = StartWorker();
+    if (SUCCEEDED(hr)) hr = m_deviceEnumerator->RegisterEndpointNotificationCallback(this);
     m_registered = SUCCEEDED(hr);
     WriteLog("RegisterEndpointNotificationCallback hr = 0x%x", static_cast<unsigned>(hr));
     return hr;
+}
+
+void AudioEnumerator::Shutdown()
+{
+    // No notification is delivered once the unregistration has returned.
+    if (m_registered) m_deviceEnumerator->UnregisterEndpointNotificationCallback(this);
+    m_registered = false;
+    StopWorker();
+
+    std::vector<std::unique_ptr<AudioDevice>> devices;
+    std::vector<std::unique_ptr<AudioDevice>> retired;
+    std::vector<ComPtr<IAudioChangeListener>> listeners;
+    {
+        ScopedLock hold(m_listLock);
+        devices.swap(m_devices);
+        retired.swap(m_retired);
+        listeners.swap(m_listeners);
+    }
+    // Released after the lock: a listener's destructor may call back.
+    devices.clear();
+    retired.clear();
+    listeners.clear();
+    m_deviceEnumerator = nullptr;
+    m_initialised = false;
+}
+
+HRESULT AudioEnumerator::StartWorker()
+{
+    m_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_wake) return FailureFromLastError();
+    m_idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    if (!m_idle) return FailureFromLastError();
+    {
+        ScopedLock hold(m_queueLock);
+        m_accepting = true;
+    }
+    m_worker = CreateThread(nullptr, 0, &AudioEnumerator::WorkerEntry, this, 0, nullptr);
+    if (m_worker) return S_OK;
+    const HRESULT hr = FailureFromLastError();
+    ScopedLock hold(m_queueLock);
+    m_accepting = false;
+    return hr;
+}
+
+void AudioEnumerator::StopWorker()
+{
+    {
+        ScopedLock hold(m_queueLock);
+        m_accepting = false;
+        // What the worker has not taken yet is dropped.
+        m_queue.clear();
+        m_pending = 0;
+        if (m_wake) SetEvent(m_wake);
+    }
+    if (m_worker) {
+        WaitForSingleObject(m_worker, INFINITE);
+        CloseHandle(m_worker);
+        m_worker = nullptr;
+    }
+    if (m_wake) CloseHandle(m_wake);
+    if (m_idle) CloseHandle(m_idle);
+    m_wake = nullptr;
+    m_idle = nullptr;
+}
+
+DWORD WINAPI AudioEnumerator::WorkerEntry(void* self)
+{
+    // The endpoints, the devices' sources and the listeners are COM objects.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    static_cast<AudioEnumerator*>(self)->RunWorker();
+    if (SUCCEEDED(com)) CoUninitialize();
+    return 0;
+}
+
+void AudioEnumerator::RunWorker()
+{
+    for (;;) {
+        WaitForSingleObject(m_wake, INFINITE);
+        for (;;) {
+            StateChange change;
+            {
+                ScopedLock hold(m_queueLock);
+                if (!m_accepting) return;
+                if (m_queue.empty()) break;
+                change = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            HandleStateChange(change);
+            ScopedLock hold(m_queueLock);
+            if (m_pending > 0 && --m_pending == 0) SetEvent(m_idle);
+        }
+    }
+}
+
+bool AudioEnumerator::WaitForNotifications(DWORD milliseconds)
+{
+    if (!m_idle) return true;
+    return WaitForSingleObject(m_idle, milliseconds) == WAIT_OBJECT_0;
 }
 
 int AudioEnumerator::GetDeviceCount()
@@ -152,40 +272,34 @@ HRESULT AudioEnumerator::RemoveListener(IAudioChangeListener* listener)
     return S_OK;
 }
 
-STDMETHODIMP AudioEnumerator::QueryInterface(REFIID iid, void** out)
-{
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(IMMNotificationClient)) {
-        *out = static_cast<IMMNotificationClient*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) AudioEnumerator::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_references));
-}
-
-STDMETHODIMP_(ULONG) AudioEnumerator::Release()
-{
-    // Static: never deleted through its count.
-    return static_cast<ULONG>(InterlockedDecrement(&m_references));
-}
-
 STDMETHODIMP AudioEnumerator::OnDeviceStateChanged(LPCWSTR id, DWORD newState)
 {
-    WriteLog("AudioEnumerator::OnDeviceStateChanged.....dwNewState = %d, DeviceId = %s", static_cast<int>(newState),
-             Ansi(id).c_str());
     if (!id) return E_POINTER;
-    switch (newState) {
+    // Only queued: reading the endpoint, making its source and telling the listeners block,
+    // which the notification thread must not.
+    ScopedLock hold(m_queueLock);
+    if (!m_accepting) return S_OK;
+    try {
+        m_queue.push_back({id, newState});
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    ++m_pending;
+    ResetEvent(m_idle);
+    SetEvent(m_wake);
+    return S_OK;
+}
+
+void AudioEnumerator::HandleStateChange(const StateChange& change)
+{
+    WriteLog("AudioEnumerator::OnDeviceStateChanged.....dwNewState = %d, DeviceId = %s", static_cast<int>(change.state),
+             Ansi(change.id.c_str()).c_str());
+    switch (change.state) {
     case DEVICE_STATE_DISABLED:
     case DEVICE_STATE_NOTPRESENT:
-    case DEVICE_STATE_UNPLUGGED: DeviceWentAway(id); return S_OK;
-    case DEVICE_STATE_ACTIVE: return DeviceBecameActive(id);
-    default: return S_OK;
+    case DEVICE_STATE_UNPLUGGED: DeviceWentAway(change.id); break;
+    case DEVICE_STATE_ACTIVE: DeviceBecameActive(change.id); break;
+    default: break;
     }
 }
 
@@ -229,12 +343,11 @@ HRESULT AudioEnumerator::DeviceBecameActive(const std::wstring& id)
     bool isCapture = false;
     for (UINT i = 0; i < count && !isCapture; ++i) {
         ComPtr<IMMDevice> candidate;
-        LPWSTR candidateId = nullptr;
-        if (FAILED(collection->Item(i, candidate.Out())) || FAILED(candidate->GetId(&candidateId))) {
+        TaskMemory<WCHAR> candidateId;
+        if (FAILED(collection->Item(i, candidate.Out())) || FAILED(candidate->GetId(candidateId.Out()))) {
             continue;
         }
-        isCapture = id == candidateId;
-        CoTaskMemFree(candidateId);
+        isCapture = candidateId && id == candidateId.Get();
     }
     if (!isCapture) return hr;
 
@@ -285,10 +398,30 @@ STDMETHODIMP AudioEnumerator::OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY)
     return S_OK;
 }
 
+namespace
+{
+
+// Set once the process's enumerator is made.
+ProcessObject<AudioEnumerator>* volatile g_enumerator = nullptr;
+
+} // namespace
+
 AudioEnumerator* GetAudioEnumerator()
 {
-    static AudioEnumerator enumerator;
+    static ProcessObject<AudioEnumerator> enumerator;
     static const HRESULT initialised = enumerator.Init();
     (void)initialised;
+    g_enumerator = &enumerator;
     return &enumerator;
+}
+
+void ShutdownAudioEnumerator()
+{
+    ProcessObject<AudioEnumerator>* enumerator = g_enumerator;
+    if (!enumerator) return;
+    enumerator->Shutdown();
+    // The platform gives back its references when the notifications are unregistered.
+    if (enumerator->OutstandingReferences() != 0) {
+        OutputDebugStringA(" *** AudioEnumerator still referenced at its Shutdown \n");
+    }
 }

@@ -4,6 +4,8 @@
 #include <engines/AudioDevices.h>
 #include "AudioSourceFactory.h"
 
+#include <framework/TaskMemory.h>
+
 #include <audioclient.h>
 #include <mfapi.h>
 #include <mferror.h>
@@ -135,15 +137,14 @@ HRESULT DescribeEndpoint(const std::wstring& endpointId, IMFPresentationDescript
     if (SUCCEEDED(hr)) {
         hr = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client.Out());
     }
-    WAVEFORMATEX* mixFormat = nullptr;
-    if (SUCCEEDED(hr)) hr = client->GetMixFormat(&mixFormat);
+    TaskMemory<WAVEFORMATEX> mixFormat;
+    if (SUCCEEDED(hr)) hr = client->GetMixFormat(mixFormat.Out());
     ComPtr<IMFMediaType> type;
     if (SUCCEEDED(hr)) hr = MFCreateMediaType(type.Out());
     if (SUCCEEDED(hr)) {
-        hr = MFInitMediaTypeFromWaveFormatEx(type.Get(), mixFormat,
-                                             static_cast<UINT32>(sizeof(WAVEFORMATEX) + mixFormat->cbSize));
+        hr = MFInitMediaTypeFromWaveFormatEx(type.Get(), mixFormat.Get(),
+                                             static_cast<UINT32>(sizeof(WAVEFORMATEX) + mixFormat.Get()->cbSize));
     }
-    CoTaskMemFree(mixFormat);
     ComPtr<IMFStreamDescriptor> stream;
     IMFMediaType* types[] = {type.Get()};
     if (SUCCEEDED(hr)) hr = MFCreateStreamDescriptor(0, 1, types, stream.Out());

@@ -2,10 +2,12 @@
 // formats' frame rates, the frame callback object and the capture device's debugger lines.
 
 #include "CaptureDeviceImpl.h"
-#include "DeviceObjects.h"
+#include "SampleGrabberCB.h"
+#include "FormatInfo.h"
 #include <camera/VideoFormat.h>
 
 #include <framework/ComPtr.h>
+#include <framework/ProcessObject.h>
 #include <framework/SharedObject.h>
 #include <filterbase/MediaType.h>
 
@@ -54,11 +56,11 @@ AM_MEDIA_TYPE* MakeType(const GUID& subtype, const GUID& formatType, LONG width,
     return type;
 }
 
-LONGLONG* Intervals(std::initializer_list<LONGLONG> values)
+TaskMemory<LONGLONG> Intervals(std::initializer_list<LONGLONG> values)
 {
-    auto* intervals = static_cast<LONGLONG*>(CoTaskMemAlloc(sizeof(LONGLONG) * values.size()));
+    TaskMemory<LONGLONG> intervals(static_cast<LONGLONG*>(CoTaskMemAlloc(sizeof(LONGLONG) * values.size())));
     size_t i = 0;
-    for (LONGLONG value : values) intervals[i++] = value;
+    for (LONGLONG value : values) intervals.Get()[i++] = value;
     return intervals;
 }
 
@@ -213,9 +215,11 @@ public:
 TEST(SampleGrabberCallback, PassesFramesWithTheRecordedTypeAndTheClockTime)
 {
     CoInitialize(nullptr);
-    CSampleGrabberCB grabber;
-    EXPECT_EQ(2u, grabber.AddRef());
-    EXPECT_EQ(1u, grabber.Release());
+    ProcessObject<CSampleGrabberCB> grabber;
+    // The filters' references are counted for the owner's check; the last frees nothing.
+    EXPECT_EQ(1u, grabber.AddRef());
+    EXPECT_EQ(0u, grabber.Release());
+    EXPECT_EQ(0, grabber.OutstandingReferences());
     EXPECT_EQ(E_POINTER, grabber.SetOwnerCallback(nullptr));
     ComPtr<IOrvelCamCallback> callback;
     ASSERT_EQ(S_OK, SharedObject<SampleRecorder>::Create(callback.Out()));
@@ -251,9 +255,18 @@ TEST(SampleGrabberCallback, PassesFramesWithTheRecordedTypeAndTheClockTime)
     EXPECT_EQ(0, grabber.GrabberFormat().height);
     filterbase::DeleteMediaType(bare);
 
-    void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(E_NOINTERFACE, grabber.QueryInterface(__uuidof(IOrvelCamCallback), &other));
-    EXPECT_EQ(nullptr, other);
+    {
+        const ComPtr<ISampleGrabberCB> self(&grabber);
+        ComPtr<IOrvelCamCallback> other;
+        EXPECT_EQ(E_NOINTERFACE, self.As(other));
+        EXPECT_FALSE(other);
+    }
+    EXPECT_EQ(0, grabber.OutstandingReferences());
+
+    // Shutdown lets go of the engine's callback, once.
+    grabber.Shutdown();
+    grabber.Shutdown();
+    EXPECT_EQ(0u, callback.Detach()->Release());
 }
 
 TEST(CaptureDevice, FailureLinesCarryTheResultInSignedDecimalAfterErrorTexts)

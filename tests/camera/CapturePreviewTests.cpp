@@ -5,12 +5,14 @@
 #include "CameraTestSupport.h"
 #include "TestHandles.h"
 
+#include "CaptureDeviceImpl.h"
 #include <camera/CaptureDevice.h>
 #include <camera/DeviceEnumerator.h>
 #include "TestPicture.h"
 
 #include <framework/ComPtr.h>
 #include <framework/Lock.h>
+#include <framework/ProcessObject.h>
 #include <framework/SharedObject.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,8 @@ namespace
 constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
 // {11AE6537-EB73-474E-A799-9E0E0BC8889F}: a camera with sizes up to 320 x 240 only.
 constexpr GUID kSmallInstance = {0x11AE6537, 0xEB73, 0x474E, {0xA7, 0x99, 0x9E, 0x0E, 0x0B, 0xC8, 0x88, 0x9F}};
+// {5B0E2C61-93D4-4E7A-8C1F-2A6D0B9E4F37}: a camera whose instance has no FriendlyName.
+constexpr GUID kNamelessInstance = {0x5B0E2C61, 0x93D4, 0x4E7A, {0x8C, 0x1F, 0x2A, 0x6D, 0x0B, 0x9E, 0x4F, 0x37}};
 
 class PreviewEnvironment : public testing::Environment
 {
@@ -57,13 +61,19 @@ public:
         small.devicePath = DevicePathOf(3);
         small.smallSizesOnly = 1;
         ASSERT_EQ(S_OK, testcamera::AddCameraInstance(small));
+        testcamera::CameraInstance nameless;
+        nameless.key = kNamelessInstance;
+        nameless.devicePath = DevicePathOf(4);
+        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(nameless));
     }
     void TearDown() override
     {
-        CloseCaptureDevices();
+        ShutdownCaptureDevices();
+        ShutdownDeviceEnumerator();
         testcamera::RemoveCameraInstance(testcamera::kFirstInstance);
         testcamera::RemoveCameraInstance(testcamera::kSecondInstance);
         testcamera::RemoveCameraInstance(kSmallInstance);
+        testcamera::RemoveCameraInstance(kNamelessInstance);
         // Other tests of the prefix expect no MJPG decompressor; the renderer stays registered.
         testcamera::RegisterMjpgCodec(false);
         testcamera::RegisterServer(kRendererDll, true);
@@ -304,6 +314,25 @@ TEST(CapturePreview, OpeningAgainReplacesTheRunningGraph)
     ExpectNoFrameAfterClose(second);
 }
 
+// The capture filter joins the graph under the camera's friendly name; a camera without one
+// must not take the name of the camera opened before it.
+TEST(CapturePreview, ACameraWithoutANameDoesNotJoinUnderThePreviousCamerasName)
+{
+    RecordingCamCallback* first = nullptr;
+    ComPtr<IOrvelCamCallback> firstCallback = MakeCallback(&first);
+    ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(1, 1), 0, firstCallback.Get()));
+    EXPECT_TRUE(HasFilter(GraphFilterNames(), L"Veltrix Test Camera"));
+
+    RecordingCamCallback* second = nullptr;
+    ComPtr<IOrvelCamCallback> secondCallback = MakeCallback(&second);
+    ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(4, 1), 0, secondCallback.Get()));
+    ASSERT_TRUE(second->WaitForFrames(2));
+    const std::vector<std::wstring> names = GraphFilterNames();
+    EXPECT_TRUE(HasFilter(names, L"Ov VideoRender"));
+    EXPECT_FALSE(HasFilter(names, L"Veltrix Test Camera"));
+    ExpectNoFrameAfterClose(second);
+}
+
 // With no format to request, the camera is asked for MJPG in the size it has.
 TEST(CapturePreview, ACameraWithoutUsableFormatsRunsInItsOwnSize)
 {
@@ -454,6 +483,212 @@ TEST(CapturePreview, CameraControlGettersHandOutTheOpenCamerasInterfaces)
     EXPECT_EQ(nullptr, control);
     EXPECT_EQ(-1, GetCameraVideoProcAmp(&procAmp));
     EXPECT_EQ(-1, GetCameraKsControl(&ks));
+}
+
+// The exit path's Shutdown gives back the device's references of the engine's callback, once,
+// whether the preview still runs or was closed; opening afterwards starts afresh.
+TEST(CapturePreview, ShutdownReleasesTheEngineCallbackOnce)
+{
+    ProcessObject<RecordingCamCallback> recorder;
+    for (bool closeFirst : {false, true}) {
+        ASSERT_EQ(0, OpenCaptureDevices(PrepareCamera(1, 0), 0, &recorder)) << closeFirst;
+        ASSERT_TRUE(recorder.WaitForFrames(recorder.FrameCount() + 2)) << closeFirst;
+        if (closeFirst) {
+            EXPECT_EQ(0, CloseCaptureDevices());
+        }
+        ShutdownCaptureDevices();
+        const int count = recorder.FrameCount();
+        EXPECT_EQ(0, recorder.OutstandingReferences()) << closeFirst;
+        ShutdownCaptureDevices();
+        EXPECT_EQ(0, recorder.OutstandingReferences()) << closeFirst;
+        Sleep(300);
+        EXPECT_EQ(count, recorder.FrameCount()) << closeFirst;
+    }
+}
+
+namespace
+{
+
+// The platform's filter graph, aggregated, whose IMediaControl::Stop fails and leaves the
+// graph running, as a graph whose filters do not stop. It counts what it is asked after that
+// Stop. (The platform's graph cannot be made to fail a Stop.) Its storage outlives its
+// references; the last one releases the platform's graph.
+class StopRefusingGraph final : public IGraphBuilder, public IMediaControl
+{
+public:
+    // Makes the platform's graph inside this one and hands this one out.
+    HRESULT Create(IGraphBuilder** graph)
+    {
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, static_cast<IGraphBuilder*>(this), CLSCTX_INPROC_SERVER,
+                                      IID_IUnknown, m_inner.Out());
+        if (SUCCEEDED(hr)) {
+            *graph = this;
+            AddRef();
+        }
+        return hr;
+    }
+
+    LONG References() const { return m_references; }
+
+    int failedStops = 0;
+    // Calls other than Stop after a Stop failed.
+    int callsAfterFailedStop = 0;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IGraphBuilder || iid == IID_IFilterGraph) {
+            *out = static_cast<IGraphBuilder*>(this);
+        } else if (iid == IID_IMediaControl) {
+            *out = static_cast<IMediaControl*>(this);
+        } else {
+            return m_inner->QueryInterface(iid, out);
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const LONG count = InterlockedDecrement(&m_references);
+        if (count == 0 && m_inner) {
+            // The platform's graph may count on its outer object while it goes.
+            InterlockedIncrement(&m_references);
+            m_inner.Reset();
+            InterlockedDecrement(&m_references);
+        }
+        return static_cast<ULONG>(count);
+    }
+
+    // IFilterGraph and IGraphBuilder
+    STDMETHODIMP AddFilter(IBaseFilter* filter, LPCWSTR name) override { return Graph()->AddFilter(filter, name); }
+    STDMETHODIMP RemoveFilter(IBaseFilter* filter) override { return Graph()->RemoveFilter(filter); }
+    STDMETHODIMP EnumFilters(IEnumFilters** filters) override { return Graph()->EnumFilters(filters); }
+    STDMETHODIMP FindFilterByName(LPCWSTR name, IBaseFilter** filter) override
+    {
+        return Graph()->FindFilterByName(name, filter);
+    }
+    STDMETHODIMP ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* type) override
+    {
+        return Graph()->ConnectDirect(out, in, type);
+    }
+    STDMETHODIMP Reconnect(IPin* pin) override { return Graph()->Reconnect(pin); }
+    STDMETHODIMP Disconnect(IPin* pin) override { return Graph()->Disconnect(pin); }
+    STDMETHODIMP SetDefaultSyncSource() override { return Graph()->SetDefaultSyncSource(); }
+    STDMETHODIMP Connect(IPin* out, IPin* in) override { return Graph()->Connect(out, in); }
+    STDMETHODIMP Render(IPin* out) override { return Graph()->Render(out); }
+    STDMETHODIMP RenderFile(LPCWSTR file, LPCWSTR playList) override { return Graph()->RenderFile(file, playList); }
+    STDMETHODIMP AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** filter) override
+    {
+        return Graph()->AddSourceFilter(file, name, filter);
+    }
+    STDMETHODIMP SetLogFile(DWORD_PTR file) override { return Graph()->SetLogFile(file); }
+    STDMETHODIMP Abort() override { return Graph()->Abort(); }
+    STDMETHODIMP ShouldOperationContinue() override { return Graph()->ShouldOperationContinue(); }
+
+    // IMediaControl
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override { return Control()->GetTypeInfoCount(count); }
+    STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override
+    {
+        return Control()->GetTypeInfo(index, locale, info);
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override
+    {
+        return Control()->GetIDsOfNames(iid, names, count, locale, ids);
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argument) override
+    {
+        return Control()->Invoke(id, iid, locale, flags, parameters, result, exception, argument);
+    }
+    STDMETHODIMP Run() override { return Control()->Run(); }
+    STDMETHODIMP Pause() override { return Control()->Pause(); }
+    STDMETHODIMP Stop() override
+    {
+        ++failedStops;
+        return E_FAIL;
+    }
+    STDMETHODIMP GetState(LONG timeout, OAFilterState* state) override { return Control()->GetState(timeout, state); }
+    STDMETHODIMP RenderFile(BSTR file) override { return Control()->RenderFile(file); }
+    STDMETHODIMP AddSourceFilter(BSTR file, IDispatch** filter) override
+    {
+        return Control()->AddSourceFilter(file, filter);
+    }
+    STDMETHODIMP get_FilterCollection(IDispatch** collection) override
+    {
+        return Control()->get_FilterCollection(collection);
+    }
+    STDMETHODIMP get_RegFilterCollection(IDispatch** collection) override
+    {
+        return Control()->get_RegFilterCollection(collection);
+    }
+    STDMETHODIMP StopWhenReady() override { return Control()->StopWhenReady(); }
+
+private:
+    template <class I>
+    ComPtr<I> Inner()
+    {
+        if (failedStops > 0) ++callsAfterFailedStop;
+        ComPtr<I> inner;
+        m_inner.As(inner);
+        return inner;
+    }
+    ComPtr<IGraphBuilder> Graph() { return Inner<IGraphBuilder>(); }
+    ComPtr<IMediaControl> Control() { return Inner<IMediaControl>(); }
+
+    volatile LONG m_references = 0;
+    ComPtr<IUnknown> m_inner;
+};
+
+// The graphs of the test below: the first refuses to stop, the later ones are the platform's.
+StopRefusingGraph* g_refusingGraph = nullptr;
+int g_graphsMade = 0;
+LONG g_refusingReferencesAtNextGraph = -1;
+
+HRESULT MakeGraphThatRefusesToStopFirst(IGraphBuilder** graph)
+{
+    if (g_graphsMade++ == 0) return g_refusingGraph->Create(graph);
+    g_refusingReferencesAtNextGraph = g_refusingGraph->References();
+    return CreatePlatformFilterGraph(graph);
+}
+
+} // namespace
+
+// After a Stop that failed the old graph may still stream: its filters are neither stopped
+// nor taken out one by one, the whole graph is released before the next camera's graph is
+// made, and none of its frames reach the next camera's callback.
+TEST(CapturePreview, AGraphThatFailsToStopIsReleasedWholeBeforeTheNextGraph)
+{
+    StopRefusingGraph refusing;
+    g_refusingGraph = &refusing;
+    g_graphsMade = 0;
+    g_refusingReferencesAtNextGraph = -1;
+    ComPtr<IDeviceInfo> firstCamera;
+    ASSERT_EQ(S_OK, GetDeviceEnumerator()->GetDevice(PrepareCamera(1, 1), TRUE, firstCamera.Out()));
+    ComPtr<IDeviceInfo> secondCamera;
+    ASSERT_EQ(S_OK, GetDeviceEnumerator()->GetDevice(PrepareCamera(2, 0), TRUE, secondCamera.Out()));
+    {
+        CCpatureDevice device(&MakeGraphThatRefusesToStopFirst);
+        RecordingCamCallback* first = nullptr;
+        ComPtr<IOrvelCamCallback> firstCallback = MakeCallback(&first);
+        ASSERT_EQ(S_OK, device.OpenDevices(firstCamera.Get(), nullptr, firstCallback.Get()));
+        ASSERT_TRUE(first->WaitForFrames(2));
+
+        RecordingCamCallback* second = nullptr;
+        ComPtr<IOrvelCamCallback> secondCallback = MakeCallback(&second);
+        EXPECT_EQ(S_OK, device.OpenDevices(secondCamera.Get(), nullptr, secondCallback.Get()));
+        const int firstCount = first->FrameCount();
+        EXPECT_EQ(1, refusing.failedStops);
+        EXPECT_EQ(0, refusing.callsAfterFailedStop);
+        EXPECT_EQ(2, g_graphsMade);
+        EXPECT_EQ(0, g_refusingReferencesAtNextGraph);
+        // Every frame of the second callback has the second camera's size.
+        ExpectLiveFrames(second, 320, 240);
+        EXPECT_EQ(firstCount, first->FrameCount());
+        device.Shutdown();
+    }
+    EXPECT_EQ(0, refusing.References());
+    EXPECT_EQ(S_OK, RendererCanUnload());
 }
 
 // The renderer library unregistered: the Sample Grabber and a Null Renderer take its place.

@@ -7,6 +7,7 @@
 #include <camera/DeviceEnumerator.h>
 
 #include <framework/ComPtr.h>
+#include <framework/ProcessObject.h>
 #include <framework/SharedObject.h>
 #include <filterbase/MediaType.h>
 
@@ -43,6 +44,7 @@ public:
     }
     void TearDown() override
     {
+        ShutdownDeviceEnumerator();
         testcamera::RemoveCameraInstance(testcamera::kFirstInstance);
         testcamera::RemoveCameraInstance(testcamera::kSecondInstance);
     }
@@ -331,6 +333,31 @@ TEST(DeviceEnumerator, CurrentMediaTypeOfAFreshCameraIsTheLargestFormat)
     EXPECT_EQ(1, enumerator->GetDeviceCount(TRUE));
 }
 
+// A driver that reports a capability size of 0 still writes a whole VIDEO_STREAM_CONFIG_CAPS
+// for each capability: the buffer it writes into holds one all the same.
+TEST(DeviceEnumerator, ACameraReportingACapabilitySizeOfZeroListsItsFormats)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    testcamera::CameraInstance careless = SecondInstance(0);
+    careless.zeroCapsSize = 1;
+    ASSERT_EQ(S_OK, testcamera::AddCameraInstance(careless));
+    ASSERT_EQ(S_OK, Broadcast(DBT_DEVICEARRIVAL, KSCATEGORY_VIDEO));
+    const int index = FindDevice(enumerator, DevicePathOf(2));
+    ASSERT_GE(index, 0);
+    ComPtr<IDeviceInfo> camera = DeviceAt(index);
+    const std::vector<std::wstring> expected = {L"MJPG,320 x 240", L"MJPG,640 x 480", L"MJPG,1920 x 1080"};
+    ASSERT_EQ(3, camera->GetFormatCount());
+    for (int i = 0; i < 3; ++i) {
+        ComPtr<IFormatInfo> format;
+        ASSERT_EQ(S_OK, camera->GetFormat(i, format.Out()));
+        EXPECT_EQ(expected[static_cast<size_t>(i)], format->GetDescription());
+    }
+    camera = nullptr;
+    ASSERT_EQ(S_OK, testcamera::RemoveCameraInstance(testcamera::kSecondInstance));
+    ASSERT_EQ(S_OK, Broadcast(DBT_DEVICEREMOVECOMPLETE, KSCATEGORY_VIDEO));
+    EXPECT_EQ(1, enumerator->GetDeviceCount(TRUE));
+}
+
 // The listener holds no reference of its own: the removed device must still be alive
 // while it is told.
 class UncountedListener : public IDeviceChangeListener
@@ -431,4 +458,26 @@ TEST(DeviceEnumerator, AFailedEnumerationKeepsTheListAndTellsNoListener)
     EXPECT_EQ(count, enumerator->GetDeviceCount(TRUE));
     EXPECT_TRUE(static_cast<RecordingListener*>(listener.Get())->changes.empty());
     EXPECT_EQ(S_OK, enumerator->RemoveListener(listener.Get()));
+}
+
+// The exit path's Shutdown gives back the enumerator's reference of every device and
+// listener exactly once, while COM is initialised.
+TEST(DeviceEnumerator, ShutdownReleasesDevicesAndListenersOnceAndALaterUseEnumeratesAgain)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    ProcessObject<RecordingListener> listener;
+    ASSERT_EQ(S_OK, enumerator->AddListener(&listener));
+    ComPtr<IDeviceInfo> device = FirstCamera();
+    ASSERT_TRUE(device);
+
+    ShutdownDeviceEnumerator();
+    EXPECT_EQ(0, listener.OutstandingReferences());
+    ShutdownDeviceEnumerator();
+    EXPECT_EQ(0, listener.OutstandingReferences());
+    // The test holds the device's last reference.
+    EXPECT_EQ(0u, device.Detach()->Release());
+
+    EXPECT_EQ(E_INVALIDARG, enumerator->RemoveListener(&listener));
+    ASSERT_EQ(1, enumerator->GetDeviceCount(TRUE));
+    EXPECT_EQ(L"Veltrix Test Camera", DeviceAt(0)->GetFriendlyName());
 }

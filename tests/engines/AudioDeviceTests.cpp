@@ -4,8 +4,11 @@
 #include <engines/AudioDevices.h>
 
 #include <framework/ComPtr.h>
-#include <shell/Log.h>
+#include <framework/ProcessObject.h>
 #include <framework/SharedObject.h>
+#include <framework/TaskMemory.h>
+#include <framework/Variant.h>
+#include <shell/Log.h>
 
 #include "TestFiles.h"
 #include "TestRegistry.h"
@@ -52,6 +55,7 @@ public:
     }
     void TearDown() override
     {
+        ShutdownAudioEnumerator();
         SetAudioSourceFactory(nullptr);
         testsupport::DeleteValue(HKEY_CURRENT_USER, kAlsaKey, L"ALSAInputDevices");
     }
@@ -79,6 +83,9 @@ struct AudioChange
     int index;
     int change;
 };
+
+// How long a test waits for the enumerator's worker before it gives up.
+constexpr DWORD kWatchdog = 10000;
 
 class RecordingAudioListener : public IAudioChangeListener
 {
@@ -147,22 +154,28 @@ std::wstring EndpointId(EDataFlow flow, const wchar_t* name)
     for (UINT i = 0; i < count; ++i) {
         ComPtr<IMMDevice> device;
         collection->Item(i, device.Out());
-        LPWSTR id = nullptr;
-        device->GetId(&id);
-        std::wstring text = id ? id : L"";
-        CoTaskMemFree(id);
+        TaskMemory<WCHAR> id;
+        device->GetId(id.Out());
+        const std::wstring text = id ? id.Get() : L"";
         ComPtr<IPropertyStore> properties;
         device->OpenPropertyStore(STGM_READ, properties.Out());
         const PROPERTYKEY friendlyName = {
             {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
-        PROPVARIANT value;
-        PropVariantInit(&value);
-        const bool match = properties && SUCCEEDED(properties->GetValue(friendlyName, &value)) &&
-                           value.vt == VT_LPWSTR && (!name || std::wstring(value.pwszVal) == name);
-        PropVariantClear(&value);
+        UniquePropVariant value;
+        const bool match = properties && SUCCEEDED(properties->GetValue(friendlyName, value.Out())) && value.Text() &&
+                           (!name || std::wstring(value.Text()) == name);
         if (match) return text;
     }
     return std::wstring();
+}
+
+// Tells the process's enumerator of an endpoint's new state, as the system does, and waits
+// until its worker has handled it.
+void NotifyState(const std::wstring& id, DWORD state)
+{
+    AudioEnumerator* enumerator = GetAudioEnumerator();
+    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), state));
+    EXPECT_TRUE(enumerator->WaitForNotifications(kWatchdog));
 }
 
 HRESULT FailingSource(const std::wstring&, IMFMediaSource** source)
@@ -211,12 +224,11 @@ std::vector<std::wstring> CoreAudioCaptureNames()
     for (UINT i = 0; i < count; ++i) {
         ComPtr<IMMDevice> device;
         collection->Item(i, device.Out());
-        LPWSTR id = nullptr;
-        device->GetId(&id);
+        TaskMemory<WCHAR> id;
+        device->GetId(id.Out());
         for (const wchar_t* name : {kDocumentCameraName, kDefaultName}) {
-            if (id && EndpointId(eCapture, name) == id) names.emplace_back(name);
+            if (id && EndpointId(eCapture, name) == id.Get()) names.emplace_back(name);
         }
-        CoTaskMemFree(id);
     }
     return names;
 }
@@ -334,7 +346,7 @@ TEST_F(AudioEnumeratorTest, AnUnpluggedDeviceIsRemovedAndItsPointerStaysValid)
     const std::wstring id = gone->GetId();
 
     const size_t logSize = ReadLog().size();
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_UNPLUGGED));
+    NotifyState(id, DEVICE_STATE_UNPLUGGED);
     EXPECT_NE(std::string::npos, LogSince(logSize).find("AudioEnumerator::OnDeviceStateChanged.....dwNewState = 8, "
                                                         "DeviceId = {0.0.1.00000000}.{F0A20000-5EED-4A11-8000-"
                                                         "000000000002}"));
@@ -348,11 +360,11 @@ TEST_F(AudioEnumeratorTest, AnUnpluggedDeviceIsRemovedAndItsPointerStaysValid)
     EXPECT_EQ(id, gone->GetId());
 
     // Reported gone again, or in another absent state: nothing left to remove.
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_NOTPRESENT));
+    NotifyState(id, DEVICE_STATE_NOTPRESENT);
     EXPECT_EQ(1u, Changes().size());
 
     // Back again: a device that arrives later is appended, document camera or not.
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_ACTIVE));
+    NotifyState(id, DEVICE_STATE_ACTIVE);
     ASSERT_EQ(2u, Changes().size());
     EXPECT_EQ(count - 1, Changes()[1].index);
     EXPECT_EQ(kAudioDeviceAdded, Changes()[1].change);
@@ -369,7 +381,7 @@ TEST_F(AudioEnumeratorTest, RemovingADeviceMovesTheLaterOnesDown)
     ASSERT_EQ(S_OK, enumerator->GetDevice(1, &second));
     const std::wstring firstId = first->GetId();
 
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(firstId.c_str(), DEVICE_STATE_DISABLED));
+    NotifyState(firstId, DEVICE_STATE_DISABLED);
     ASSERT_EQ(1u, Changes().size());
     EXPECT_EQ(0, Changes()[0].index);
     EXPECT_EQ(kAudioDeviceRemoved, Changes()[0].change);
@@ -377,7 +389,7 @@ TEST_F(AudioEnumeratorTest, RemovingADeviceMovesTheLaterOnesDown)
     ASSERT_EQ(S_OK, enumerator->GetDevice(0, &moved));
     EXPECT_EQ(second, moved);
 
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(firstId.c_str(), DEVICE_STATE_ACTIVE));
+    NotifyState(firstId, DEVICE_STATE_ACTIVE);
     ASSERT_EQ(2u, Changes().size());
     EXPECT_EQ(1, Changes()[1].index);
     EXPECT_EQ(kAudioDeviceAdded, Changes()[1].change);
@@ -389,10 +401,11 @@ TEST_F(AudioEnumeratorTest, ActivationOfANonCaptureEndpointIsIgnored)
     const int count = enumerator->GetDeviceCount();
     const std::wstring renderId = EndpointId(eRender, nullptr);
     ASSERT_FALSE(renderId.empty());
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(renderId.c_str(), DEVICE_STATE_ACTIVE));
-    EXPECT_TRUE(FAILED(enumerator->OnDeviceStateChanged(L"{0.0.1.00000000}.{00000000-0000-0000-0000-000000000000}",
-                                                        DEVICE_STATE_ACTIVE)));
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(renderId.c_str(), 0x10));
+    NotifyState(renderId, DEVICE_STATE_ACTIVE);
+    // An id the system does not know, and a state that is none of the four.
+    NotifyState(L"{0.0.1.00000000}.{00000000-0000-0000-0000-000000000000}", DEVICE_STATE_ACTIVE);
+    NotifyState(renderId, 0x10);
+    EXPECT_EQ(E_POINTER, enumerator->OnDeviceStateChanged(nullptr, DEVICE_STATE_ACTIVE));
     EXPECT_EQ(count, enumerator->GetDeviceCount());
     EXPECT_TRUE(Changes().empty());
 }
@@ -404,7 +417,7 @@ TEST_F(AudioEnumeratorTest, AnEndpointWhoseSourceCannotBeCreatedIsLeftOut)
     const std::wstring id = EndpointId(eCapture, kDefaultName);
     ASSERT_FALSE(id.empty());
     SetAudioSourceFactory(&FailingSource);
-    EXPECT_EQ(E_ACCESSDENIED, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_ACTIVE));
+    NotifyState(id, DEVICE_STATE_ACTIVE);
     EXPECT_EQ(count, enumerator->GetDeviceCount());
     EXPECT_TRUE(Changes().empty());
 }
@@ -414,12 +427,12 @@ TEST_F(AudioEnumeratorTest, ADeviceReportedActiveTwiceIsListedTwice)
     AudioEnumerator* enumerator = GetAudioEnumerator();
     const int count = enumerator->GetDeviceCount();
     const std::wstring id = EndpointId(eCapture, kDefaultName);
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_ACTIVE));
+    NotifyState(id, DEVICE_STATE_ACTIVE);
     ASSERT_EQ(count + 1, enumerator->GetDeviceCount());
     ASSERT_EQ(1u, Changes().size());
     EXPECT_EQ(count, Changes()[0].index);
     // An unplug takes the first entry of that id.
-    EXPECT_EQ(S_OK, enumerator->OnDeviceStateChanged(id.c_str(), DEVICE_STATE_UNPLUGGED));
+    NotifyState(id, DEVICE_STATE_UNPLUGGED);
     ASSERT_EQ(2u, Changes().size());
     EXPECT_EQ(kAudioDeviceRemoved, Changes()[1].change);
     EXPECT_EQ(count, enumerator->GetDeviceCount());
@@ -428,16 +441,18 @@ TEST_F(AudioEnumeratorTest, ADeviceReportedActiveTwiceIsListedTwice)
 TEST(AudioEnumerator, NotificationClientInterfaceAndTheOtherNotifications)
 {
     AudioEnumerator* enumerator = GetAudioEnumerator();
-    IMMNotificationClient* client = nullptr;
-    ASSERT_EQ(S_OK, enumerator->QueryInterface(__uuidof(IMMNotificationClient), reinterpret_cast<void**>(&client)));
-    EXPECT_EQ(static_cast<IMMNotificationClient*>(enumerator), client);
-    client->Release();
-    IUnknown* unknown = nullptr;
-    ASSERT_EQ(S_OK, enumerator->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)));
-    unknown->Release();
-    void* other = reinterpret_cast<void*>(1);
-    EXPECT_EQ(E_NOINTERFACE, enumerator->QueryInterface(IID_IClassFactory, &other));
-    EXPECT_EQ(nullptr, other);
+    {
+        const ComPtr<IMMNotificationClient> self(enumerator);
+        ComPtr<IMMNotificationClient> client;
+        ASSERT_EQ(S_OK, self.As(client));
+        EXPECT_EQ(static_cast<IMMNotificationClient*>(enumerator), client.Get());
+        ComPtr<IUnknown> unknown;
+        ASSERT_EQ(S_OK, self.As(unknown));
+        EXPECT_EQ(static_cast<IUnknown*>(client.Get()), unknown.Get());
+        ComPtr<IClassFactory> other;
+        EXPECT_EQ(E_NOINTERFACE, self.As(other));
+        EXPECT_FALSE(other);
+    }
 
     const int count = enumerator->GetDeviceCount();
     const PROPERTYKEY key = {};
@@ -449,4 +464,162 @@ TEST(AudioEnumerator, NotificationClientInterfaceAndTheOtherNotifications)
     });
     EXPECT_EQ("OnDeviceAdded\nOnDeviceRemoved\nOnDefaultDeviceChanged\nOnPropertyValueChanged\n", output);
     EXPECT_EQ(count, enumerator->GetDeviceCount());
+}
+
+namespace
+{
+
+// The platform's endpoint enumerator, with a GetDevice that waits for the test's word as the
+// reading of a slow endpoint does. It counts the notification registrations it passes on.
+class GatedEndpoints : public IMMDeviceEnumerator
+{
+public:
+    using InterfaceList = Interfaces<IMMDeviceEnumerator>;
+
+    GatedEndpoints()
+        : m_asked(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_gate(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                         m_platform.Out());
+    }
+    virtual ~GatedEndpoints()
+    {
+        CloseHandle(m_asked);
+        CloseHandle(m_gate);
+    }
+
+    STDMETHODIMP EnumAudioEndpoints(EDataFlow flow, DWORD states, IMMDeviceCollection** devices) override
+    {
+        return m_platform->EnumAudioEndpoints(flow, states, devices);
+    }
+    STDMETHODIMP GetDefaultAudioEndpoint(EDataFlow flow, ERole role, IMMDevice** endpoint) override
+    {
+        return m_platform->GetDefaultAudioEndpoint(flow, role, endpoint);
+    }
+    STDMETHODIMP GetDevice(LPCWSTR id, IMMDevice** device) override
+    {
+        SetEvent(m_asked);
+        WaitForSingleObject(m_gate, INFINITE);
+        return m_platform->GetDevice(id, device);
+    }
+    STDMETHODIMP RegisterEndpointNotificationCallback(IMMNotificationClient* client) override
+    {
+        ++registrations;
+        return m_platform->RegisterEndpointNotificationCallback(client);
+    }
+    STDMETHODIMP UnregisterEndpointNotificationCallback(IMMNotificationClient* client) override
+    {
+        ++unregistrations;
+        return m_platform->UnregisterEndpointNotificationCallback(client);
+    }
+
+    bool WaitUntilAsked(DWORD milliseconds) { return WaitForSingleObject(m_asked, milliseconds) == WAIT_OBJECT_0; }
+    // GetDevice answers from now on.
+    void Open() { SetEvent(m_gate); }
+
+    int registrations = 0;
+    int unregistrations = 0;
+
+private:
+    HANDLE m_asked;
+    HANDLE m_gate;
+    ComPtr<IMMDeviceEnumerator> m_platform;
+};
+
+struct StateCall
+{
+    IMMNotificationClient* client;
+    std::wstring id;
+    DWORD state;
+    HRESULT result;
+};
+
+DWORD WINAPI CallStateChanged(void* parameter)
+{
+    auto* call = static_cast<StateCall*>(parameter);
+    call->result = call->client->OnDeviceStateChanged(call->id.c_str(), call->state);
+    return 0;
+}
+
+// An enumerator of the test's own over the gated endpoints, with a recording listener; all
+// three outlive their references.
+class AudioEnumeratorWorker : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(S_OK, m_enumerator.Init(&m_endpoints));
+        ASSERT_EQ(S_OK, m_enumerator.AddListener(&m_listener));
+    }
+    void TearDown() override
+    {
+        m_endpoints.Open();
+        m_enumerator.Shutdown();
+    }
+
+    ProcessObject<GatedEndpoints> m_endpoints;
+    ProcessObject<RecordingAudioListener> m_listener;
+    ProcessObject<AudioEnumerator> m_enumerator;
+};
+
+} // namespace
+
+// The system's notification thread must not block: the callback returns while the endpoint
+// is still being read, and the worker completes the addition afterwards.
+TEST_F(AudioEnumeratorWorker, TheCallbackReturnsAtOnceAndTheWorkerAddsTheDevice)
+{
+    const std::wstring id = EndpointId(eCapture, kDefaultName);
+    ASSERT_FALSE(id.empty());
+    const int count = m_enumerator.GetDeviceCount();
+    ASSERT_EQ(2, count);
+
+    StateCall call = {&m_enumerator, id, DEVICE_STATE_ACTIVE, E_FAIL};
+    HANDLE thread = CreateThread(nullptr, 0, &CallStateChanged, &call, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, kWatchdog)) << "the callback waited for the endpoint";
+    EXPECT_TRUE(m_endpoints.WaitUntilAsked(kWatchdog));
+    // Nothing is added before the endpoint has been read; the list can be read meanwhile.
+    EXPECT_EQ(count, m_enumerator.GetDeviceCount());
+    EXPECT_TRUE(m_listener.changes.empty());
+
+    m_endpoints.Open();
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(S_OK, call.result);
+    ASSERT_TRUE(m_enumerator.WaitForNotifications(kWatchdog));
+    ASSERT_EQ(1u, m_listener.changes.size());
+    EXPECT_EQ(count, m_listener.changes[0].index);
+    EXPECT_EQ(kAudioDeviceAdded, m_listener.changes[0].change);
+    ASSERT_EQ(count + 1, m_enumerator.GetDeviceCount());
+    AudioDevice* added = nullptr;
+    ASSERT_EQ(S_OK, m_enumerator.GetDevice(count, &added));
+    EXPECT_EQ(kDefaultName, added->GetName());
+    EXPECT_EQ(id, added->GetId());
+}
+
+// The exit path's Shutdown unregisters and gives back every reference once, while COM is
+// initialised; a second Shutdown does nothing, and notifications after it are dropped.
+TEST_F(AudioEnumeratorWorker, ShutdownReleasesEverythingOnceAndASecondDoesNothing)
+{
+    m_endpoints.Open();
+    const std::wstring id = EndpointId(eCapture, kDocumentCameraName);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(S_OK, m_enumerator.OnDeviceStateChanged(id.c_str(), DEVICE_STATE_UNPLUGGED));
+    ASSERT_TRUE(m_enumerator.WaitForNotifications(kWatchdog));
+    ASSERT_EQ(1u, m_listener.changes.size());
+    EXPECT_EQ(1, m_endpoints.registrations);
+
+    for (int round = 0; round < 2; ++round) {
+        m_enumerator.Shutdown();
+        EXPECT_EQ(1, m_endpoints.unregistrations) << round;
+        EXPECT_EQ(0, m_endpoints.OutstandingReferences()) << round;
+        EXPECT_EQ(0, m_listener.OutstandingReferences()) << round;
+        // The platform gave back its references to the notification client.
+        EXPECT_EQ(0, m_enumerator.OutstandingReferences()) << round;
+        AudioDevice* device = nullptr;
+        EXPECT_EQ(E_INVALIDARG, m_enumerator.GetDevice(0, &device)) << round;
+    }
+    EXPECT_EQ(S_OK, m_enumerator.OnDeviceStateChanged(id.c_str(), DEVICE_STATE_ACTIVE));
+    EXPECT_TRUE(m_enumerator.WaitForNotifications(kWatchdog));
+    EXPECT_EQ(1u, m_listener.changes.size());
 }

@@ -15,4 +15,5 @@ TEST(AudioEnumeratorWithoutEndpoints, ListIsEmpty)
     AudioDevice* device = reinterpret_cast<AudioDevice*>(1);
     EXPECT_EQ(E_INVALIDARG, enumerator->GetDevice(0, &device));
     EXPECT_EQ(nullptr, device);
+    ShutdownAudioEnumerator();
 }

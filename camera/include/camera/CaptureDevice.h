@@ -32,6 +32,10 @@ __CRT_UUID_DECL(IOrvelCamCallback, 0x7C0C701E, 0xE48F, 0x46F2, 0x8B, 0x1C, 0xC1,
 int OpenCaptureDevices(int videoIndex, int audioIndex, IOrvelCamCallback* callback);
 // Stops and releases the preview graph; no frame arrives after it returns.
 int CloseCaptureDevices();
+// For the program's exit path, while COM is still initialised: closes the device and
+// releases the engine's callback and the clock, which would otherwise go with the static
+// device after COM. A second call does nothing.
+void ShutdownCaptureDevices();
 
 // Interfaces of the open camera's capture filter, with a reference for the caller.
 int GetCameraControl(IAMCameraControl** control);

@@ -80,3 +80,7 @@ __CRT_UUID_DECL(IDeviceEnumerator, 0xAF712D2B, 0x64C3, 0x4202, 0x8F, 0x54, 0x8A,
 
 // The one process-wide enumerator, made on the first call; no reference is added.
 IDeviceEnumerator* GetDeviceEnumerator();
+// For the program's exit path, while COM is still initialised: releases the devices (and
+// their monikers) and the listeners still added, which would otherwise go with the static
+// enumerator after COM. A second call does nothing; a later use enumerates again.
+void ShutdownDeviceEnumerator();

@@ -4,16 +4,18 @@
 // capture source and lists that source's media types.
 //
 // GetDevice hands out uncounted pointers: the enumerator owns its devices. A device that
-// goes away is taken out of the list but kept alive until the enumerator itself goes, so a
-// pointer once handed out stays valid.
+// goes away is taken out of the list but kept alive until the enumerator's Shutdown, so a
+// pointer once handed out stays valid until then.
 
 #include <framework/ComPtr.h>
 #include <framework/Lock.h>
+#include <framework/SharedObject.h>
 
 #include <windows.h>
 #include <mfidl.h>
 #include <mmdeviceapi.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,28 +91,44 @@ private:
 // with its blanks (U+0020) removed.
 bool IsDocumentCameraName(const std::wstring& name);
 
-class AudioEnumerator final : public IMMNotificationClient
+// The endpoint list. Endpoint notifications arrive on the system's notification thread and
+// do no work there: OnDeviceStateChanged queues the endpoint's id and state and returns at
+// once. The enumerator's worker thread (COM initialised) reads the endpoint, makes its
+// device, changes the list and tells the listeners; listeners are therefore told on the
+// worker thread. The list itself may be read from any thread.
+//
+// The process-wide enumerator is a ProcessObject: references are counted for the check at
+// Shutdown and free nothing.
+class AudioEnumerator : public IMMNotificationClient
 {
 public:
+    using InterfaceList = Interfaces<IMMNotificationClient>;
+
     AudioEnumerator() noexcept;
-    ~AudioEnumerator();
+    // Only checks that Shutdown let go of everything: what is still held is left unreleased.
+    virtual ~AudioEnumerator();
     AudioEnumerator(const AudioEnumerator&) = delete;
     AudioEnumerator& operator=(const AudioEnumerator&) = delete;
 
-    // Lists the active capture endpoints (document cameras first) and registers for endpoint
-    // notifications; runs once.
+    // Lists the active capture endpoints (document cameras first), starts the worker and
+    // registers for endpoint notifications with the platform's enumerator; runs once until
+    // Shutdown.
     HRESULT Init();
+    // The same with the endpoints of `endpoints`.
+    HRESULT Init(IMMDeviceEnumerator* endpoints);
+    // Unregisters the notifications, stops the worker (dropping what it has not handled) and
+    // releases the devices, the listeners still added and the endpoint enumerator, while COM
+    // is initialised. A second call does nothing; a later GetDeviceCount initialises again.
+    void Shutdown();
+    // Waits until every notification queued so far has been handled; false when that took
+    // longer than `milliseconds`.
+    bool WaitForNotifications(DWORD milliseconds);
 
     int GetDeviceCount();
-    // The device at `index`, not counted: the enumerator keeps ownership.
+    // The device at `index`, not counted: the enumerator keeps ownership until Shutdown.
     HRESULT GetDevice(int index, AudioDevice** device);
     HRESULT AddListener(IAudioChangeListener* listener);
     HRESULT RemoveListener(IAudioChangeListener* listener);
-
-    // IUnknown: the object lives for the whole process.
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IMMNotificationClient, on the system's notification thread.
     STDMETHODIMP OnDeviceStateChanged(LPCWSTR id, DWORD newState) override;
@@ -120,20 +138,44 @@ public:
     STDMETHODIMP OnPropertyValueChanged(LPCWSTR id, const PROPERTYKEY key) override;
 
 private:
+    struct StateChange
+    {
+        std::wstring id;
+        DWORD state;
+    };
+
+    HRESULT StartWorker();
+    void StopWorker();
+    static DWORD WINAPI WorkerEntry(void* self);
+    void RunWorker();
+    void HandleStateChange(const StateChange& change);
     HRESULT DeviceBecameActive(const std::wstring& id);
     void DeviceWentAway(const std::wstring& id);
     void TellListeners(int index, int change);
 
-    volatile LONG m_references = 1;
     bool m_initialised = false;
     ComPtr<IMMDeviceEnumerator> m_deviceEnumerator;
     std::vector<std::unique_ptr<AudioDevice>> m_devices;
-    // Devices taken out of the list; pointers handed out stay valid until the enumerator goes.
+    // Devices taken out of the list; pointers handed out stay valid until Shutdown.
     std::vector<std::unique_ptr<AudioDevice>> m_retired;
     std::vector<ComPtr<IAudioChangeListener>> m_listeners;
     bool m_registered = false;
     CriticalSection m_listLock;
+
+    // The notifications not yet handled. The lock is held only to queue and take them.
+    CriticalSection m_queueLock;
+    std::deque<StateChange> m_queue;
+    // Queued or being handled.
+    int m_pending = 0;
+    // The worker runs and takes notifications.
+    bool m_accepting = false;
+    HANDLE m_wake = nullptr; // auto-reset: something was queued, or the worker must stop
+    HANDLE m_idle = nullptr; // manual-reset: set while nothing is pending
+    HANDLE m_worker = nullptr;
 };
 
 // The one enumerator of the process, made (and initialised) on first use.
 AudioEnumerator* GetAudioEnumerator();
+// For the program's exit path, while COM is still initialised: the Shutdown of the process's
+// enumerator, when it was made, which would otherwise release its objects after COM.
+void ShutdownAudioEnumerator();

@@ -1,47 +1,16 @@
 #pragma once
-// The objects behind IFormatInfo and IDeviceInfo.
+// The object behind IDeviceInfo.
+
+#include "FormatInfo.h"
 
 #include <camera/DeviceEnumerator.h>
 
 #include <framework/ComPtr.h>
-#include <framework/SharedObject.h>
 #include <framework/Lock.h>
+#include <framework/SharedObject.h>
 
 #include <string>
 #include <vector>
-
-class FormatInfoImpl : public IFormatInfo
-{
-public:
-    using InterfaceList = Interfaces<IFormatInfo>;
-
-    // Takes over `type` (freed with DeleteMediaType) and `intervals` (CoTaskMemFree; may be
-    // null with a count of 0).
-    FormatInfoImpl(std::wstring description, AM_MEDIA_TYPE* type, LONGLONG* intervals, int count) noexcept;
-    virtual ~FormatInfoImpl();
-    FormatInfoImpl(const FormatInfoImpl&) = delete;
-    FormatInfoImpl& operator=(const FormatInfoImpl&) = delete;
-
-    const std::wstring& STDMETHODCALLTYPE GetDescription() override;
-    HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** out) override;
-    HRESULT STDMETHODCALLTYPE GetFrameRate(int index, int* fps) override;
-    int STDMETHODCALLTYPE GetSelectedRateIndex() override;
-    HRESULT STDMETHODCALLTYPE SelectRate(int index) override;
-
-    // Width and height of the format's bitmap header (the format block holds one).
-    LONG Width() const noexcept;
-    LONG Height() const noexcept;
-
-private:
-    int m_selectedRate = 0;
-    std::wstring m_description;
-    LONGLONG* m_intervals;
-    int m_intervalCount;
-    AM_MEDIA_TYPE* m_type;
-};
-
-// The text of a format: the subtype's word and, for video, the size of the bitmap header.
-std::wstring DescribeMediaType(const AM_MEDIA_TYPE& type);
 
 class DeviceInfoImpl : public IDeviceInfo
 {
@@ -87,10 +56,3 @@ private:
     int m_userValue = 0;
     const std::wstring m_enumeratedPath;
 };
-
-// Reads a string property of a device's property bag.
-HRESULT ReadDeviceString(IPropertyBag* bag, const wchar_t* name, std::wstring& value);
-// The text in upper case.
-std::wstring ToUpper(std::wstring text);
-// The first pin of the filter whose pin category is PIN_CATEGORY_CAPTURE.
-HRESULT FindCapturePin(IBaseFilter* filter, IPin** pin);

@@ -1,5 +1,7 @@
 #include <shell/Log.h>
 
+#include <framework/ComPtr.h>
+
 #include "ShellTestSupport.h"
 #include "TestHandles.h"
 
@@ -359,15 +361,13 @@ TEST_F(LogTest, StartUpDiagnosticsListAdaptersAndSystem)
 
     // What DXGI reports here, to hold the adapter lines against.
     std::vector<DXGI_ADAPTER_DESC> adapters;
-    IDXGIFactory* factory = nullptr;
-    if (SUCCEEDED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory)))) {
-        IDXGIAdapter* adapter = nullptr;
-        for (UINT i = 0; factory->EnumAdapters(i, &adapter) == S_OK; ++i) {
+    ComPtr<IDXGIFactory> factory;
+    if (SUCCEEDED(CreateDXGIFactory(__uuidof(IDXGIFactory), factory.Out()))) {
+        ComPtr<IDXGIAdapter> adapter;
+        for (UINT i = 0; factory->EnumAdapters(i, adapter.Out()) == S_OK; ++i) {
             DXGI_ADAPTER_DESC description{};
             if (SUCCEEDED(adapter->GetDesc(&description))) adapters.push_back(description);
-            adapter->Release();
         }
-        factory->Release();
     }
 
     const std::vector<std::string> lines = LogLines();

@@ -1,6 +1,10 @@
 #include <shell/Log.h>
 #include <shell/QuenvarApplication.h>
 
+#include <camera/CaptureDevice.h>
+#include <camera/DeviceEnumerator.h>
+#include <engines/AudioDevices.h>
+
 int RunProgram(const StartupEnvironment& environment)
 {
     InstallCrashHandler(1);
@@ -9,6 +13,11 @@ int RunProgram(const StartupEnvironment& environment)
     LogDisplayAdapters();
     LogOsVersion();
     if (SUCCEEDED(hr) && application) application->RunMessageLoop();
+    // The process-wide camera and audio objects let go of their COM objects while the GUI
+    // thread's COM is still up: the application's last release uninitialises it.
+    ShutdownCaptureDevices();
+    ShutdownDeviceEnumerator();
+    ShutdownAudioEnumerator();
     application.Reset();
     return 0;
 }

@@ -120,6 +120,7 @@ struct DrawDeviceTestPeer
         s.m_tool = tool;
         s.m_lastPoint = point;
     }
+    static void SetLineColor(DrawDevice& s, D2D1_COLOR_F colour) { s.m_lineColor = colour; }
     static void SetOverlayVisible(DrawDevice& s, bool visible) { s.m_overlayVisible = visible; }
     static void SetBorderColor(DrawDevice& s, D2D1_COLOR_F colour) { s.m_borderColor = colour; }
 };

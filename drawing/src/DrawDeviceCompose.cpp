@@ -14,6 +14,7 @@ const char kLogSource[] = "DrawDevice";
 const D2D1_COLOR_F kTransparent = {0.0f, 0.0f, 0.0f, 0.0f};
 const D2D1_COLOR_F kOpaqueWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr UINT kMinimumSelectionPoints = 5;
+constexpr float kCoverTolerance = 1e-3f;                                   // DIPs
 constexpr HRESULT kRecreateTarget = static_cast<HRESULT>(0x8899000C);      // the device was lost
 constexpr HRESULT kWrongResourceDomain = static_cast<HRESULT>(0x88990015); // a resource of another device
 } // namespace
@@ -67,7 +68,12 @@ HRESULT DrawDevice::WindowPass(bool framePass)
     };
 
     target->BeginDraw();
-    target->Clear(m_borderColor);
+    // The frame box; where it fills the whole target the border colour would not show.
+    const D2D1_SIZE_F size = target->GetSize();
+    const float left = std::fabs((size.width - m_workingWidth / m_scale) * 0.5f);
+    const float top = std::fabs((size.height - m_workingHeight / m_scale) * 0.5f);
+    const D2D1_RECT_F box = D2D1::RectF(left, top, size.width - left, size.height - top);
+    if (left > kCoverTolerance || top > kCoverTolerance) target->Clear(m_borderColor);
 
     if (!framePass && m_pHwndCRT) {
         ComPtr<ID2D1Bitmap> overlay;
@@ -82,14 +88,16 @@ HRESULT DrawDevice::WindowPass(bool framePass)
             m_pDrawingBitmap = overlay;
             MadeResource(target.Get(), m_pDrawingBitmap.Get());
         }
+        // An empty overlay is not drawn: every frame would blend a transparent bitmap.
+        m_overlayHasContent = m_drawingLayer.GetCount() > 0 || m_pCurrentOperation || m_operationTool == DrawToolText;
     }
 
-    // The frame box: the working bitmap at m_scale, centred.
-    const D2D1_SIZE_F size = target->GetSize();
-    const float left = std::fabs((size.width - m_workingWidth / m_scale) * 0.5f);
-    const float top = std::fabs((size.height - m_workingHeight / m_scale) * 0.5f);
-    const D2D1_RECT_F box = D2D1::RectF(left, top, size.width - left, size.height - top);
-    if (m_pPageBrush) {
+    ID2D1Bitmap* picture = framePass ? m_pFrameBitmap.Get() : m_pShownBitmap.Get();
+    const float zoom = framePass ? m_zoom : m_shownZoom;
+    const float rotation = framePass ? m_rotation : m_shownRotation;
+    // An opaque frame that is neither turned nor shrunk covers the whole box.
+    const bool covered = picture && rotation == 0.0f && zoom >= 1.0f;
+    if (m_pPageBrush && !covered) {
         use(m_pPageBrush.Get());
         target->FillRectangle(box, m_pPageBrush.Get());
     }
@@ -106,20 +114,22 @@ HRESULT DrawDevice::WindowPass(bool framePass)
         m_shownZoom = m_zoom;
         m_shownRotation = m_rotation;
     }
-    if (m_pLayer) {
+    // Flips and mirrors about the centre keep the frame inside its box: only a zoom or a
+    // rotation needs the clip layer.
+    const bool clip = m_pLayer && (zoom != 1.0f || rotation != 0.0f);
+    if (clip) {
         use(m_pLayer.Get());
         target->PushLayer(D2D1::LayerParameters(box, nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE, D2D1::IdentityMatrix(),
                                                 1.0f, nullptr, D2D1_LAYER_OPTIONS_NONE),
                           m_pLayer.Get());
     }
     target->SetTransform(view);
-    ID2D1Bitmap* picture = framePass ? m_pFrameBitmap.Get() : m_pShownBitmap.Get();
     if (picture) {
         use(picture);
         target->DrawBitmap(picture, box, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
     target->SetTransform(initial);
-    if (m_pLayer) target->PopLayer();
+    if (clip) target->PopLayer();
 
     if (framePass) {
         m_pShownBitmap = m_pFrameBitmap;
@@ -130,7 +140,7 @@ HRESULT DrawDevice::WindowPass(bool framePass)
         use(m_pPictureBitmap.Get());
         target->DrawBitmap(m_pPictureBitmap.Get(), box, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
-    if (m_pDrawingBitmap) {
+    if (m_pDrawingBitmap && m_overlayHasContent) {
         use(m_pDrawingBitmap.Get());
         target->DrawBitmap(m_pDrawingBitmap.Get(), box, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }

@@ -22,8 +22,8 @@ D2D1_BITMAP_PROPERTIES FrameBitmapProperties(ID2D1RenderTarget* target)
     float dpiX = 96.0f;
     float dpiY = 96.0f;
     if (target) target->GetDpi(&dpiX, &dpiY);
-    return D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpiX,
-                                  dpiY);
+    // The fourth byte of a frame pixel is padding: frames are opaque.
+    return D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), dpiX, dpiY);
 }
 } // namespace
 

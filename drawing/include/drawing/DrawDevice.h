@@ -302,6 +302,8 @@ private:
     // A present failed and the targets were rebuilt; no second rebuild until one succeeds.
     bool m_rebuiltForFailure = false;
     ComPtr<ID2D1SolidColorBrush> m_pHandleBrush;
+    // The last overlay rendered holds something (committed or in progress) to draw.
+    bool m_overlayHasContent = false;
     // The record side: a held size, the size the targets were made at, the frame bitmap and
     // the layer rendered at the record scale (again only when the layer changed).
     bool m_recordSizeHeld = false;

@@ -1,0 +1,199 @@
+// The drawing surface at camera rate, each figure a ratio measured in one run:
+// - the whole frame pass of DrawFrame (intake, compose, present) on a real window at
+//   1920 x 1080 against the floor measured beside it on the same window target: one upload
+//   into a reused bitmap, one draw, one present;
+// - GetComposedFrame at 1920 x 1080 with 100 committed operations;
+// - the 3840 x 2160 to 1920 x 1080 bilinear shrink, SSE2 and scalar.
+//
+//   SurfaceBench [--frames N]
+
+#include <drawing/BilinearResize.h>
+#include <drawing/DrawDevice.h>
+#include <drawing/DrawingOperation.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr UINT kWidth = 1920;
+constexpr UINT kHeight = 1080;
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+struct Timing
+{
+    double mean = 0.0;
+    double median = 0.0;
+};
+
+template <class Step>
+Timing Measure(int count, Step step)
+{
+    std::vector<double> times;
+    times.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double start = Now();
+        step(i);
+        times.push_back(Now() - start);
+    }
+    Timing timing;
+    for (double t : times) timing.mean += t;
+    timing.mean /= count;
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    timing.median = times[times.size() / 2];
+    return timing;
+}
+
+// The real platform, remembering the window target it made so that the floor runs on it.
+class RecordingPlatform final : public SurfacePlatform
+{
+public:
+    HRESULT CreateWindowTarget(ID2D1Factory* factory, HWND window, const D2D1_RENDER_TARGET_PROPERTIES& properties,
+                               D2D1_SIZE_U pixelSize, ID2D1RenderTarget** target) override
+    {
+        const HRESULT hr = SurfacePlatform::CreateWindowTarget(factory, window, properties, pixelSize, target);
+        if (SUCCEEDED(hr)) windowTarget = *target;
+        return hr;
+    }
+    ID2D1RenderTarget* windowTarget = nullptr;
+};
+
+std::vector<UINT32> Frame(UINT width, UINT height, UINT32 seed)
+{
+    std::vector<UINT32> pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<UINT32>((i * 2654435761u) ^ seed);
+    return pixels;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = 300;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!strcmp(argv[i], "--frames")) frames = std::max(10, atoi(argv[i + 1]));
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    HWND window = CreateWindowExW(0, L"STATIC", L"surface bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    RecordingPlatform platform;
+    DrawDevice surface(platform);
+    if (FAILED(surface.CreateDeviceResources(window)) || !platform.windowTarget) {
+        fprintf(stderr, "no window target\n");
+        return 1;
+    }
+    surface.SetFrameSize(kWidth, kHeight);
+    surface.ResetTool(true, nullptr, false);
+    surface.SetMirror(FALSE, TRUE);
+
+    std::vector<UINT32> frameA = Frame(kWidth, kHeight, 0x123456);
+    std::vector<UINT32> frameB = Frame(kWidth, kHeight, 0x654321);
+    const UINT32 length = kWidth * kHeight * 4;
+    auto pick = [&](int i) { return reinterpret_cast<const BYTE*>(i & 1 ? frameB.data() : frameA.data()); };
+
+    // The floor on the surface's own window target.
+    ID2D1RenderTarget* target = platform.windowTarget;
+    ID2D1Bitmap* bitmap = nullptr;
+    target->CreateBitmap(
+        D2D1::SizeU(kWidth, kHeight),
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)), &bitmap);
+    const D2D1_SIZE_F size = target->GetSize();
+    auto floorStep = [&](int i) {
+        bitmap->CopyFromMemory(nullptr, pick(i), kWidth * 4);
+        target->BeginDraw();
+        target->DrawBitmap(bitmap, D2D1::RectF(0, 0, size.width, size.height), 1.0f,
+                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        target->EndDraw();
+    };
+    auto passStep = [&](int i) { surface.DrawFrame(pick(i), kWidth * 4, length, 0); };
+    // Warm both, then alternate the two so that neither runs on a cooler machine.
+    Measure(20, floorStep);
+    Measure(20, passStep);
+    Timing floorTiming;
+    Timing passTiming;
+    for (int round = 0; round < 3; ++round) {
+        const Timing f = Measure(frames / 3, floorStep);
+        const Timing p = Measure(frames / 3, passStep);
+        floorTiming.mean += f.mean / 3;
+        floorTiming.median += f.median / 3;
+        passTiming.mean += p.mean / 3;
+        passTiming.median += p.median / 3;
+    }
+    bitmap->Release();
+    printf("Frame pass at %ux%u (%d frames each, alternating)\n", kWidth, kHeight, frames);
+    printf("  floor (upload, draw, present)  mean %7.2f ms  median %7.2f ms\n", floorTiming.mean, floorTiming.median);
+    printf("  DrawFrame (whole frame pass)   mean %7.2f ms  median %7.2f ms\n", passTiming.mean, passTiming.median);
+    printf("  ratio                          mean %7.2f     median %7.2f\n", passTiming.mean / floorTiming.mean,
+           passTiming.median / floorTiming.median);
+
+    // The composed frame with 100 committed operations.
+    ID2D1RenderTarget* drawingTarget = platform.windowTarget;
+    for (int i = 0; i < 100; ++i) {
+        IImageOperation* identity = nullptr;
+        if (FAILED(CreateDrawGeometryOperation(&identity))) break;
+        IDrawGeometryOperation* operation = nullptr;
+        identity->QueryInterface(__uuidof(IDrawGeometryOperation), reinterpret_cast<void**>(&operation));
+        const DrawTool tool = i % 3 == 0 ? DrawToolPencil : (i % 3 == 1 ? DrawToolRectangle : DrawToolEllipse);
+        operation->SetType(tool);
+        operation->SetLineColor(D2D1::ColorF(0x2050F0));
+        operation->SetFillColor(D2D1::ColorF(0xF0A040, 0.5f));
+        operation->SetStrokeWidth(8.0f);
+        const float x = static_cast<float>((i * 137) % 1700);
+        const float y = static_cast<float>((i * 71) % 900);
+        for (int p = 0; p < (tool == DrawToolPencil ? 40 : 2); ++p)
+            operation->AddPoint(drawingTarget, D2D1::Point2F(x + p * 5.0f, y + (p % 7) * 9.0f));
+        operation->SetSelected(FALSE);
+        surface.CommitOperation(identity, true);
+        operation->Release();
+        identity->Release();
+    }
+    UINT32 width = 0;
+    UINT32 height = 0;
+    surface.GetComposedFrame(&width, &height);
+    // A new frame before each read-back (untimed), as while recording.
+    std::vector<double> readBacks;
+    for (int i = 0; i < std::max(20, frames / 5); ++i) {
+        surface.DrawFrame(pick(i), kWidth * 4, length, 0);
+        const double start = Now();
+        surface.GetComposedFrame(&width, &height);
+        readBacks.push_back(Now() - start);
+    }
+    double total = 0.0;
+    for (double t : readBacks) total += t;
+    std::nth_element(readBacks.begin(), readBacks.begin() + readBacks.size() / 2, readBacks.end());
+    printf("GetComposedFrame at %ux%u with 100 committed operations, a new frame before each\n", width, height);
+    printf("  read-back                      mean %7.2f ms  median %7.2f ms\n", total / readBacks.size(),
+           readBacks[readBacks.size() / 2]);
+
+    // The shrink.
+    std::vector<UINT32> large = Frame(3840, 2160, 0xABCDEF);
+    std::vector<UINT32> small(static_cast<size_t>(kWidth) * kHeight);
+    BilinearResizer resizer;
+    for (ResizePath path : {ResizePath::Sse2, ResizePath::Scalar}) {
+        const Timing t = Measure(30, [&](int) {
+            resizer.Resize(reinterpret_cast<const uint8_t*>(large.data()), 3840, 2160, 3840 * 4,
+                           reinterpret_cast<uint8_t*>(small.data()), kWidth, kHeight, kWidth * 4, path);
+        });
+        printf("Shrink 3840x2160 -> 1920x1080 %-6s mean %7.2f ms  median %7.2f ms\n",
+               path == ResizePath::Sse2 ? "SSE2" : "scalar", t.mean, t.median);
+    }
+
+    DestroyWindow(window);
+    CoUninitialize();
+    return 0;
+}

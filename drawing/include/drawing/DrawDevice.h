@@ -1,0 +1,317 @@
+#pragma once
+// The drawing surface of one engine: turns the current picture (a camera frame, a played
+// frame, an opened picture or an empty page) and the user's drawing into one composed image
+// on the working window, and composes frames of the record size for the recorder.
+//
+// Coordinates: window pixels (the client area), DIPs of the window target (pixels x 96 / DPI)
+// and working pixels (the working bitmap, m_workingWidth x m_workingHeight, in which every
+// drawing operation keeps its points). The working bitmap is shown letterboxed in the window
+// at m_scale working pixels per DIP.
+//
+// Threading:
+// - m_lock is the recursive surface lock. The layout pass, frame intake with its frame pass,
+//   Redraw, the read-back, commits, undo and redo and ResetTool hold it for their whole run;
+//   the view setters store single values without it. Lock order: the surface lock, then the
+//   drawing layer's, then an operation's own.
+// - DrawFrame runs on a streaming or decode thread, GetComposedFrame on the recorder's
+//   frame-writer thread, the rest on the GUI thread; a layout pass also runs on the resize
+//   thread and, after a failed present, on the thread of that present.
+// - One pass counter and one re-run flag serve every surface of the process: a layout pass
+//   asked for while another runs (on any surface, or further up the same call) only sets the
+//   flag, and the running pass ends by starting one forced re-run, on its own surface, on a
+//   short-lived thread. A surface waits for its pending re-runs before it is destroyed.
+
+#include <drawing/BilinearResize.h>
+#include <drawing/DrawTool.h>
+#include <drawing/DrawingHistory.h>
+#include <drawing/DrawingLayer.h>
+#include <drawing/DrawingOperation.h>
+#include <drawing/SurfacePlatform.h>
+#include <drawing/TextEditor.h>
+#include <drawing/TextFormatInfo.h>
+#include <drawing/TextRenderTarget.h>
+#include <framework/ComPtr.h>
+#include <framework/Lock.h>
+
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wincodec.h>
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The record behind a ShowTip notification: the owner keeps it alive and unchanged while a
+// posted notification may still refer to it; the receiver copies it when the message arrives.
+struct TipInfo
+{
+    std::wstring text;      // the localised title, a line feed, the value
+    std::wstring imagePath; // full path of the tip's PNG below the program's Resources folder
+    INT32 id = 0;
+};
+
+// The media subtypes a surface accepts: RGB32, RGB24, YUY2, NV12.
+extern const GUID FormatConversionTable[4];
+
+// Engine notification codes a surface posts (carried under kEngineNotificationCommand).
+constexpr UINT16 kCreateAvailableNotification = 2;
+constexpr UINT16 kCutAvailableNotification = 3;
+constexpr UINT16 kShowTipNotification = 6;
+constexpr UINT16 kWhiteBalancePanelClosedNotification = 19;
+constexpr UINT16 kBarsToggledNotification = 28;
+constexpr UINT16 kShowHoverToolTipNotification = 29;
+constexpr UINT16 kHideHoverToolTipNotification = 30;
+
+class DrawDevice
+{
+public:
+    DrawDevice();
+    // A surface whose platform calls go to `platform` (which must outlive it).
+    explicit DrawDevice(SurfacePlatform& platform);
+    virtual ~DrawDevice();
+    DrawDevice(const DrawDevice&) = delete;
+    DrawDevice& operator=(const DrawDevice&) = delete;
+
+    // Life cycle and resources.
+    HRESULT CreateDeviceResources(HWND hwnd);
+    void ReleaseDeviceObjects();
+    HRESULT ReleaseRenderTargets();
+    // E_FAIL without a window target; else a layout pass and S_OK. The arguments are not read.
+    HRESULT UpdateLayout(UINT32 unused1, UINT32 unused2);
+    // The layout pass.
+    void Resize(BOOL force);
+    // Lowers the working size one rung and asks the window target again for the client size.
+    HRESULT FallbackWorkingSize(UINT32 clientWidth, UINT32 clientHeight);
+    HRESULT SetFrameSize(UINT32 width, UINT32 height);
+    void SetVideoActive(BOOL active);
+
+    // The source rectangle fitted into the destination, centred (MulDiv arithmetic).
+    static RECT ComputeLetterbox(const RECT& source, const RECT& destination);
+    // One rung of the fallback ladder: the working size after `width` x `height`.
+    static void FallbackRung(UINT32 width, UINT32 height, UINT32* newWidth, UINT32* newHeight);
+    // No layout pass is running or waiting to run on any surface.
+    static bool IsLayoutIdle();
+
+    // Frame intake. The engine declares the source orientation and the subtype before the
+    // first frame; every frame is 32-bit BGRX, `stride` gives only the row order (> 0: the
+    // first row in memory is the top), `length` the bytes the caller hands in.
+    HRESULT SetMirror(BOOL horizontal, BOOL vertical);
+    HRESULT SelectConverter(const GUID& subtype);
+    // E_INVALIDARG, keeping the last frame, when `length` is less than width x height x 4.
+    HRESULT DrawFrame(const BYTE* pixels, LONG stride, UINT32 length, UINT32 reserved);
+
+    // Composition and presentation.
+    HRESULT Redraw();
+    HRESULT RenderDrawingInto(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitmap);
+    HRESULT DrawLayerLocked(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitmap, float scale);
+    HRESULT DrawHandle(ID2D1RenderTarget* target, float x, float y);
+    // Holds the record size (the targets are made at once) until SetRecordSize(0, 0), which the
+    // recorder calls at its stop; meanwhile layout passes leave it alone. Without a held size
+    // the record size follows the frame size.
+    HRESULT SetRecordSize(UINT32 width, UINT32 height);
+    // Composes one frame of the record size in force and returns the surface's buffer of
+    // width x height x 4 bytes (reused by the next call; copy it before calling again).
+    BYTE* GetComposedFrame(UINT32* width, UINT32* height);
+    BOOL Notify(UINT16 code, LPARAM value);
+
+    // Committing, undo and redo.
+    HRESULT CommitOperation(IUnknown* operation, bool clearRedo);
+    HRESULT Undo();
+    HRESULT Redo();
+
+    // Activation by the working window: an active surface takes frames and posts the
+    // availability of undo and redo.
+    void ResetTool(bool active, const D2D1_COLOR_F* pageColor, bool dropPictures);
+
+    // View settings (stored without the lock; the next frame pass takes them).
+    HRESULT SetFreeze(bool frozen);
+    HRESULT SetFlipHorizontal(BOOL flip);
+    HRESULT SetFlipVertical(BOOL flip);
+    HRESULT SetRotation(float degrees);
+    HRESULT SetZoom(float zoom);
+
+    UINT32 GetWorkingWidth() const noexcept { return m_workingWidth; }
+    UINT32 GetWorkingHeight() const noexcept { return m_workingHeight; }
+
+private:
+    friend struct DrawDeviceTestPeer;
+
+    // The surface as its history sees it.
+    class HistoryHost final : public DrawingSurfaceHost
+    {
+    public:
+        explicit HistoryHost(DrawDevice& surface) noexcept : m_surface(surface) {}
+        void Notify(UINT16 code, LPARAM value) override { m_surface.Notify(code, value); }
+        HRESULT Redraw() override { return m_surface.Redraw(); }
+        ID2D1RenderTarget* GetWindowTarget() override { return m_surface.m_pHwndRT.Get(); }
+
+    private:
+        DrawDevice& m_surface;
+    };
+
+    static DWORD WINAPI ResizeThreadProc(LPVOID surface);
+    void LayoutPass(bool force);
+    void UpdateScales(UINT32 clientWidth, UINT32 clientHeight, float dpiX);
+    void LayoutTextEditor(UINT32 clientWidth, UINT32 clientHeight);
+    TextFormatInfo TextFormatInPixels() const;
+
+    HRESULT UploadFrame(const BYTE* pixels, LONG stride);
+    HRESULT UploadBitmap(ComPtr<ID2D1Bitmap>& bitmap, UINT32 width, UINT32 height, const BYTE* firstRow, INT32 pitch);
+    HRESULT WindowPass(bool framePass);
+    D2D1_MATRIX_3X2_F ViewTransform(D2D1_POINT_2F centre, bool live) const;
+    void HandlePresentResult(HRESULT hr);
+    void ReleaseWindowResources();
+    HRESULT DrawResource(ID2D1RenderTarget* target, ID2D1Resource* resource);
+    void MadeResource(ID2D1RenderTarget* target, ID2D1Resource* resource);
+    HRESULT EnsureRecordTargets();
+    HRESULT BuildRecordTargets();
+    void LayerChanged() noexcept { ++m_layerVersion; }
+
+    // The white-balance panel's part of the passes (the panel itself is its own unit).
+    void LayoutWhiteBalancePanel();
+    void DrawWhiteBalancePanel(ID2D1RenderTarget* target);
+    void ReleaseWhiteBalancePanelResources();
+
+    SurfacePlatform& m_platform;
+
+    UINT32 m_workingWidth = 1920;
+    UINT32 m_workingHeight = 1080;
+    UINT32 m_frameWidth = 1920;
+    UINT32 m_frameHeight = 1080;
+    UINT32 m_recordWidth = 0;
+    UINT32 m_recordHeight = 0;
+    BOOL m_frozen = FALSE;
+    HWND m_hwnd = nullptr;
+    UINT32 m_lastFrameWidth = 0;
+    UINT32 m_lastFrameHeight = 0;
+    UINT32 m_lastWorkingWidth = 0;
+    UINT32 m_lastWorkingHeight = 0;
+    UINT32 m_baseWorkingWidth = 1920;
+    UINT32 m_baseWorkingHeight = 1080;
+    RECT m_destRect = {};
+    std::unique_ptr<BYTE[]> m_composedBuffer;
+    UINT32 m_composedBufferSize = 0;
+    std::unique_ptr<BYTE[]> m_shrinkBuffer;
+    UINT32 m_shrinkBufferSize = 0;
+    std::unique_ptr<BYTE[]> m_frameBuffer;
+    UINT32 m_frameBufferSize = 0;
+    BOOL m_mouseDown = FALSE;
+    BOOL m_stylusDown = FALSE;
+    BOOL m_videoActive = FALSE;
+    BOOL m_hover = FALSE;
+    INT32 m_cutCount = 0;
+    ComPtr<ID2D1Layer> m_pLayer;
+    ComPtr<ID2D1Factory> m_pD2DFactory;
+    ComPtr<ID2D1RenderTarget> m_pHwndRT; // an HWND target (a stand-in under test)
+    ComPtr<ID2D1SolidColorBrush> m_pWhiteBrush;
+    ComPtr<ID2D1SolidColorBrush> m_pPageBrush;
+    ComPtr<ID2D1SolidColorBrush> m_pClearBrush;
+    ComPtr<ID2D1StrokeStyle> m_pDashStyle;
+    ComPtr<ID2D1Bitmap> m_pFrameBitmap;
+    ComPtr<ID2D1Bitmap> m_pShownBitmap;
+    ComPtr<ID2D1Bitmap> m_pDrawingBitmap;
+    ComPtr<IWICBitmap> m_pWicBitmap;
+    ComPtr<IWICBitmap> m_pRecordWicBitmap;
+    ComPtr<IWICImagingFactory> m_pWICFactory;
+    ComPtr<ID2D1Bitmap> m_pImportBitmap;
+    ComPtr<ID2D1Bitmap> m_pSelectionBitmap;
+    ComPtr<ID2D1Bitmap> m_pSelectionWicBitmap;
+    ComPtr<ID2D1Bitmap> m_pFrozenBitmap;
+    ComPtr<ID2D1Bitmap> m_pPictureWicBitmap;
+    ComPtr<ID2D1Bitmap> m_pPictureBitmap;
+    ComPtr<ID2D1Bitmap> m_pToolbarBitmap;
+    ComPtr<ID2D1RenderTarget> m_pWicDRT;
+    ComPtr<ID2D1RenderTarget> m_pRecordRT;
+    ComPtr<ID2D1BitmapRenderTarget> m_pRecordCRT;
+    ComPtr<ID2D1BitmapRenderTarget> m_pHwndCRT;
+    ComPtr<ID2D1BitmapRenderTarget> m_pWicCRT;
+    BOOL m_overlayBarsShown = TRUE;
+    BOOL m_barsVisible = FALSE;
+    BOOL m_toolbarHot = FALSE;
+    std::wstring m_hoverToolTip;
+    float m_scale = 1.0f;
+    float m_inputScale = 1.0f;
+    float m_rescaleX = 1.0f;
+    float m_rescaleY = 1.0f;
+    float m_frameScale = 1.0f;
+    float m_recordScale = 1.0f;
+    D2D1_POINT_2F m_lastPoint = {};
+    D2D1_POINT_2F m_prevPoint = {};
+    D2D1_POINT_2F m_downPoint = {};
+    D2D1_RECT_F m_selectionRect = {};
+    std::vector<D2D1_POINT_2F> m_points;
+    std::vector<D2D1_POINT_2F> m_secondPoints;
+    std::vector<D2D1_POINT_2F> m_selectionPoints;
+    D2D1_COLOR_F m_lineColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    D2D1_COLOR_F m_fillColor = {1.0f, 0xB6 / 255.0f, 0xC1 / 255.0f, 1.0f};
+    D2D1_COLOR_F m_borderColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    D2D1_COLOR_F m_pageColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    ComPtr<IDWriteFactory> m_pDWriteFactory;
+    ComPtr<IDWriteTextFormat> m_pLabelFormat;
+    ComPtr<IDrawGeometryOperation> m_pCurrentOperation;
+    DrawTool m_tool = DrawToolNone;
+    DrawTool m_previousTool = DrawToolNone;
+    DrawTool m_operationTool = DrawToolNone;
+    CriticalSection m_lock;
+    INT32 m_operationState = 0;
+    DrawingLayer m_drawingLayer;
+    BOOL m_flipHorizontal = FALSE;
+    BOOL m_flipVertical = FALSE;
+    BOOL m_mirrorHorizontal = FALSE;
+    BOOL m_mirrorVertical = FALSE;
+    float m_rotation = 0.0f;
+    float m_zoom = 1.0f;
+    BOOL m_shownFlipHorizontal = FALSE;
+    BOOL m_shownFlipVertical = FALSE;
+    BOOL m_shownMirrorHorizontal = FALSE;
+    BOOL m_shownMirrorVertical = FALSE;
+    float m_shownRotation = 0.0f;
+    float m_shownZoom = 1.0f;
+    BOOL m_whiteBalancePanelShown = FALSE;
+    float m_strokeWidth = 15.0f;
+    float m_fontSize = 48.0f;
+    std::wstring m_fontFamily = L"Calibri";
+    bool m_active = false;
+    TextFormatInfo m_textFormat = {};
+    INT32 m_overlayFadeTicks = 0;
+    UINT_PTR m_overlayFadeTimer = 0;
+    UINT_PTR m_zoomOutTimer = 0;
+    UINT_PTR m_zoomInTimer = 0;
+    bool m_overlayVisible = true;
+    TipInfo m_tip;
+    INT32 m_frameStride = 0;
+    ComPtr<TextEditor> m_pTextEditor;
+    ComPtr<TextRenderTarget> m_pTextRenderTarget;
+    std::wstring m_importPath;
+
+    // The undo history over m_drawingLayer; its redo list is the surface's.
+    HistoryHost m_historyHost{*this};
+    DrawingHistory m_history{m_lock, m_drawingLayer, m_historyHost};
+
+    // The kept frame's own size and row pitch (the frame size may change before a read-back).
+    UINT32 m_keptWidth = 0;
+    UINT32 m_keptHeight = 0;
+    INT32 m_keptStride = 0;
+    // The device refused a bitmap of the frame size: frames are shrunk to the working size.
+    bool m_frameShrunk = false;
+    BilinearResizer m_resizer;
+    // A run of refused frames has been logged.
+    bool m_refusingFrames = false;
+    // A present failed and the targets were rebuilt; no second rebuild until one succeeds.
+    bool m_rebuiltForFailure = false;
+    ComPtr<ID2D1SolidColorBrush> m_pHandleBrush;
+    // The last overlay rendered holds something (committed or in progress) to draw.
+    bool m_overlayHasContent = false;
+    // The record side: a held size, the size the targets were made at, the frame bitmap and
+    // the layer rendered at the record scale (again only when the layer changed).
+    bool m_recordSizeHeld = false;
+    UINT32 m_recordTargetWidth = 0;
+    UINT32 m_recordTargetHeight = 0;
+    ComPtr<ID2D1Bitmap> m_pRecordFrameBitmap;
+    ComPtr<ID2D1Bitmap> m_pRecordLayerBitmap;
+    UINT64 m_layerVersion = 1;
+    UINT64 m_recordLayerVersion = 0;
+    std::atomic<int> m_pendingReruns{0};
+};

@@ -104,6 +104,53 @@ RESIZE_SSE2 void BlendColumnsSse2(const uint8_t* row, const int32_t* offsets, co
     }
     BlendColumnsScalar(row, offsets + x, weights + x, out + 4 * x, width - x);
 }
+
+// Both steps of a halving in one: output pixel x averages the two rows first and then the
+// two columns 2x and 2x + 1, rounding after each step as the two-step road does, without the
+// work row in between.
+template <bool kStream>
+RESIZE_SSE2 inline int HalveRowPairBody(const uint8_t* top, const uint8_t* bottom, uint8_t* out, int width)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i first = _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 8 * x)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 8 * x)));
+        const __m128i second = _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 8 * x + 16)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 8 * x + 16)));
+        const __m128 a = _mm_castsi128_ps(first);
+        const __m128 b = _mm_castsi128_ps(second);
+        const __m128i even = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i pixels = _mm_avg_epu8(even, odd);
+        if (kStream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4 * x), pixels);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), pixels);
+    }
+    return x;
+}
+
+// An aligned destination row is written past the cache: a shrunk frame is uploaded once, and
+// not reading its lines in first saves a fifth of the memory traffic of a halving.
+RESIZE_SSE2 void HalveRowPairSse2(const uint8_t* top, const uint8_t* bottom, uint8_t* out, int width)
+{
+    const bool aligned = (reinterpret_cast<uintptr_t>(out) & 15) == 0;
+    int x =
+        aligned ? HalveRowPairBody<true>(top, bottom, out, width) : HalveRowPairBody<false>(top, bottom, out, width);
+    for (; x < width; ++x) {
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t left = Blend(top[8 * x + c], bottom[8 * x + c], 128);
+            const uint32_t right = Blend(top[8 * x + 4 + c], bottom[8 * x + 4 + c], 128);
+            out[4 * x + c] = Blend(left, right, 128);
+        }
+    }
+}
+
+// Makes the rows written past the cache visible to every reader before the call returns.
+RESIZE_SSE2 void EndStreamedStores()
+{
+    _mm_sfence();
+}
 #endif
 } // namespace
 
@@ -189,11 +236,20 @@ bool BilinearResizer::Resize(const uint8_t* source, int sourceWidth, int sourceH
 
     const bool sse2 = path != ResizePath::Scalar && ResizeHasSse2();
     const size_t rowBytes = static_cast<size_t>(sourceWidth) * 4;
+    bool streamed = false;
     for (int y = 0; y < destinationHeight; ++y) {
         const int top = m_rowIndex[y];
         const uint32_t weight = m_rowWeight[y];
         const uint8_t* topRow = source + top * sourceStride;
         const uint8_t* row = topRow;
+        uint8_t* out = destination + y * destinationStride;
+#if RESIZE_HAS_X86
+        if (sse2 && m_halvesColumns && weight == 128 && top + 1 < sourceHeight) {
+            HalveRowPairSse2(topRow, topRow + sourceStride, out, destinationWidth);
+            streamed = true;
+            continue;
+        }
+#endif
         if (weight != 0 || sourceWidth < 2) {
             const uint8_t* bottomRow = top + 1 < sourceHeight ? topRow + sourceStride : topRow;
 #if RESIZE_HAS_X86
@@ -204,7 +260,6 @@ bool BilinearResizer::Resize(const uint8_t* source, int sourceWidth, int sourceH
                 BlendRowsScalar(topRow, bottomRow, weight, m_blendRow.data(), rowBytes);
             row = m_blendRow.data();
         }
-        uint8_t* out = destination + y * destinationStride;
 #if RESIZE_HAS_X86
         if (sse2)
             BlendColumnsSse2(row, m_columnOffset.data(), m_columnWeight.data(), out, destinationWidth, m_halvesColumns);
@@ -212,5 +267,10 @@ bool BilinearResizer::Resize(const uint8_t* source, int sourceWidth, int sourceH
 #endif
             BlendColumnsScalar(row, m_columnOffset.data(), m_columnWeight.data(), out, destinationWidth);
     }
+#if RESIZE_HAS_X86
+    if (streamed) EndStreamedStores();
+#else
+    (void)streamed;
+#endif
     return true;
 }

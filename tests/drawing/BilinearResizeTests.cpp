@@ -74,15 +74,19 @@ TEST(BilinearResize, Sse2PathGivesTheScalarPixels)
     for (const Size& s : sizes) {
         const std::vector<uint8_t> source = Noise(s.sourceWidth, s.sourceHeight, seed++);
         std::vector<uint8_t> a(static_cast<size_t>(s.width) * s.height * 4, 1);
-        std::vector<uint8_t> b(a.size(), 2);
+        // The SSE2 side writes into a 16-byte aligned destination, so halvings take their road
+        // that stores past the cache.
+        std::vector<uint8_t> bStorage(a.size() + 16, 2);
+        uint8_t* const bAligned =
+            bStorage.data() + ((16 - reinterpret_cast<uintptr_t>(bStorage.data()) % 16) % 16);
         for (bool bottomUp : {false, true}) {
             const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(s.sourceWidth) * 4;
             const uint8_t* first = bottomUp ? source.data() + (s.sourceHeight - 1) * stride : source.data();
             ASSERT_TRUE(scalar.Resize(first, s.sourceWidth, s.sourceHeight, bottomUp ? -stride : stride, a.data(),
                                       s.width, s.height, s.width * 4, ResizePath::Scalar));
-            ASSERT_TRUE(sse2.Resize(first, s.sourceWidth, s.sourceHeight, bottomUp ? -stride : stride, b.data(),
+            ASSERT_TRUE(sse2.Resize(first, s.sourceWidth, s.sourceHeight, bottomUp ? -stride : stride, bAligned,
                                     s.width, s.height, s.width * 4, ResizePath::Sse2));
-            EXPECT_EQ(a, b) << s.sourceWidth << "x" << s.sourceHeight << " -> " << s.width << "x" << s.height;
+            EXPECT_EQ(a, std::vector<uint8_t>(bAligned, bAligned + a.size())) << s.sourceWidth << "x" << s.sourceHeight << " -> " << s.width << "x" << s.height;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <framework/ComPtr.h>
 #include <framework/HResult.h>
 #include <shell/DesignUnits.h>
+#include <shell/Log.h>
 
 #include <commctrl.h>
 
@@ -149,6 +150,14 @@ bool WaitPumping(HANDLE event, DWORD milliseconds)
             DispatchMessageW(&message);
         }
     }
+}
+
+HRESULT FailDraw(HRESULT hr, const char* source, int line, IWindow* window, bool& repaintAsked)
+{
+    WriteLog("%s:%d:EndDraw Failed hr = %x", source, line, static_cast<unsigned>(hr));
+    if (!repaintAsked && window) window->InvalidateRect(nullptr, false);
+    repaintAsked = true;
+    return E_FAIL;
 }
 
 int RoundHalfAwayFromZero(float x)

@@ -36,6 +36,13 @@ bool IsToolTipShow(UINT message, LPARAM lParam);
 // time.
 bool WaitPumping(HANDLE event, DWORD milliseconds);
 
+// The end of a draw pass that failed or drew nothing: logs "EndDraw Failed" with the source
+// name and line, and asks the window for one repaint after the first of a run of failed
+// draws (repaintAsked, kept by the caller under its lock, says whether one was asked since
+// the last draw that succeeded). A draw that keeps failing must not repaint itself without
+// end; every later draw still tries again. Returns E_FAIL.
+HRESULT FailDraw(HRESULT hr, const char* source, int line, IWindow* window, bool& repaintAsked);
+
 // For x > 0 the integer part of x + 0.5, for x < 0 that of x - 0.5, 0 for 0.
 int RoundHalfAwayFromZero(float x);
 

@@ -68,9 +68,15 @@ HRESULT Button::SetIconSource(UINT resourceId, const std::wstring* path)
         m_imageResourceId = resourceId;
     m_buttonIcon.Reset();
     m_iconLoadFailed = false;
-    // While the resource thread runs, it loads what was given; decoding stays off this thread.
-    if (!IsLoaded()) return S_OK;
-    return path ? LoadImageFromFile() : LoadImageFromResource();
+    // A resource thread that runs loads what was given; otherwise one is started for it, so
+    // that decoding stays off the GUI thread.
+    if (m_loaderRunning) return S_OK;
+    m_loaderRunning = true;
+    ResetEvent(m_loadedEvent);
+    if (ControlSupport::StartResourceThread(static_cast<IButton*>(this), &Button::IconRoutine, this, nullptr, nullptr))
+        return S_OK;
+    // No thread: loaded here, with the GUI thread's COM.
+    return LoadPendingIcons();
 }
 
 HRESULT Button::SetImageResource(UINT resourceId)
@@ -485,22 +491,33 @@ HRESULT Button::LoaderRoutine(void* button)
     return static_cast<Button*>(button)->LoadResources();
 }
 
+HRESULT Button::IconRoutine(void* button)
+{
+    return static_cast<Button*>(button)->LoadPendingIcons();
+}
+
+HRESULT Button::LoadPendingIcons()
+{
+    // The lock orders this with the setters: a source given before it is taken is loaded
+    // here, one given after starts a loader of its own.
+    ScopedCritSecLock lock(&m_lock);
+    HRESULT hr = S_OK;
+    if (m_imageResourceId != 0) hr = LoadImageFromResource();
+    if (!m_imageFile.empty()) hr = LoadImageFromFile();
+    m_loaderRunning = false;
+    // Whatever was loaded, the button paints itself again: a paint answered before the
+    // ready event drew nothing.
+    if (m_window) m_window->InvalidateRect(nullptr, false);
+    SetEvent(m_loadedEvent);
+    return hr;
+}
+
 HRESULT Button::LoadResources()
 {
     HRESULT hr = CreateDeviceIndependentResources();
     if (SUCCEEDED(hr)) hr = CreateTargetResources();
     SetEvent(m_readyEvent);
     hr = SetBorderColor(m_borderColor);
-    {
-        // The icon source given so far is loaded here, and one given later by its setter;
-        // the lock orders the two.
-        ScopedCritSecLock lock(&m_lock);
-        if (m_imageResourceId != 0) hr = LoadImageFromResource();
-        if (!m_imageFile.empty()) hr = LoadImageFromFile();
-        // Whatever was loaded, the button paints itself again: a paint answered before the
-        // ready event drew nothing.
-        if (m_window) m_window->InvalidateRect(nullptr, false);
-        SetEvent(m_loadedEvent);
-    }
-    return hr;
+    const HRESULT loaded = LoadPendingIcons();
+    return m_imageResourceId != 0 || !m_imageFile.empty() ? loaded : hr;
 }

@@ -56,9 +56,38 @@ HRESULT Slider::SetIconSource(UINT resourceId, const std::wstring* path)
         m_imageResourceId = resourceId;
     m_icon.Reset();
     m_iconLoadFailed = false;
-    // While the resource thread runs, it loads what was given; decoding stays off this thread.
-    if (!IsLoaded()) return S_OK;
-    return path ? LoadImageFromFile() : LoadImageFromResource();
+    // A resource thread that runs loads what was given; otherwise one is started for it, so
+    // that decoding stays off the GUI thread.
+    if (m_loaderRunning) return S_OK;
+    m_loaderRunning = true;
+    ResetEvent(m_loadedEvent);
+    if (ControlSupport::StartResourceThread(static_cast<ISlider*>(this), &Slider::IconRoutine, this, nullptr, nullptr))
+        return S_OK;
+    // No thread: loaded here, with the GUI thread's COM.
+    return LoadPendingIcons(false);
+}
+
+HRESULT Slider::IconRoutine(void* slider)
+{
+    return static_cast<Slider*>(slider)->LoadPendingIcons(false);
+}
+
+HRESULT Slider::LoadPendingIcons(bool placeValue)
+{
+    HRESULT hr = S_OK;
+    {
+        // The lock orders this with the setters: a source given before it is taken is
+        // loaded here, one given after starts a loader of its own.
+        ScopedCritSecLock lock(&m_lock);
+        if (m_imageResourceId != 0) hr = LoadImageFromResource();
+        if (!m_imageFile.empty()) hr = LoadImageFromFile();
+        // A value given before the ready event.
+        if (placeValue && m_value != 0) PlaceThumb();
+        m_loaderRunning = false;
+        SetEvent(m_loadedEvent);
+    }
+    const HRESULT drawn = DrawSlider();
+    return placeValue ? drawn : hr;
 }
 
 HRESULT Slider::SetImageResource(UINT resourceId)
@@ -502,16 +531,6 @@ HRESULT Slider::LoadResources()
     HRESULT hr = CreateDeviceIndependentResources();
     if (SUCCEEDED(hr)) hr = CreateDeviceResources();
     SetEvent(m_readyEvent);
-    {
-        // The icon source given so far is loaded here, and one given later by its setter;
-        // the lock orders the two.
-        ScopedCritSecLock lock(&m_lock);
-        if (m_imageResourceId != 0) hr = LoadImageFromResource();
-        if (!m_imageFile.empty()) hr = LoadImageFromFile();
-        // A value given before the ready event.
-        if (m_value != 0) PlaceThumb();
-        SetEvent(m_loadedEvent);
-    }
-    hr = DrawSlider();
+    hr = LoadPendingIcons(true);
     return hr;
 }

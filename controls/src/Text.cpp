@@ -99,13 +99,46 @@ HRESULT Text::LoadImageFromFile()
     return LoadIcon(true);
 }
 
+HRESULT Text::StartIconLoader()
+{
+    ScopedCritSecLock lock(&m_lock);
+    // A resource thread that runs loads what was given; otherwise one is started for it, so
+    // that decoding stays off the GUI thread.
+    if (m_loaderRunning) return S_OK;
+    m_loaderRunning = true;
+    ResetEvent(m_loadedEvent);
+    if (ControlSupport::StartResourceThread(static_cast<IText*>(this), &Text::IconRoutine, this, nullptr, nullptr))
+        return S_OK;
+    // No thread: loaded here, with the GUI thread's COM.
+    return LoadPendingIcons();
+}
+
+HRESULT Text::IconRoutine(void* text)
+{
+    return static_cast<Text*>(text)->LoadPendingIcons();
+}
+
+HRESULT Text::LoadPendingIcons()
+{
+    HRESULT hr = S_OK;
+    {
+        // The lock orders this with the setters: a source given before it is taken is
+        // loaded here, one given after starts a loader of its own.
+        ScopedCritSecLock lock(&m_lock);
+        if (m_imageResourceId != 0) hr = LoadImageFromResource();
+        if (!m_imageFile.empty()) hr = LoadImageFromFile();
+        m_loaderRunning = false;
+        SetEvent(m_loadedEvent);
+    }
+    Render();
+    return hr;
+}
+
 HRESULT Text::SetImageResource(UINT resourceId)
 {
     ScopedCritSecLock lock(&m_lock);
     m_imageResourceId = resourceId;
-    // While the resource thread runs, it loads what was given.
-    if (!IsLoaded()) return S_OK;
-    return LoadImageFromResource();
+    return StartIconLoader();
 }
 
 HRESULT Text::SetImageFile(std::wstring path)
@@ -114,8 +147,7 @@ HRESULT Text::SetImageFile(std::wstring path)
     m_imageFile = std::move(path);
     m_icon.Reset();
     m_showIcon = TRUE;
-    if (!IsLoaded()) return S_OK;
-    return LoadImageFromFile();
+    return StartIconLoader();
 }
 
 HRESULT Text::CreateTextLayout()
@@ -392,14 +424,9 @@ HRESULT Text::LoadResources()
     SetColor(m_color);
     SetTextColor(m_textColor);
     hr = SetText(m_text);
-    // The icon source given so far is loaded here, and one given later by its setter; the
-    // lock orders the two.
-    if (m_imageResourceId != 0) hr = LoadImageFromResource();
-    if (!m_imageFile.empty()) {
-        m_showIcon = TRUE;
-        hr = LoadImageFromFile();
-    }
-    SetEvent(m_loadedEvent);
-    Render();
+    if (!m_imageFile.empty()) m_showIcon = TRUE;
+    const bool hasIcon = m_imageResourceId != 0 || !m_imageFile.empty();
+    const HRESULT loaded = LoadPendingIcons();
+    if (hasIcon) hr = loaded;
     return hr;
 }

@@ -175,6 +175,12 @@ TEST_F(ButtonTest, StateAndIconGivenBeforeTheReadyEventShowAtTheFirstDraw)
     std::wstring path;
     button.control->GetImageFile(&path);
     EXPECT_EQ(icon, path);
+
+    // An icon given once the resource thread has ended is loaded by a thread of its own.
+    const std::wstring later = SolidPng(L"button-later-24.png", 24, 24, Rgb(0, 0, 255));
+    EXPECT_EQ(S_OK, button.control->SetImageFile(later));
+    ASSERT_TRUE(button.Object()->WaitForResources(5000));
+    EXPECT_EQ(Hex(Rgb(0, 0, 255)), Hex(Picture(button.Object(), 40, 40).Pixel(20, 20)));
 }
 
 // The resource thread asks for a paint when it ends, so a paint answered before the ready
@@ -285,7 +291,10 @@ TEST_F(ButtonTest, MissingOrBrokenIconFailsIsLoggedAndTheButtonDrawsWithoutIt)
         ButtonControl button;
         MakeButton(button);
         const LONGLONG logStart = LogLength();
-        EXPECT_EQ(c.expected, button.control->SetImageFile(c.path));
+        // The icon is loaded on a resource thread; the loading operation gives the failure.
+        EXPECT_EQ(S_OK, button.control->SetImageFile(c.path));
+        ASSERT_TRUE(button.Object()->WaitForResources(5000));
+        EXPECT_EQ(c.expected, button.control->LoadImageFromFile());
         EXPECT_EQ(S_OK, button.control->DrawClientArea());
         EXPECT_NE(std::string::npos, LogText(logStart).find("Button:"));
         EXPECT_NE(std::string::npos, LogText(logStart).find(":DrawClientArea m_buttonIcon is NULL!"));

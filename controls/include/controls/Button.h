@@ -34,7 +34,8 @@ enum ButtonState : int
 
 struct IButton : public IUnknown
 {
-    // Both record the icon source; once the ready event is set they load it at once.
+    // Both record the icon source, which a resource thread loads (a failure shows at the
+    // next draw and from LoadImageFromFile or LoadImageFromResource); S_OK.
     virtual HRESULT STDMETHODCALLTYPE SetImageResource(UINT resourceId) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetImageResource(UINT* resourceId) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetImageFile(std::wstring path) = 0;
@@ -114,8 +115,8 @@ public:
     // share their resource domain, as a software WIC-bitmap target does). Before the ready
     // event nothing is drawn and S_FALSE is returned.
     virtual HRESULT DrawPicture(ID2D1RenderTarget* target, D2D1_SIZE_F size);
-    // Waits, handling this thread's messages, until the resource thread has finished (icon
-    // loaded or failed); true when it finished within the time.
+    // Waits, handling this thread's messages, until no resource thread is loading (icon
+    // loaded or failed); true when that happened within the time.
     bool WaitForResources(DWORD milliseconds);
 
 protected:
@@ -124,6 +125,9 @@ protected:
 
     // The resource thread's routine (also run inline when the thread cannot start).
     HRESULT LoadResources();
+    // Loads the icon source given so far and marks the loading done; on a resource thread
+    // (the first one, or one started by a setter once the first has ended).
+    HRESULT LoadPendingIcons();
     // Under m_lock, when there is no target: the render target and the brushes. S_OK with a
     // target already there; also S_OK without a window handle (and then without target).
     virtual HRESULT CreateTargetResources();
@@ -174,7 +178,7 @@ protected:
     DWORD m_threadId = 0;
     HANDLE m_thread = nullptr;
     HANDLE m_readyEvent = nullptr;
-    // Set when the resource thread's routine has ended.
+    // Set while no resource thread is loading (reset while one runs).
     HANDLE m_loadedEvent = nullptr;
     CCritSec m_lock;
     float m_uiScale = 1.0f;
@@ -185,7 +189,11 @@ protected:
     // The icon source failed to load on the current target; a draw does not try it again
     // until the source or the target changes.
     bool m_iconLoadFailed = false;
+    // A resource thread will load the icon source (from construction until the first
+    // thread's loading ends, and while a later loader runs).
+    bool m_loaderRunning = true;
 
 private:
     static HRESULT LoaderRoutine(void* button);
+    static HRESULT IconRoutine(void* button);
 };

@@ -27,7 +27,7 @@
 
 struct ISlider : public IUnknown
 {
-    // Both record the icon source; once the ready event is set they load it at once.
+    // Both record the icon source, which a resource thread loads; S_OK.
     virtual HRESULT STDMETHODCALLTYPE SetImageResource(UINT resourceId) = 0;
     // The caption above the track, centred; an empty text changes nothing. No redraw.
     virtual HRESULT STDMETHODCALLTYPE SetText(std::wstring text) = 0;
@@ -100,6 +100,10 @@ protected:
 
 private:
     static HRESULT RenderRoutine(void* slider);
+    static HRESULT IconRoutine(void* slider);
+    // Loads the icon source given so far (and, for the first thread, places a value given
+    // before the ready event), marks the loading done and draws; on a resource thread.
+    HRESULT LoadPendingIcons(bool placeValue);
     HRESULT LoadResources();
     HRESULT CreateDeviceIndependentResources();
     // Under m_lock, when there is no target: the render target and the brushes.
@@ -160,4 +164,7 @@ private:
     float m_uiScale = 1.0f;
     bool m_repaintAsked = false;
     bool m_iconLoadFailed = false;
+    // A resource thread will load the icon source (until the first thread's loading ends,
+    // and while a later loader runs).
+    bool m_loaderRunning = true;
 };

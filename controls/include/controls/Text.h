@@ -25,9 +25,9 @@
 
 struct IText : public IUnknown
 {
-    // Records the resource icon; once ready loads it, keeping an icon already there.
+    // Records the resource icon, which a resource thread loads, keeping an icon already there.
     virtual HRESULT STDMETHODCALLTYPE SetImageResource(UINT resourceId) = 0;
-    // Records the icon file and shows the icon again; once ready loads it at once.
+    // Records the icon file, which a resource thread loads, and shows the icon again.
     virtual HRESULT STDMETHODCALLTYPE SetImageFile(std::wstring path) = 0;
     // A plain text, 5 DIPs from the left and centred vertically; the icon goes until the
     // next SetImageFile or SetImageResource. E_FAIL before the render target exists (the
@@ -109,6 +109,12 @@ protected:
 
 private:
     static HRESULT RenderRoutine(void* text);
+    static HRESULT IconRoutine(void* text);
+    // Leaves the icon source to a resource thread: the one running, or a new one.
+    HRESULT StartIconLoader();
+    // Loads the icon source given so far, marks the loading done and draws; on a resource
+    // thread.
+    HRESULT LoadPendingIcons();
     static void CALLBACK TransientTextTimerProc(HWND window, UINT message, UINT_PTR timerId, DWORD time);
     HRESULT LoadResources();
     HRESULT LoadIcon(bool fromFile);
@@ -153,4 +159,7 @@ private:
     CCritSec m_lock;
     float m_uiScale = 1.0f;
     bool m_repaintAsked = false;
+    // A resource thread will load the icon source (until the first thread's loading ends,
+    // and while a later loader runs).
+    bool m_loaderRunning = true;
 };

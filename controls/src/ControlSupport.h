@@ -1,0 +1,53 @@
+#pragma once
+// What the controls share: their resource threads, their window render targets, the
+// tool-tip placement and the rounding of their values.
+
+#include <framework/IWindow.h>
+
+#include <d2d1.h>
+#include <windows.h>
+
+namespace ControlSupport
+{
+constexpr HRESULT kRecreateTarget = static_cast<HRESULT>(0x8899000C); // D2DERR_RECREATE_TARGET
+
+// Runs routine(context) on a thread of its own that holds a reference to `owner` while it
+// runs and has COM (apartment-threaded) for its life. The thread's id goes to *threadId and
+// its handle to *thread (closed at once when thread is null). False when the thread cannot
+// be created: no reference is kept, and the caller runs the routine itself.
+bool StartResourceThread(IUnknown* owner, HRESULT (*routine)(void*), void* context, DWORD* threadId, HANDLE* thread);
+
+// An HWND target over the window's client area (client right x client bottom pixels) at
+// the desktop DPI fitted to the work area, B8G8R8A8 premultiplied.
+HRESULT CreateWindowTarget(ID2D1Factory* factory, IWindow* window, D2D1_RENDER_TARGET_TYPE type,
+                           D2D1_PRESENT_OPTIONS presentOptions, ID2D1HwndRenderTarget** target);
+
+// True when the target reports its window as occluded.
+bool IsOccluded(ID2D1HwndRenderTarget* target);
+
+// Moves the tool tip next to the cursor, inside the work area of every monitor that spans
+// the cursor's x: left of the right edge, and above the cursor near the bottom.
+void PlaceToolTip(HWND toolTip);
+
+// True for a WM_NOTIFY whose header code is TTN_SHOW.
+bool IsToolTipShow(UINT message, LPARAM lParam);
+
+// Waits for the event, handling this thread's messages meanwhile; true when it was set in
+// time.
+bool WaitPumping(HANDLE event, DWORD milliseconds);
+
+// The end of a draw pass that failed or drew nothing: logs "EndDraw Failed" with the source
+// name and line, and asks the window for one repaint after the first of a run of failed
+// draws (repaintAsked, kept by the caller under its lock, says whether one was asked since
+// the last draw that succeeded). A draw that keeps failing must not repaint itself without
+// end; every later draw still tries again. Returns E_FAIL.
+HRESULT FailDraw(HRESULT hr, const char* source, int line, IWindow* window, bool& repaintAsked);
+
+// For x > 0 the integer part of x + 0.5, for x < 0 that of x - 0.5, 0 for 0.
+int RoundHalfAwayFromZero(float x);
+
+inline D2D1_COLOR_F Color(float r, float g, float b, float a = 1.0f)
+{
+    return D2D1::ColorF(r, g, b, a);
+}
+} // namespace ControlSupport

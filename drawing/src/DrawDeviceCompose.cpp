@@ -334,6 +334,59 @@ HRESULT DrawDevice::EnsureRecordTargets()
     return BuildRecordTargets();
 }
 
+// The committed drawing at the record scale, rendered again only when it changed.
+HRESULT DrawDevice::RenderRecordLayer()
+{
+    if (!m_pRecordCRT || (m_pRecordLayerBitmap && m_recordLayerVersion == m_layerVersion)) return S_OK;
+    const HRESULT hr = DrawLayerLocked(m_pRecordCRT.Get(), m_pRecordLayerBitmap.Out(), m_recordScale);
+    if (SUCCEEDED(hr)) m_recordLayerVersion = m_layerVersion;
+    return hr;
+}
+
+HRESULT DrawDevice::ComposeRecordOnProcessor(UINT32 width, UINT32 height)
+{
+    const size_t size = static_cast<size_t>(width) * height * 4;
+    if (m_recordLayerPixelsVersion != m_layerVersion || m_recordLayerPixels.size() != size) {
+        HRESULT hr = RenderRecordLayer();
+        try {
+            m_recordLayerPixels.resize(size);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        // The drawing alone on the record target, read back once.
+        if (SUCCEEDED(hr)) {
+            m_pRecordRT->BeginDraw();
+            m_pRecordRT->SetTransform(D2D1::Matrix3x2F::Identity());
+            m_pRecordRT->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.0f));
+            if (m_pRecordLayerBitmap)
+                m_pRecordRT->DrawBitmap(m_pRecordLayerBitmap.Get(),
+                                        D2D1::RectF(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)),
+                                        1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            hr = m_pRecordRT->EndDraw();
+        }
+        if (SUCCEEDED(hr) && m_pRecordWicBitmap) {
+            const WICRect rect = {0, 0, static_cast<INT>(width), static_cast<INT>(height)};
+            hr = m_pRecordWicBitmap->CopyPixels(&rect, width * 4, static_cast<UINT>(size), m_recordLayerPixels.data());
+        }
+        if (FAILED(hr)) return hr;
+        m_recordLayerPixelsVersion = m_layerVersion;
+    }
+
+    const BYTE* firstRow = nullptr;
+    if (m_frameBuffer && m_keptWidth && m_keptHeight)
+        firstRow = m_keptStride < 0 ? m_frameBuffer.get() + static_cast<size_t>(m_keptHeight - 1) * m_keptWidth * 4
+                                    : m_frameBuffer.get();
+    const auto channel = [](float value) {
+        return static_cast<uint32_t>((value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value) * 255.0f + 0.5f);
+    };
+    const uint32_t page = channel(m_pageColor.r) << 16 | channel(m_pageColor.g) << 8 | channel(m_pageColor.b);
+    const bool composed = m_recordComposer.Compose(
+        firstRow, static_cast<int>(m_keptWidth), static_cast<int>(m_keptHeight), m_keptStride,
+        m_flipHorizontal != m_mirrorHorizontal, m_flipVertical != m_mirrorVertical, page, m_recordLayerPixels.data(),
+        m_composedBuffer.get(), static_cast<int>(width), static_cast<int>(height));
+    return composed ? S_OK : E_FAIL;
+}
+
 BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
 {
     ScopedLock lock(m_lock);
@@ -350,6 +403,11 @@ BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
         m_composedBufferSize = m_composedBuffer ? size : 0;
     }
     if (!m_composedBuffer || !m_pRecordRT) return m_composedBuffer.get();
+    // A copy and a blend where the view only mirrors: the platform's drawing of a whole
+    // record-size picture and its read-back cost many times the frame interval.
+    if (SUCCEEDED(hr) && !m_recordThroughPlatform && m_zoom == 1.0f && m_rotation == 0.0f &&
+        SUCCEEDED(ComposeRecordOnProcessor(recordWidth, recordHeight)))
+        return m_composedBuffer.get();
 
     // The kept frame, by its own size and row order.
     if (SUCCEEDED(hr) && m_frameBuffer && m_keptWidth && m_keptHeight) {
@@ -368,11 +426,7 @@ BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
                 m_pRecordFrameBitmap.Out());
         }
     }
-    // The committed drawing at the record scale, rendered again only when it changed.
-    if (SUCCEEDED(hr) && m_pRecordCRT && (!m_pRecordLayerBitmap || m_recordLayerVersion != m_layerVersion)) {
-        hr = DrawLayerLocked(m_pRecordCRT.Get(), m_pRecordLayerBitmap.Out(), m_recordScale);
-        if (SUCCEEDED(hr)) m_recordLayerVersion = m_layerVersion;
-    }
+    if (SUCCEEDED(hr)) hr = RenderRecordLayer();
     if (SUCCEEDED(hr)) {
         const D2D1_RECT_F whole =
             D2D1::RectF(0.0f, 0.0f, static_cast<float>(recordWidth), static_cast<float>(recordHeight));

@@ -274,6 +274,55 @@ TEST_F(DrawDeviceFrameTest, ComposedFrameFollowsOrientationAndTheCommittedDrawin
     EXPECT_EQ(kWhite, ComposedPixel(composed, width, 150, 90));
 }
 
+// An unzoomed, unturned view is composed on the processor; the platform's drawing of the same
+// frame and drawing gives the same pixels (within one step of rounding per channel).
+TEST_F(DrawDeviceFrameTest, ProcessorCompositionMatchesThePlatformsDrawing)
+{
+    std::vector<UINT32> frame(static_cast<size_t>(kWidth) * kHeight);
+    for (UINT y = 0; y < kHeight; ++y)
+        for (UINT x = 0; x < kWidth; ++x)
+            frame[static_cast<size_t>(y) * kWidth + x] =
+                0xFF000000u | (x * 3 % 256) << 16 | (y * 5 % 256) << 8 | (x + y) % 256;
+    ComPtr<IDrawGeometryOperation> box =
+        OperationTests::MakeOperation(DrawToolRectangle, {D2D1::Point2F(600, 300), D2D1::Point2F(1200, 780)},
+                                      Peer::DrawingTarget(surface), 6.0f, 0xFFFFFF, 0x00FF00);
+    box->SetSelected(FALSE);
+    ASSERT_EQ(S_OK, surface.CommitOperation(box.Get(), true));
+    struct Case
+    {
+        BOOL mirrorX, mirrorY;
+        LONG stride;
+        UINT32 recordWidth, recordHeight;
+    };
+    const Case cases[] = {
+        {FALSE, FALSE, kWidth * 4, 0, 0},
+        {TRUE, FALSE, -static_cast<LONG>(kWidth * 4), 0, 0},
+        {FALSE, TRUE, kWidth * 4, 0, 0},
+        {TRUE, TRUE, kWidth * 4, 160, 90}, // the frame halved to a held record size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mirrorX << c.mirrorY << " stride " << c.stride << " record "
+                                        << c.recordWidth);
+        surface.SetMirror(c.mirrorX, c.mirrorY);
+        ASSERT_EQ(S_OK, surface.SetRecordSize(c.recordWidth, c.recordHeight));
+        ASSERT_EQ(S_OK, Send(frame, c.stride));
+        UINT32 width = 0;
+        UINT32 height = 0;
+        Peer::RecordThroughPlatform(surface, false);
+        const BYTE* processor = surface.GetComposedFrame(&width, &height);
+        ASSERT_NE(nullptr, processor);
+        const std::vector<BYTE> fast(processor, processor + static_cast<size_t>(width) * height * 4);
+        Peer::RecordThroughPlatform(surface, true);
+        const BYTE* platform = surface.GetComposedFrame(&width, &height);
+        ASSERT_EQ(fast.size(), static_cast<size_t>(width) * height * 4);
+        size_t differing = 0;
+        for (size_t i = 0; i < fast.size(); ++i)
+            if (std::abs(static_cast<int>(fast[i]) - static_cast<int>(platform[i])) > 1) ++differing;
+        EXPECT_EQ(0u, differing) << "of " << fast.size() << " bytes";
+        ASSERT_EQ(S_OK, surface.SetRecordSize(0, 0));
+    }
+}
+
 TEST_F(DrawDeviceFrameTest, SizeChangeBeforeAReadBackUsesTheKeptFrameOwnSize)
 {
     ASSERT_EQ(S_OK, Send(MakeFrame(kWidth, kHeight, kRed)));

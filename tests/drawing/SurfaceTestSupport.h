@@ -123,4 +123,5 @@ struct DrawDeviceTestPeer
     static void SetLineColor(DrawDevice& s, D2D1_COLOR_F colour) { s.m_lineColor = colour; }
     static void SetOverlayVisible(DrawDevice& s, bool visible) { s.m_overlayVisible = visible; }
     static void SetBorderColor(DrawDevice& s, D2D1_COLOR_F colour) { s.m_borderColor = colour; }
+    static void RecordThroughPlatform(DrawDevice& s, bool platform) { s.m_recordThroughPlatform = platform; }
 };

@@ -22,6 +22,7 @@
 //   short-lived thread. A surface waits for its pending re-runs before it is destroyed.
 
 #include <drawing/BilinearResize.h>
+#include <drawing/RecordComposer.h>
 #include <drawing/DrawTool.h>
 #include <drawing/DrawingHistory.h>
 #include <drawing/DrawingLayer.h>
@@ -167,6 +168,8 @@ private:
     void MadeResource(ID2D1RenderTarget* target, ID2D1Resource* resource);
     HRESULT EnsureRecordTargets();
     HRESULT BuildRecordTargets();
+    HRESULT RenderRecordLayer();
+    HRESULT ComposeRecordOnProcessor(UINT32 width, UINT32 height);
     void LayerChanged() noexcept { ++m_layerVersion; }
 
     // The white-balance panel's part of the passes (the panel itself is its own unit).
@@ -313,5 +316,11 @@ private:
     ComPtr<ID2D1Bitmap> m_pRecordLayerBitmap;
     UINT64 m_layerVersion = 1;
     UINT64 m_recordLayerVersion = 0;
+    // An unzoomed, unturned view is composed on the processor: the drawing read back at the
+    // record size once per change, then a copy of the kept frame and a blend per frame.
+    RecordComposer m_recordComposer;
+    std::vector<BYTE> m_recordLayerPixels;
+    UINT64 m_recordLayerPixelsVersion = 0;
+    bool m_recordThroughPlatform = false; // tests compare the two roads
     std::atomic<int> m_pendingReruns{0};
 };

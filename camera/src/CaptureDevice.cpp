@@ -1,5 +1,6 @@
 #include "CaptureDeviceImpl.h"
 #include "DeviceProperties.h"
+#include "GraphStrip.h"
 #include <camera/VideoFormat.h>
 
 #include <filterbase/MediaType.h>
@@ -405,35 +406,10 @@ void CCpatureDevice::DismantleGraph()
 {
     m_streamControl = nullptr;
     m_rendererControl = nullptr;
-    if (m_captureFilter) StripDownstreamFilters(m_captureFilter.Get());
+    if (m_captureFilter) StripDownstreamFilters(m_graph.Get(), m_captureFilter.Get());
     if (m_builder) m_builder->ReleaseFilters();
     m_previewing = FALSE;
     m_previewGraphBuilt = FALSE;
-}
-
-void CCpatureDevice::StripDownstreamFilters(IBaseFilter* filter)
-{
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Out()))) return;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
-        ComPtr<IPin> peer;
-        if (pin->ConnectedTo(peer.Out()) != S_OK || !peer) continue;
-        PIN_INFO info = {};
-        if (FAILED(peer->QueryPinInfo(&info))) continue;
-        ComPtr<IBaseFilter> downstream;
-        downstream.Attach(info.pFilter);
-        if (info.dir != PINDIR_INPUT || !downstream) continue;
-        StripDownstreamFilters(downstream.Get());
-        // A graph whose start failed half-way can leave filters paused; a paused filter
-        // cannot be disconnected.
-        downstream->Stop();
-        if (m_graph) {
-            m_graph->Disconnect(peer.Get());
-            m_graph->Disconnect(pin.Get());
-            m_graph->RemoveFilter(downstream.Get());
-        }
-    }
 }
 
 void CCpatureDevice::ReleaseCaptureObjects()

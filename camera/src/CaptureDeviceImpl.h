@@ -58,7 +58,6 @@ private:
     void TearDownGraph();
     void DetachFrameCallback();
     void DismantleGraph();
-    void StripDownstreamFilters(IBaseFilter* filter);
     void ReleaseCaptureObjects();
     void SetCaptureFilter(ComPtr<IBaseFilter> filter);
     void ApplyFormat();

@@ -1,0 +1,135 @@
+#pragma once
+// The one file player of the process, behind the flat functions of <camera/FilePlayer.h>.
+
+#include <camera/FilePlayer.h>
+
+#include <framework/ComPtr.h>
+#include <framework/Lock.h>
+#include <framework/ProcessObject.h>
+#include <framework/SharedObject.h>
+
+#include <windows.h>
+#include <dshow.h>
+#include <qedit.h>
+
+class CFilePlayer;
+
+// The player's Sample Grabber callback, embedded in the player as a ProcessObject: the
+// grabber's references are counted and free nothing. BufferCB runs on the streaming thread.
+class CPalySampleGrabberCB : public ISampleGrabberCB
+{
+public:
+    using InterfaceList = Interfaces<ISampleGrabberCB>;
+
+    explicit CPalySampleGrabberCB(CFilePlayer& player) noexcept : m_player(player) {}
+    virtual ~CPalySampleGrabberCB() = default;
+
+    STDMETHODIMP SampleCB(double time, IMediaSample* sample) override { return 0; }
+    // E_POINTER for a null buffer; else the sample goes to the player, and S_OK whatever it
+    // answered.
+    STDMETHODIMP BufferCB(double time, BYTE* buffer, long length) override;
+
+private:
+    CFilePlayer& m_player;
+};
+
+// The volume table: hundredths of a decibel for IBasicAudio::put_Volume, by step 0..99.
+constexpr int kVolumeSteps = 100;
+extern const LONG kPlaybackVolumeTable[kVolumeSteps];
+// The table's value for a step, clamped to 0..99.
+LONG PlaybackVolumeOf(int index) noexcept;
+
+// Everything but GetPlaybackPosition (the engine's play-time thread) and the sample callback
+// (the streaming thread) runs on the GUI thread. The graph's interfaces are swapped only by
+// OpenMediaFile and Close, after the event thread has ended.
+//
+// The event thread watches the end of the stream with its own reference to the graph's
+// media event interface, so it never reports the end of another file's graph. At most one
+// runs: Close stops it and waits for it; a thread that is reporting the end when Play or a
+// seek to 0 asks for a watch watches again instead of a second one starting.
+class CFilePlayer
+{
+public:
+    CFilePlayer() noexcept;
+    // Closes the graph when COM objects are still held; after Shutdown it holds none.
+    ~CFilePlayer();
+    CFilePlayer(const CFilePlayer&) = delete;
+    CFilePlayer& operator=(const CFilePlayer&) = delete;
+
+    HRESULT OpenMediaFile(const wchar_t* path);
+    HRESULT Close();
+    BOOL Play();
+    BOOL Pause();
+    BOOL Stop();
+    BOOL SetVolume(int index);
+    BOOL Seek(LONGLONG position);
+    HRESULT GetDuration(LONGLONG* duration);
+    HRESULT GetPosition(LONGLONG* position);
+    // Closes the graph and lets the callback go; for the exit path, while COM is up.
+    void Shutdown();
+
+    void SetCallback(IOrvelPlayCallback* callback);
+    // On the streaming thread: reads the connected format and hands the sample on; -1 when
+    // the format cannot be read.
+    int OnPlaybackSample(BYTE* buffer, long length, double time);
+
+    // The id of the running event thread, or 0.
+    DWORD EventThreadId();
+
+private:
+    HRESULT CreateGraph();
+    HRESULT AddGrabberAndRenderers(const wchar_t* path);
+    void NotifyPlaybackFormat();
+    HRESULT GetVideoFormat(GUID* subtype, int* width, int* height);
+    void LogDefaultAudioEndpoint();
+    HRESULT RemoveFromGraph(IBaseFilter* filter, HRESULT previous);
+    ComPtr<IOrvelPlayCallback> Callback();
+
+    // Starts the event thread when none runs, or has a reporting one watch again; under
+    // m_threadLock.
+    void StartEventThreadLocked();
+    void StopEventThread();
+    static DWORD WINAPI EventThreadEntry(void* player);
+    void PlaybackEventThread();
+
+    ComPtr<IGraphBuilder> m_graph;
+    ComPtr<IMediaControl> m_mediaControl;
+    ComPtr<IMediaSeeking> m_mediaSeeking;
+    ComPtr<IMediaEvent> m_mediaEvent;
+    ComPtr<IBaseFilter> m_pNullFilter;
+    ComPtr<IBasicAudio> m_basicAudio;
+    ComPtr<IBaseFilter> m_pSoundRenderer;
+    ComPtr<IBaseFilter> m_aviSplitter;
+    ComPtr<IBaseFilter> m_pGrabberF;
+    ComPtr<ISampleGrabber> m_grabber;
+    ComPtr<IBaseFilter> m_sourceFilter;
+    ProcessObject<CPalySampleGrabberCB> m_frameCallback;
+
+    // Guards the event thread's handle, id and flags, and the media event interface it takes.
+    CriticalSection m_threadLock;
+    HANDLE m_eventThread = nullptr;
+    DWORD m_eventThreadId = 0;
+    bool m_eventThreadReporting = false;
+    bool m_watchAgain = false;
+    // Set by Pause and Close, cleared by Play and by a successful open; ends the event thread.
+    BOOL m_stopFlag = FALSE;
+
+    CriticalSection m_seekLock;
+    // Guards the callback, which the streaming and event threads read.
+    CriticalSection m_callbackLock;
+    ComPtr<IOrvelPlayCallback> m_callback;
+};
+
+// The player of the process.
+CFilePlayer& GetFilePlayer();
+
+// Joins the first free output pin of `upstream` to the first free input pin of `downstream`
+// with IGraphBuilder::Connect; E_POINTER when any is null, E_FAIL without a free pin.
+HRESULT JoinFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream);
+// The first pin of `filter` in `direction` that is not connected; E_FAIL when none is.
+HRESULT FindFreePin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin);
+// Writes the graph into a compound file as the stream "ActiveMovieGraph".
+HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path);
+// Registers the graph in the running object table as "FilterGraph %08x pid %08x"; the entry
+// keeps the graph alive and is never revoked.
+HRESULT PublishGraphInRot(IUnknown* graph);

@@ -1,0 +1,357 @@
+// The file player under the real platform graph: generated AVI files played through the
+// platform's AVI splitter and Sample Grabber, the samples and the end of the stream reported
+// to the playback callback.
+
+#include "TestAviSource.h"
+#include "TestAviWriter.h"
+#include "TestCameraRegistry.h"
+#include "TestFiles.h"
+#include "TestHandles.h"
+
+#include "FilePlayer.h"
+#include <camera/FilePlayer.h>
+
+#include <framework/ComPtr.h>
+#include <framework/Lock.h>
+#include <framework/ProcessObject.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr GUID kSubtypeMjpg = {0x47504A4D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr DWORD kWatchdog = 15000;
+
+class PlayerEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CoInitialize(nullptr);
+        m_source = new testavi::TestAviSourceRegistration();
+        ASSERT_EQ(S_OK, m_source->Result());
+    }
+    void TearDown() override
+    {
+        ShutdownFilePlayer();
+        delete m_source;
+        CoUninitialize();
+    }
+
+private:
+    testavi::TestAviSourceRegistration* m_source = nullptr;
+};
+
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+
+// Records what the player reports, from the opening, streaming and event threads.
+class RecordingPlayCallback : public IOrvelPlayCallback
+{
+public:
+    using InterfaceList = Interfaces<IOrvelPlayCallback>;
+
+    struct Sample
+    {
+        std::vector<BYTE> head; // the first bytes
+        long length;
+        int width;
+        int height;
+        GUID subtype;
+    };
+
+    HRESULT STDMETHODCALLTYPE OnMediaFormat(GUID subtype, int width, int height) override
+    {
+        ScopedLock hold(m_lock);
+        formats.push_back({{}, 0, width, height, subtype});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnPlaybackComplete() override
+    {
+        {
+            ScopedLock hold(m_lock);
+            ++completions;
+        }
+        m_completed.Set();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, int width, int height, GUID subtype, double) override
+    {
+        ScopedLock hold(m_lock);
+        samples.push_back(
+            {std::vector<BYTE>(buffer, buffer + (length < 4 ? length : 4)), length, width, height, subtype});
+        return S_OK;
+    }
+
+    void Clear()
+    {
+        ScopedLock hold(m_lock);
+        formats.clear();
+        samples.clear();
+        completions = 0;
+        m_completed.Reset();
+    }
+    bool WaitForCompletion(DWORD milliseconds = kWatchdog) { return m_completed.Wait(milliseconds); }
+    int Completions()
+    {
+        ScopedLock hold(m_lock);
+        return completions;
+    }
+    std::vector<Sample> Samples()
+    {
+        ScopedLock hold(m_lock);
+        return samples;
+    }
+    std::vector<Sample> Formats()
+    {
+        ScopedLock hold(m_lock);
+        return formats;
+    }
+
+private:
+    CriticalSection m_lock;
+    testsupport::TestEvent m_completed;
+    std::vector<Sample> formats;
+    std::vector<Sample> samples;
+    int completions = 0;
+};
+
+class FilePlayerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, SetPlaybackCallback(&m_callback));
+        m_callback.Clear();
+    }
+    void TearDown() override
+    {
+        StopPlayback();
+        SetPlaybackCallback(nullptr);
+    }
+
+    std::wstring WriteFile(const wchar_t* name, const testavi::AviDescription& description)
+    {
+        const std::wstring path = m_folder / name;
+        EXPECT_TRUE(testavi::WriteAvi(path, description));
+        return path;
+    }
+
+    testsupport::TestFolder m_folder{L"veltrix-player"};
+    ProcessObject<RecordingPlayCallback> m_callback;
+};
+
+// The graph registered in the running object table by the last open, found by the names
+// that were not there before it.
+std::set<std::wstring> RotNames()
+{
+    std::set<std::wstring> names;
+    ComPtr<IRunningObjectTable> table;
+    ComPtr<IEnumMoniker> monikers;
+    ComPtr<IBindCtx> context;
+    if (FAILED(GetRunningObjectTable(0, table.Out())) || FAILED(table->EnumRunning(monikers.Out())) ||
+        FAILED(CreateBindCtx(0, context.Out())))
+        return names;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.Out(), nullptr) == S_OK) {
+        LPOLESTR name = nullptr;
+        if (SUCCEEDED(moniker->GetDisplayName(context.Get(), nullptr, &name)) && name) {
+            names.insert(name);
+            CoTaskMemFree(name);
+        }
+    }
+    return names;
+}
+
+ComPtr<IMediaControl> NewRotGraph(const std::set<std::wstring>& before)
+{
+    ComPtr<IMediaControl> control;
+    for (const std::wstring& name : RotNames()) {
+        if (before.count(name)) continue;
+        ComPtr<IRunningObjectTable> table;
+        ComPtr<IMoniker> moniker;
+        ComPtr<IUnknown> object;
+        // The display name is the delimiter and the item: "!FilterGraph ... pid ...".
+        if (FAILED(GetRunningObjectTable(0, table.Out())) ||
+            FAILED(CreateItemMoniker(L"!", name.c_str() + 1, moniker.Out())) ||
+            FAILED(table->GetObject(moniker.Get(), object.Out())))
+            continue;
+        object.As(control);
+    }
+    return control;
+}
+
+std::wstring ExpectedRotPrefix()
+{
+    wchar_t pid[32];
+    std::swprintf(pid, 32, L" pid %08x", static_cast<unsigned>(GetCurrentProcessId()));
+    return pid;
+}
+
+// A handle to the player's event thread, to wait for its end; empty when none runs.
+testsupport::UniqueHandle OpenEventThread()
+{
+    const DWORD id = GetFilePlayer().EventThreadId();
+    return testsupport::UniqueHandle(id ? OpenThread(SYNCHRONIZE, FALSE, id) : nullptr);
+}
+
+bool Ended(const testsupport::UniqueHandle& thread, DWORD milliseconds)
+{
+    return thread && WaitForSingleObject(thread.Get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+class MjpgRoad : public FilePlayerTest, public testing::WithParamInterface<const wchar_t*>
+{
+};
+
+TEST_P(MjpgRoad, AviFilesDeliverTheirMjpgSamplesAndEndOnce)
+{
+    const std::wstring path = WriteFile(GetParam(), testavi::AviDescription{});
+    ASSERT_EQ(0, OpenPlaybackFile(path.c_str()));
+    const testsupport::UniqueHandle thread = OpenEventThread();
+    ASSERT_TRUE(m_callback.WaitForCompletion());
+    const auto formats = m_callback.Formats();
+    ASSERT_EQ(1u, formats.size());
+    EXPECT_EQ(kSubtypeMjpg, formats[0].subtype);
+    EXPECT_EQ(64, formats[0].width);
+    EXPECT_EQ(48, formats[0].height);
+    const auto samples = m_callback.Samples();
+    ASSERT_EQ(20u, samples.size());
+    const testavi::AviDescription description;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_GE(samples[i].head.size(), 2u);
+        EXPECT_EQ(0xFF, samples[i].head[0]) << i;
+        EXPECT_EQ(0xD8, samples[i].head[1]) << i;
+        EXPECT_EQ(static_cast<long>(testavi::VideoFrame(description, static_cast<int>(i)).size()), samples[i].length);
+        EXPECT_EQ(kSubtypeMjpg, samples[i].subtype);
+        EXPECT_EQ(64, samples[i].width);
+        EXPECT_EQ(48, samples[i].height);
+    }
+    ASSERT_TRUE(Ended(thread, kWatchdog));
+    EXPECT_EQ(1, m_callback.Completions());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MjpgRoad, testing::Values(L"clip.avi", L"X.AVI"));
+
+TEST_F(FilePlayerTest, ASecondFileOpensInTheSamePlayerAndOnlyItsEndIsReported)
+{
+    const std::wstring first = WriteFile(L"first.avi", testavi::AviDescription{});
+    testavi::AviDescription longer;
+    longer.frames = 30;
+    const std::wstring second = WriteFile(L"second.avi", longer);
+
+    ASSERT_EQ(0, OpenPlaybackFile(first.c_str()));
+    const testsupport::UniqueHandle firstThread = OpenEventThread();
+    ASSERT_TRUE(firstThread);
+    m_callback.Clear();
+    ASSERT_EQ(0, OpenPlaybackFile(second.c_str()));
+    // The first file's watch ended with its close.
+    EXPECT_TRUE(Ended(firstThread, 0));
+    const testsupport::UniqueHandle secondThread = OpenEventThread();
+    ASSERT_TRUE(m_callback.WaitForCompletion());
+    ASSERT_TRUE(Ended(secondThread, kWatchdog));
+    EXPECT_EQ(1, m_callback.Completions());
+    EXPECT_EQ(30u, m_callback.Samples().size());
+}
+
+TEST_F(FilePlayerTest, OpenFailuresReportMinusOneAndLeaveTheGraphStopped)
+{
+    testavi::AviDescription uncompressed;
+    uncompressed.video = testavi::VideoKind::kRgb24;
+    const std::wstring cases[] = {m_folder / L"missing.avi", WriteFile(L"uncompressed.avi", uncompressed)};
+    for (const std::wstring& path : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(path.begin(), path.end()));
+        m_callback.Clear();
+        const std::set<std::wstring> before = RotNames();
+        EXPECT_EQ(-1, OpenPlaybackFile(path.c_str()));
+        EXPECT_EQ(0u, GetFilePlayer().EventThreadId());
+        // The graph is still published, and was never run.
+        const ComPtr<IMediaControl> graph = NewRotGraph(before);
+        ASSERT_TRUE(graph);
+        OAFilterState state = State_Running;
+        EXPECT_EQ(S_OK, graph->GetState(1000, &state));
+        EXPECT_EQ(State_Stopped, state);
+        const auto formats = m_callback.Formats();
+        ASSERT_EQ(1u, formats.size());
+        EXPECT_EQ(GUID_NULL, formats[0].subtype);
+        EXPECT_EQ(0u, m_callback.Samples().size());
+    }
+}
+
+TEST_F(FilePlayerTest, EveryOpenPublishesItsGraphUnderTheProcessId)
+{
+    const std::wstring path = WriteFile(L"clip.avi", testavi::AviDescription{});
+    for (int open = 0; open < 2; ++open) {
+        const std::set<std::wstring> before = RotNames();
+        ASSERT_EQ(0, OpenPlaybackFile(path.c_str()));
+        std::vector<std::wstring> added;
+        for (const std::wstring& name : RotNames()) {
+            if (!before.count(name)) added.push_back(name);
+        }
+        ASSERT_EQ(1u, added.size());
+        EXPECT_EQ(0u, added[0].find(L"!FilterGraph ")) << std::string(added[0].begin(), added[0].end());
+        EXPECT_NE(std::wstring::npos, added[0].find(ExpectedRotPrefix()));
+        const ComPtr<IMediaControl> graph = NewRotGraph(before);
+        ASSERT_TRUE(graph);
+    }
+}
+
+TEST_F(FilePlayerTest, PauseEndsTheEventThreadWithoutAnEnd)
+{
+    testavi::AviDescription longer;
+    longer.frames = 120;
+    const std::wstring path = WriteFile(L"long.avi", longer);
+    ASSERT_EQ(0, OpenPlaybackFile(path.c_str()));
+    const testsupport::UniqueHandle thread = OpenEventThread();
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(0, PausePlayback());
+    EXPECT_TRUE(Ended(thread, 3000));
+    EXPECT_EQ(0u, GetFilePlayer().EventThreadId());
+    EXPECT_EQ(0, m_callback.Completions());
+    // Playing on watches again, to the end.
+    EXPECT_EQ(0, StartPlayback());
+    EXPECT_NE(0u, GetFilePlayer().EventThreadId());
+    EXPECT_TRUE(m_callback.WaitForCompletion());
+}
+
+TEST_F(FilePlayerTest, OtherFilesArriveAsRgb32FromThePlatformsSource)
+{
+    testavi::AviDescription platformFile;
+    platformFile.marked = false;
+    const std::wstring path = WriteFile(L"clip.mpg", platformFile);
+    ASSERT_EQ(0, OpenPlaybackFile(path.c_str()));
+    ASSERT_TRUE(m_callback.WaitForCompletion());
+    const auto formats = m_callback.Formats();
+    ASSERT_EQ(1u, formats.size());
+    EXPECT_EQ(MEDIASUBTYPE_RGB32, formats[0].subtype);
+    EXPECT_EQ(64, formats[0].width);
+    EXPECT_EQ(48, formats[0].height);
+    const auto samples = m_callback.Samples();
+    ASSERT_FALSE(samples.empty());
+    for (const auto& sample : samples) {
+        EXPECT_EQ(64 * 48 * 4, sample.length);
+        EXPECT_EQ(MEDIASUBTYPE_RGB32, sample.subtype);
+    }
+}
+
+TEST_F(FilePlayerTest, SeekingToTheStartAfterTheEndReportsTheEndAgain)
+{
+    testavi::AviDescription platformFile;
+    platformFile.marked = false;
+    const std::wstring path = WriteFile(L"again.mpg", platformFile);
+    ASSERT_EQ(0, OpenPlaybackFile(path.c_str()));
+    ASSERT_TRUE(m_callback.WaitForCompletion());
+    LONGLONG duration = 0;
+    EXPECT_EQ(0, GetPlaybackDuration(&duration));
+    EXPECT_GT(duration, 0);
+    EXPECT_EQ(0, SeekPlayback(0));
+    EXPECT_TRUE(m_callback.WaitForCompletion());
+    EXPECT_EQ(2, m_callback.Completions());
+}
+
+} // namespace

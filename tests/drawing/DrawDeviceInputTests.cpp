@@ -1,7 +1,8 @@
 // Drawing input on a real window and real Direct2D: the notifications of a shape drag and its
 // commit, the pencil's point limit with the mouse and the pen, the pen's own eraser, the
-// selection's bitmaps and the text menu's refusal outside a text box.
+// selection's bitmaps, the text menu's refusal outside a text box and the tool cursors.
 
+#include "OperationTestSupport.h"
 #include "SurfaceTestSupport.h"
 
 #include <shell/Localization.h>
@@ -170,4 +171,26 @@ TEST_F(DrawDeviceInputTest, TextMenuOnlyOverATextBox)
     Drag(250.0f, 250.0f, 350.0f, 350.0f);
     EXPECT_FALSE(surface.OnContextMenu(static_cast<float>(screen.x), static_cast<float>(screen.y)))
         << "a shape is no text box";
+}
+
+TEST_F(DrawDeviceInputTest, EnteringShowsTheToolCursor)
+{
+    const struct
+    {
+        DrawTool tool;
+        WORD icon;
+    } cases[] = {{DrawToolPencil, 255},    {DrawToolArrow, 251},   {DrawToolEraser, 253}, {DrawToolLine, 254},
+                 {DrawToolRectangle, 257}, {DrawToolEllipse, 252}, {DrawToolText, 258},   {DrawToolSelection, 256}};
+    for (const auto& c : cases) {
+        surface.SetTool(c.tool);
+        surface.OnMouseEnter(0.0f, 0.0f);
+        const HCURSOR icon = OperationTests::IconCursor(c.icon);
+        ASSERT_NE(nullptr, icon) << c.icon << " is compiled in";
+        EXPECT_EQ(icon, GetCursor()) << c.icon;
+    }
+    surface.SetTool(DrawToolNone);
+    surface.OnMouseEnter(0.0f, 0.0f);
+    EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), GetCursor());
+    surface.OnMouseLeave();
+    EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), GetCursor());
 }

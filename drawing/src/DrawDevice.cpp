@@ -1,6 +1,9 @@
 // The surface's state, its device resources and the layout pass.
 #include <drawing/DrawDevice.h>
 
+#include "DrawDeviceInternal.h"
+#include "WindowThreadCalls.h"
+
 #include <drawing/DrawingEffect.h>
 #include <drawing/TextFontSetting.h>
 #include <framework/Lock.h>
@@ -81,6 +84,16 @@ std::wstring ProgramFolder()
 }
 } // namespace
 
+std::wstring SurfaceResourcePath(const wchar_t* name)
+{
+    return ProgramFolder() + L"Resources\\" + name;
+}
+
+void SetSurfaceIconCursor(WORD id)
+{
+    if (HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id))) SetCursor(icon);
+}
+
 const GUID FormatConversionTable[4] = {
     {0x00000016, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}}, // RGB32
     {0x00000014, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}}, // RGB24
@@ -114,6 +127,9 @@ DrawDevice::~DrawDevice()
 {
     // A re-run thread started by this surface's last pass still refers to it.
     while (m_pendingReruns.load() != 0) Sleep(1);
+    // No queued call and no timer reaches the surface after this.
+    CancelWindowThreadCalls(this);
+    KillSurfaceTimers();
     ReleaseDeviceObjects();
 }
 
@@ -144,7 +160,7 @@ HRESULT DrawDevice::CreateDeviceResources(HWND hwnd)
         if (SUCCEEDED(target->CreateSolidColorBrush(m_pageColor, m_pPageBrush.Out())))
             MadeResource(target, m_pPageBrush.Get());
         if (!m_pToolbarBitmap) {
-            const std::wstring path = ProgramFolder() + L"Resources\\button_toolbar.png";
+            const std::wstring path = SurfaceResourcePath(L"button_toolbar.png");
             if (SUCCEEDED(LoadBitmapFromFile(target, path.c_str(), 0, 0, m_pToolbarBitmap.Out())))
                 MadeResource(target, m_pToolbarBitmap.Get());
         }
@@ -506,7 +522,7 @@ void DrawDevice::LayoutPass(bool force)
     }
 }
 
-void DrawDevice::LayoutTextEditor(UINT32 clientWidth, UINT32 clientHeight)
+HRESULT DrawDevice::EnsureTextEditor()
 {
     bool created = false;
     HRESULT hr = S_OK;
@@ -520,12 +536,18 @@ void DrawDevice::LayoutTextEditor(UINT32 clientWidth, UINT32 clientHeight)
         }
     }
     if (SUCCEEDED(hr) && m_pTextEditor && m_pHwndCRT) {
-        if (SUCCEEDED(CreateTextRenderTarget(m_pD2DFactory.Get(), m_pDWriteFactory.Get(), m_pHwndCRT.Get(), m_hwnd,
-                                             m_pTextRenderTarget.Out())))
-            m_pTextEditor->SetRenderTarget(m_pTextRenderTarget.Get());
+        hr = CreateTextRenderTarget(m_pD2DFactory.Get(), m_pDWriteFactory.Get(), m_pHwndCRT.Get(), m_hwnd,
+                                    m_pTextRenderTarget.Out());
+        if (SUCCEEDED(hr)) m_pTextEditor->SetRenderTarget(m_pTextRenderTarget.Get());
         m_pTextEditor->SetTextFormat(TextFormatInPixels());
     }
     if (created) m_pTextEditor->Reset();
+    return hr;
+}
+
+void DrawDevice::LayoutTextEditor(UINT32, UINT32)
+{
+    EnsureTextEditor();
     if (m_operationTool == DrawToolText && m_secondPoints.size() >= 5 && m_pTextEditor) {
         const D2D1_POINT_2F first = m_secondPoints[0];
         const D2D1_POINT_2F fifth = m_secondPoints[4];
@@ -568,39 +590,12 @@ void DrawDevice::ResetTool(bool active, const D2D1_COLOR_F* pageColor, bool drop
     }
     if (pageColor) m_pageColor = *pageColor;
     if (m_pPageBrush) m_pPageBrush->SetColor(m_pageColor);
-    if (m_operationTool == DrawToolText && m_pTextEditor) m_pTextEditor->Reset();
+    if (m_operationTool == DrawToolText && m_pTextEditor) {
+        m_pTextEditor->Reset();
+        LetGoTextCaret();
+    }
     m_operationTool = DrawToolNone;
     m_pCurrentOperation.Reset();
     m_operationState = 0;
     if (m_active) m_history.NotifyAvailability();
-}
-
-HRESULT DrawDevice::SetFreeze(bool frozen)
-{
-    m_frozen = frozen ? TRUE : FALSE;
-    return S_OK;
-}
-
-HRESULT DrawDevice::SetFlipHorizontal(BOOL flip)
-{
-    m_flipHorizontal = flip;
-    return S_OK;
-}
-
-HRESULT DrawDevice::SetFlipVertical(BOOL flip)
-{
-    m_flipVertical = flip;
-    return S_OK;
-}
-
-HRESULT DrawDevice::SetRotation(float degrees)
-{
-    m_rotation = degrees;
-    return S_OK;
-}
-
-HRESULT DrawDevice::SetZoom(float zoom)
-{
-    if (zoom >= 1.0f && zoom <= 4.0f) m_zoom = zoom;
-    return Redraw();
 }

@@ -145,4 +145,27 @@ std::vector<UINT32> MakeFrame(UINT width, UINT height, UINT32 fill)
 {
     return std::vector<UINT32>(static_cast<size_t>(width) * height, fill);
 }
+
+std::vector<Notification> TakeNotifications(HWND window)
+{
+    std::vector<Notification> taken;
+    MSG message = {};
+    while (PeekMessageW(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        if (LOWORD(message.wParam) == kEngineNotificationCommand)
+            taken.push_back(Notification{HIWORD(message.wParam), message.lParam});
+    return taken;
+}
+
+std::string Codes(const std::vector<Notification>& notifications, std::initializer_list<UINT16> codes)
+{
+    std::string text;
+    for (const Notification& n : notifications) {
+        bool wanted = false;
+        for (UINT16 code : codes) wanted = wanted || code == n.code;
+        if (!wanted) continue;
+        if (!text.empty()) text += ' ';
+        text += std::to_string(n.code) + ":" + std::to_string(static_cast<long>(n.value));
+    }
+    return text;
+}
 } // namespace SurfaceTests

@@ -13,6 +13,8 @@
 #include <wincodec.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <string>
 #include <map>
 #include <memory>
 #include <vector>
@@ -94,6 +96,17 @@ bool WaitForLayoutIdle(DWORD watchdogMs = 10000);
 
 // A frame of 32-bit pixels (0xAARRGGBB values as BGRA bytes), row by row in memory order.
 std::vector<UINT32> MakeFrame(UINT width, UINT height, UINT32 fill);
+
+// One engine notification as the window receives it.
+struct Notification
+{
+    UINT16 code;
+    LPARAM value;
+};
+// Takes the engine notifications waiting in this thread's queue for the window, in order.
+std::vector<Notification> TakeNotifications(HWND window);
+// The codes and values of the notifications with one of the codes, in order, as "code:value".
+std::string Codes(const std::vector<Notification>& notifications, std::initializer_list<UINT16> codes);
 } // namespace SurfaceTests
 
 // The surface's inner state, for the tests.
@@ -121,7 +134,44 @@ struct DrawDeviceTestPeer
         s.m_lastPoint = point;
     }
     static void SetLineColor(DrawDevice& s, D2D1_COLOR_F colour) { s.m_lineColor = colour; }
+    static void SetFillColour(DrawDevice& s, D2D1_COLOR_F colour) { s.m_fillColor = colour; }
     static void SetOverlayVisible(DrawDevice& s, bool visible) { s.m_overlayVisible = visible; }
     static void SetBorderColor(DrawDevice& s, D2D1_COLOR_F colour) { s.m_borderColor = colour; }
     static void RecordThroughPlatform(DrawDevice& s, bool platform) { s.m_recordThroughPlatform = platform; }
+    static DrawTool Tool(const DrawDevice& s) { return s.m_tool; }
+    static DrawTool PreviousTool(const DrawDevice& s) { return s.m_previousTool; }
+    static float StrokeWidth(const DrawDevice& s) { return s.m_strokeWidth; }
+    static INT32 OperationState(const DrawDevice& s) { return s.m_operationState; }
+    static IDrawGeometryOperation* Operation(const DrawDevice& s) { return s.m_pCurrentOperation.Get(); }
+    static const std::vector<D2D1_POINT_2F>& Points(const DrawDevice& s) { return s.m_points; }
+    static UINT LayerCount(const DrawDevice& s) { return s.m_drawingLayer.GetCount(); }
+    static const DrawingLayer& Layer(const DrawDevice& s) { return s.m_drawingLayer; }
+    static ID2D1Bitmap* SelectionBitmap(const DrawDevice& s) { return s.m_pSelectionBitmap.Get(); }
+    static ID2D1Bitmap* SelectionDrawingBitmap(const DrawDevice& s) { return s.m_pSelectionWicBitmap.Get(); }
+    static float Zoom(const DrawDevice& s) { return s.m_zoom; }
+    static void SetZoomValue(DrawDevice& s, float zoom) { s.m_zoom = zoom; }
+    static bool OverlayVisible(const DrawDevice& s) { return s.m_overlayVisible; }
+    static INT32 FadeTicks(const DrawDevice& s) { return s.m_overlayFadeTicks; }
+    static UINT_PTR FadeTimer(const DrawDevice& s) { return s.m_overlayFadeTimer; }
+    static UINT_PTR ZoomInTimer(const DrawDevice& s) { return s.m_zoomInTimer; }
+    static UINT_PTR ZoomOutTimer(const DrawDevice& s) { return s.m_zoomOutTimer; }
+    static const TipInfo& Tip(const DrawDevice& s) { return s.m_tip; }
+    static D2D1_COLOR_F ClearBrushColour(const DrawDevice& s)
+    {
+        return s.m_pClearBrush ? s.m_pClearBrush->GetColor() : D2D1_COLOR_F{};
+    }
+    // The white-balance panel.
+    static bool PanelShown(const DrawDevice& s) { return s.m_whiteBalancePanelShown != FALSE; }
+    static D2D1_POINT_2F Thumb(const DrawDevice& s) { return s.m_thumb; }
+    static D2D1_POINT_2F TrackStart(const DrawDevice& s) { return s.m_trackStart; }
+    static D2D1_POINT_2F TrackEnd(const DrawDevice& s) { return s.m_trackEnd; }
+    static D2D1_RECT_F CheckboxRect(const DrawDevice& s) { return s.m_checkboxRect; }
+    static D2D1_RECT_F PanelRect(const DrawDevice& s) { return s.m_panelRect; }
+    static LONG WhiteBalanceValue(const DrawDevice& s) { return s.m_wbValue; }
+    static bool WhiteBalanceAuto(const DrawDevice& s) { return s.m_wbAuto != FALSE; }
+    static bool WhiteBalanceReadable(const DrawDevice& s) { return s.m_wbReadable != FALSE; }
+    static D2D1_COLOR_F TrackColour(const DrawDevice& s)
+    {
+        return s.m_pTrackBrush ? s.m_pTrackBrush->GetColor() : D2D1_COLOR_F{};
+    }
 };

@@ -35,6 +35,7 @@
 #include <framework/Lock.h>
 
 #include <d2d1.h>
+#include <dshow.h>
 #include <dwrite.h>
 #include <wincodec.h>
 #include <windows.h>
@@ -64,6 +65,28 @@ constexpr UINT16 kWhiteBalancePanelClosedNotification = 19;
 constexpr UINT16 kBarsToggledNotification = 28;
 constexpr UINT16 kShowHoverToolTipNotification = 29;
 constexpr UINT16 kHideHoverToolTipNotification = 30;
+
+// Icon resources of the tool cursors (compiled in from resources/cursors).
+constexpr WORD kCursorArrowTool = 251;
+constexpr WORD kCursorEllipseTool = 252;
+constexpr WORD kCursorEraserTool = 253;
+constexpr WORD kCursorLineTool = 254;
+constexpr WORD kCursorPencilTool = 255;
+constexpr WORD kCursorSelectionTool = 256;
+constexpr WORD kCursorRectangleTool = 257;
+constexpr WORD kCursorTextTool = 258;
+
+// Tip ids of the view settings and the white-balance panel.
+constexpr INT32 kFlipHorizontalTip = 196;
+constexpr INT32 kFlipVerticalTip = 197;
+constexpr INT32 kFreezeTip = 199;
+constexpr INT32 kRotateTip = 233;
+constexpr INT32 kZoomInTip = 239;
+constexpr INT32 kZoomOutTip = 240;
+constexpr INT32 kWhiteBalanceTip = 274;
+
+// A pencil stroke holding more points than this is committed at once.
+constexpr size_t kPencilPointLimit = 10000;
 
 class DrawDevice
 {
@@ -126,12 +149,98 @@ public:
     // availability of undo and redo.
     void ResetTool(bool active, const D2D1_COLOR_F* pageColor, bool dropPictures);
 
-    // View settings (stored without the lock; the next frame pass takes them).
+    // Tool state (GUI thread; each holds the surface lock for its whole run). The colours and
+    // the stroke width are saved in the settings store; the operation in progress takes them.
+    HRESULT SetFillColor(const D2D1_COLOR_F* color);
+    HRESULT SetLineColor(const D2D1_COLOR_F* color);
+    HRESULT SetStrokeWidth(float width);
+    // Finishes the operation in progress (commits it unless it is a selection, or the tool is
+    // cut) and selects the tool; cut, create and an imported picture act once and keep the
+    // drawing tool.
+    HRESULT SetTool(DrawTool tool);
+    // Commits an erase-all over the selection in progress, else over the whole working area.
+    // Without the window-side target (before the first layout pass) there is nothing to erase:
+    // S_OK, nothing committed.
+    HRESULT EraseAll();
+    HRESULT SetTextFormat(TextFormatInfo format);
+    // The colour cleared around the frame box.
+    HRESULT SetBorderColor(D2D1_COLOR_F color);
+    // The page colour; saved as "HorverBorderColor"; redraws.
+    HRESULT SetHorverBorderColor(D2D1_COLOR_F color);
+    // The operation in progress (points in working pixels, kind and picture path); the out
+    // arguments are left as they are without one.
+    HRESULT GetCurrentOperation(std::vector<D2D1_POINT_2F>* points, DrawTool* type, std::wstring* path);
+    // Makes an operation in progress from another surface's description; its points are in
+    // working pixels of a surface sourceWidth x sourceHeight and are scaled to this one's.
+    HRESULT RestoreOperation(std::vector<D2D1_POINT_2F> points, DrawTool type, DrawTool tool, std::wstring path,
+                             INT32 sourceWidth, INT32 sourceHeight);
+
+    // View settings (stored without the lock; the next frame pass takes them). Freeze, the
+    // flips and the rotation post a ShowTip; the zoom repeats post one at every tick.
     HRESULT SetFreeze(bool frozen);
     HRESULT SetFlipHorizontal(BOOL flip);
     HRESULT SetFlipVertical(BOOL flip);
     HRESULT SetRotation(float degrees);
+    // Takes 1.0 to 4.0, keeps the zoom otherwise; redraws in both cases.
     HRESULT SetZoom(float zoom);
+    // Starts (pressed) or stops the 30 ms zoom repeat of that direction. The repeat goes down
+    // to 1.0 and up to 8.0.
+    HRESULT ZoomOutRepeat(bool pressed);
+    HRESULT ZoomInRepeat(bool pressed);
+    // Shows the on-video bars button and restarts its fade (hidden on the 76th 50 ms tick).
+    void RestartOverlayFade();
+    // Timers: set without a window on the working window's thread (a call from another thread
+    // is passed to it), so they fire in that thread's message loop; each procedure finds its
+    // surface through a process-wide map from timer id to surface and does nothing for an id
+    // that maps to none. A killed timer leaves its map and its id is forgotten; a destroyed
+    // surface's timers are killed and leave the maps.
+    static void CALLBACK ZoomOutTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+    static void CALLBACK ZoomInTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+    static void CALLBACK TipFadeTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+
+    // The white-balance panel over the live picture; it talks to the open camera's video
+    // processing amplifier (white balance, property 7).
+    HRESULT ShowWhiteBalancePanel(BOOL show);
+    // Layout, camera range and value, hit geometries, colours (also run by every layout pass
+    // while the panel is shown).
+    HRESULT LayoutWhiteBalancePanel();
+    // Reads value and flags again and places the thumb.
+    HRESULT ReadWhiteBalance();
+    // Whether a point (window DIPs) lies in the track, checkbox or panel hit area.
+    BOOL HitWhiteBalanceTrack(float x, float y);
+    BOOL HitWhiteBalanceCheckbox(float x, float y);
+    BOOL HitWhiteBalancePanel(float x, float y);
+    // Stores whether the main window's bars are shown (the panel's layout follows) and hides
+    // the panel without a notification or a redraw.
+    HRESULT SetBarsVisible(BOOL visible);
+
+    // Input, positions in DIPs of the working window. The mouse, key and menu handlers run on
+    // the GUI thread; the pen handlers on the stylus thread (and the mouse handlers with them
+    // while a pen acts as the mouse). Each holds the surface lock while it works.
+    HRESULT OnLeftButtonDown(float x, float y);
+    HRESULT OnMouseMove(float x, float y);
+    HRESULT OnLeftButtonUp(float x, float y);
+    HRESULT OnMouseEnter(float x, float y);
+    HRESULT OnMouseLeave();
+    // The cursor for a working point.
+    void UpdateCursor(D2D1_POINT_2F point);
+    // (x, y) in screen pixels; 1 when the text menu was shown (the surface lock is let go
+    // before its modal loop), else 0.
+    BOOL OnContextMenu(float x, float y);
+    // 32771 copy, 32772 paste, 32773 cut, from the text menu.
+    HRESULT OnEditCommand(UINT command);
+    HRESULT OnChar(UINT character, LPARAM keyData);
+    HRESULT OnKeyDown(UINT key);
+    // The pointer kind is "Pen" or "Eraser".
+    HRESULT OnStylusDown(float x, float y, const std::wstring& kind);
+    HRESULT OnStylusMove(float x, float y, const std::wstring& kind);
+    HRESULT OnStylusUp(float x, float y, const std::wstring& kind);
+    // Copies the selection's box into a new bitmap on the target: from `source`, or, without
+    // one, from the target's own bitmap (working pixels scaled to its DPI). Always S_OK; a
+    // failed creation leaves *bitmap empty.
+    HRESULT CropSelection(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitmap, ID2D1Bitmap* source);
+    // The selection's box of the drawing alone (rendered on the software side).
+    HRESULT CopySelectionDrawing(ID2D1Bitmap** bitmap);
 
     UINT32 GetWorkingWidth() const noexcept { return m_workingWidth; }
     UINT32 GetWorkingHeight() const noexcept { return m_workingHeight; }
@@ -172,10 +281,41 @@ private:
     HRESULT ComposeRecordOnProcessor(UINT32 width, UINT32 height);
     void LayerChanged() noexcept { ++m_layerVersion; }
 
-    // The white-balance panel's part of the passes (the panel itself is its own unit).
-    void LayoutWhiteBalancePanel();
+    // The white-balance panel's part of the passes and of the input.
     void DrawWhiteBalancePanel(ID2D1RenderTarget* target);
     void ReleaseWhiteBalancePanelResources();
+    void PlaceThumbFor(LONG value);
+    LONG ValueForThumb(float x) const;
+    bool PanelAcceptsInput() const;
+    void PanelHover(float x, float y);
+    HRESULT PanelPress(float x, float y);
+    HRESULT PanelDrag(float x, float y);
+    HRESULT PanelRelease();
+    HRESULT PanelKey(UINT key);
+    void PostWhiteBalanceTip(bool mode);
+
+    // Tips, the bars button and the timers.
+    void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, INT32 id);
+    void ZoomTick(bool in);
+    void FadeTick();
+    void StartZoomRepeat(bool in, bool pressed);
+    void KillSurfaceTimers();
+    bool InBarsButton(float x, float y) const;
+    void BarsButtonHover(float x, float y);
+    void BarsButtonPress(float x, float y);
+    void BarsButtonDrag(float x, float y);
+    void BarsButtonRelease(float x, float y);
+    void SetClearAlpha(float alpha);
+
+    // Tools and input.
+    HRESULT EnsureTextEditor();
+    void LetGoTextCaret();
+    D2D1_POINT_2F ClampToFrameBox(float x, float y) const;
+    D2D1_POINT_2F WorkingPoint(D2D1_POINT_2F clamped) const;
+    HRESULT StartOperation(DrawTool type, float strokeWidth, D2D1_POINT_2F point);
+    void ApplyPencilLimit();
+    void SetToolCursor(DrawTool tool) const;
+    HRESULT CopySelectionBitmaps();
 
     SurfacePlatform& m_platform;
 
@@ -284,6 +424,44 @@ private:
     UINT_PTR m_zoomInTimer = 0;
     bool m_overlayVisible = true;
     TipInfo m_tip;
+
+    // The white-balance panel.
+    ComPtr<ID2D1Bitmap> m_pSliderBackground;
+    ComPtr<ID2D1Bitmap> m_pCheckedBitmap;
+    ComPtr<ID2D1Bitmap> m_pUncheckedBitmap;
+    ComPtr<ID2D1SolidColorBrush> m_pTrackBrush;
+    ComPtr<ID2D1SolidColorBrush> m_pTrackFillBrush;
+    ComPtr<ID2D1SolidColorBrush> m_pTitleBrush;
+    ComPtr<ID2D1SolidColorBrush> m_pAutoLabelBrush;
+    ComPtr<ID2D1RectangleGeometry> m_pTrackGeometry;
+    ComPtr<ID2D1RectangleGeometry> m_pCheckboxGeometry;
+    ComPtr<ID2D1RectangleGeometry> m_pPanelGeometry;
+    D2D1_RECT_F m_panelRect = {};
+    D2D1_RECT_F m_trackRect = {};
+    D2D1_RECT_F m_checkboxRect = {};
+    D2D1_RECT_F m_titleRect = {};
+    D2D1_RECT_F m_autoLabelRect = {};
+    D2D1_POINT_2F m_trackStart = {};
+    D2D1_POINT_2F m_trackEnd = {};
+    D2D1_POINT_2F m_thumb = {};
+    float m_trackLength = 220.0f;
+    ComPtr<IAMVideoProcAmp> m_pVideoProcAmp;
+    LONG m_wbMin = 0;
+    LONG m_wbMax = 0;
+    LONG m_wbStep = 0;
+    LONG m_wbDefault = 0;
+    LONG m_wbCapsFlags = 0;
+    LONG m_wbValue = 0;
+    LONG m_wbFlags = 0;
+    BOOL m_wbReadable = FALSE;
+    BOOL m_wbAuto = FALSE;
+    BOOL m_overTrack = FALSE;
+    BOOL m_overPanel = FALSE;
+    BOOL m_overCheckbox = FALSE;
+    BOOL m_stepLeft = FALSE;
+    BOOL m_stepRight = FALSE;
+    LONGLONG m_panelShownAt = 0;
+    INT32 m_wbReadTick = -1;
     INT32 m_frameStride = 0;
     ComPtr<TextEditor> m_pTextEditor;
     ComPtr<TextRenderTarget> m_pTextRenderTarget;

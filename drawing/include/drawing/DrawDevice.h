@@ -145,6 +145,48 @@ public:
     HRESULT Undo();
     HRESULT Redo();
 
+    // Picture files: snapshots, exports, opened and imported pictures, copies and cuts of the
+    // selection. GUI thread; each holds the surface lock for its whole run. Every writer goes
+    // through one chain: the container follows the path's lower-cased extension (BMP for an
+    // unknown one or none), the encoder picks its pixel format, and the file is written under
+    // a temporary name in the same folder that replaces the path only when all went well.
+    // Mode: 0 live, 1 playback, 2 drawing. Writes "<folder>\<local time>.jpg", or the same name
+    // with "-2", "-3", ... when that file exists, and posts ShowTip with the name written.
+    HRESULT TakeSnapshot(const std::wstring& folder, INT32 mode);
+    // The selection's drawing, else the operation in progress (E_FAIL without extent), else
+    // the whole drawing, on transparency.
+    HRESULT SaveImageAs(const std::wstring& path);
+    // The selection's drawing (the temporary picture of a copy or cut); E_FAIL without one.
+    HRESULT SaveBitmapToFile(const std::wstring& path);
+    // A bitmap of |x1 - x0| x |y1 - y0| working pixels holding the part of the box, sorted and
+    // clipped to the working area, in which only the operation in progress is drawn.
+    HRESULT RenderOperationBox(ID2D1Bitmap** bitmap, float x0, float y0, float x1, float y1);
+    // The picture file becomes the current picture; nothing changes when it cannot be read.
+    HRESULT OpenPicture(const std::wstring& path);
+    // The picture file becomes a movable picture operation (with the picture tool selected);
+    // a picture that cannot be read changes nothing but the tool, which goes back.
+    HRESULT ImportPicture(const std::wstring& path);
+    HRESULT CreateFromSelection();
+    HRESULT CutSelection();
+    const TipInfo& GetTip() const noexcept { return m_tip; }
+
+private:
+    friend struct DrawDevicePicturesTestPeer;
+    using LocalTimeSource = void(WINAPI*)(LPSYSTEMTIME);
+
+    HRESULT CreateCanvas(UINT32 width, UINT32 height, float dpiX, float dpiY, ComPtr<IWICBitmap>& bitmap,
+                         ComPtr<ID2D1RenderTarget>& target);
+    HRESULT WriteImage(const std::wstring& path, IWICBitmap* source, bool setSize, bool snapshotQuality,
+                       bool replaceExisting);
+    HRESULT WriteSelectionPicture(std::wstring* path);
+    ComPtr<IDrawGeometryOperation> NewOperation(DrawTool type);
+    void AddMovedPoints(IDrawGeometryOperation* operation, bool moved);
+    void WindowDpi(float* dpiX, float* dpiY) const;
+
+    // The clock that names snapshots and temporary pictures.
+    LocalTimeSource m_localTime = GetLocalTime;
+
+public:
     // Activation by the working window: an active surface takes frames and posts the
     // availability of undo and redo.
     void ResetTool(bool active, const D2D1_COLOR_F* pageColor, bool dropPictures);

@@ -1,4 +1,5 @@
 #include <engines/DShowPreview.h>
+#include "AudioSourceFactory.h"
 
 #include <camera/DeviceEnumerator.h>
 #include <engines/AudioDevices.h>
@@ -150,6 +151,9 @@ void DShowPreview::OpenMicrophone()
     HRESULT hr = audio->GetDevice(index, &device);
     ComPtr<IMFMediaSource> source;
     if (SUCCEEDED(hr)) hr = device->CreateMediaSource(source.Out());
+    // The stand-in source where the platform has no device source refuses to start, and a
+    // reader swallows that refusal (under Wine no read ever completes): no microphone.
+    if (SUCCEEDED(hr) && IsEndpointFormatSource(source.Get())) hr = MF_E_UNSUPPORTED_SERVICE;
     // Without the audio callback (released) a reader could only read synchronously.
     if (SUCCEEDED(hr) && !m_pAudioCallback) hr = E_UNEXPECTED;
     ComPtr<IMFSourceReader> reader;

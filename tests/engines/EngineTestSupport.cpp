@@ -431,6 +431,15 @@ HRESULT CreateTestAudioSource(const std::wstring&, IMFMediaSource** source)
     return TestAudioSource::Create(source);
 }
 
+AssessmentEnvironment QuietAssessment()
+{
+    return {[] { return std::wstring(L"C:\\no-such-folder"); }, [](const wchar_t*) { return 1; },
+            [](REFCLSID, REFIID, void** object) {
+                *object = nullptr;
+                return REGDB_E_CLASSNOTREG;
+            }};
+}
+
 std::string ReadLog()
 {
     return testsupport::ReadBytes(GetTemporaryFilePath(L"QuenvarSoftLog.txt"));

@@ -4,6 +4,7 @@
 // source that delivers silence whenever it is asked for a sample.
 
 #include <drawing/DrawDevice.h>
+#include <engines/AssessmentEnvironment.h>
 #include <framework/ComPtr.h>
 #include <framework/Lock.h>
 
@@ -65,6 +66,9 @@ LONG TestAudioSamplesDelivered();
 // An AudioSourceFactory: a live source of one PCM stream (44,100 Hz, 2 channels, 16 bits)
 // that starts, and delivers a 10 ms sample of silence for every request.
 HRESULT CreateTestAudioSource(const std::wstring& endpointId, IMFMediaSource** source);
+
+// An assessment environment with no data store, no tool and no query classes.
+AssessmentEnvironment QuietAssessment();
 
 // The log as it stands, and what was appended after a size.
 std::string ReadLog();

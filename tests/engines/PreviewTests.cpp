@@ -19,19 +19,10 @@
 #include <vector>
 
 using enginetest::NotificationWindow;
+using enginetest::QuietAssessment;
 
 namespace
 {
-
-// The engines of these tests read no assessment.
-AssessmentEnvironment QuietAssessment()
-{
-    return {[] { return std::wstring(L"C:\\no-such-folder"); }, [](const wchar_t*) { return 1; },
-            [](REFCLSID, REFIID, void** object) {
-                *object = nullptr;
-                return REGDB_E_CLASSNOTREG;
-            }};
-}
 
 ComPtr<CPreview> MakeEngine(HWND video, HWND owner)
 {

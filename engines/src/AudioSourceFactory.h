@@ -4,3 +4,6 @@
 #include <engines/AudioDevices.h>
 
 HRESULT CreateAudioSourceOfEndpoint(const std::wstring& endpointId, IMFMediaSource** source);
+
+// Whether the source is the stand-in of CreateEndpointFormatSource, which cannot be started.
+bool IsEndpointFormatSource(IMFMediaSource* source);

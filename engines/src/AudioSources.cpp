@@ -194,6 +194,11 @@ HRESULT CreateEndpointFormatSource(const std::wstring& endpointId, IMFMediaSourc
     return EndpointFormatSource::Create(descriptor.Get(), source);
 }
 
+bool IsEndpointFormatSource(IMFMediaSource* source)
+{
+    return source && dynamic_cast<EndpointFormatSource*>(source) != nullptr;
+}
+
 AudioSourceFactory SetAudioSourceFactory(AudioSourceFactory factory)
 {
     const LONG_PTR previous = InterlockedExchange(&g_factory, reinterpret_cast<LONG_PTR>(factory));

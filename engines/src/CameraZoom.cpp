@@ -1,0 +1,56 @@
+// Zoom inside the camera, through the extension unit of the models that have one.
+
+#include <engines/Preview.h>
+
+#include <shell/Localization.h>
+
+#include <cwchar>
+#include <string>
+
+// {63610682-5070-49AB-B8CC-B3855E8D221D}
+const GUID kZoomExtensionUnit = {0x63610682, 0x5070, 0x49AB, {0xB8, 0xCC, 0xB3, 0x85, 0x5E, 0x8D, 0x22, 0x1D}};
+
+// The first entries are the USB ids of the test cameras (VID_1D6B, the Linux Foundation's
+// vendor id, which no document camera carries); the others are placeholders, to be replaced
+// by the ids of the camera models with this extension unit as they become known.
+const wchar_t* const ExtensionZoomModels[9] = {
+    L"VID_1D6B&PID_0101", L"VID_1D6B&PID_0102", L"VID_FFFF&PID_FF01", L"VID_FFFF&PID_FF02", L"VID_FFFF&PID_FF03",
+    L"VID_FFFF&PID_FF04", L"VID_FFFF&PID_FF05", L"VID_FFFF&PID_FF06", L"VID_FFFF&PID_FF07",
+};
+
+bool CPreview::DetectCameraZoom(const wchar_t* devicePath)
+{
+    bool found = false;
+    if (devicePath) {
+        std::wstring path(devicePath);
+        for (wchar_t& character : path) character = static_cast<wchar_t>(towupper(character));
+        for (const wchar_t* model : ExtensionZoomModels) {
+            if (path.find(model) != std::wstring::npos) {
+                found = true;
+                break;
+            }
+        }
+    }
+    // Always what the camera being opened is: a camera without the unit uses the digital zoom
+    // even after one with it.
+    m_cameraZoom = found;
+    return found;
+}
+
+HRESULT CPreview::CameraZoom(int direction, bool pressed)
+{
+    const bool zoomIn = direction == 0;
+    const EngineTip& tip = zoomIn ? kZoomInTip : kZoomOutTip;
+    FillTip(tip, GetLocalizedString(zoomIn ? L"Zoom In" : L"Zoom Out"));
+    NotifyOwner(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
+
+    UINT32 command = zoomIn ? kZoomInCommand : kZoomOutCommand;
+    HRESULT hr = ExtensionUnitControl(kZoomExtensionUnit, kZoomCommandControl, kZoomExtensionNode, &command,
+                                      sizeof(command), false);
+    if (SUCCEEDED(hr)) {
+        UINT32 pressedFlag = pressed ? 1 : 0;
+        hr = ExtensionUnitControl(kZoomExtensionUnit, kZoomPressedControl, kZoomExtensionNode, &pressedFlag,
+                                  sizeof(pressedFlag), false);
+    }
+    return hr;
+}

@@ -40,7 +40,7 @@ bool CPreview::DetectCameraZoom(const wchar_t* devicePath)
 HRESULT CPreview::CameraZoom(int direction, bool pressed)
 {
     const bool zoomIn = direction == 0;
-    const EngineTip& tip = zoomIn ? kZoomInTip : kZoomOutTip;
+    const EngineTip& tip = zoomIn ? kCameraZoomInTip : kCameraZoomOutTip;
     FillTip(tip, GetLocalizedString(zoomIn ? L"Zoom In" : L"Zoom Out"));
     NotifyOwner(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
 

@@ -12,8 +12,8 @@ const EngineTip kStartPreviewTip = {211, L"Start Preview", L"Resources\\tip_prev
 const EngineTip kBrightnessTip = {229, L"Brightness", L"Resources\\tip_brightness.png"};
 const EngineTip kStartRecordingTip = {211, L"Start Recording", L"Resources\\button_recordstart.png"};
 const EngineTip kStopRecordingTip = {210, L"Stop Recording", L"Resources\\button_recordstop.png"};
-const EngineTip kZoomInTip = {239, L"Zoom", L"Resources\\button_zoom_in.png"};
-const EngineTip kZoomOutTip = {240, L"Zoom", L"Resources\\button_zoom_out.png"};
+const EngineTip kCameraZoomInTip = {239, L"Zoom", L"Resources\\button_zoom_in.png"};
+const EngineTip kCameraZoomOutTip = {240, L"Zoom", L"Resources\\button_zoom_out.png"};
 
 namespace
 {

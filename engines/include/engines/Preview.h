@@ -52,8 +52,8 @@ extern const EngineTip kStartPreviewTip;   // 211 "Start Preview", posted
 extern const EngineTip kBrightnessTip;     // 229 "Brightness", sent
 extern const EngineTip kStartRecordingTip; // 211 "Start Recording", sent
 extern const EngineTip kStopRecordingTip;  // 210 "Stop Recording", sent
-extern const EngineTip kZoomInTip;         // 239 "Zoom", posted
-extern const EngineTip kZoomOutTip;        // 240 "Zoom", posted
+extern const EngineTip kCameraZoomInTip;         // 239 "Zoom", posted
+extern const EngineTip kCameraZoomOutTip;        // 240 "Zoom", posted
 
 // Samples, flushes and events of a source reader, with the context of the callback that
 // delivered them.

@@ -314,6 +314,7 @@ HRESULT Button::FinishDraw(HRESULT hr, bool drawn, const char* source)
 HRESULT Button::DrawClientArea()
 {
     if (!IsReady()) return S_OK;
+    if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
     HRESULT hr = CreateTargetResources();
     // A target made again brings back a file icon; a source that failed is not retried

@@ -94,6 +94,7 @@ HRESULT ColorButton::DrawSwatch(ID2D1RenderTarget* target, D2D1_SIZE_F size)
 HRESULT ColorButton::DrawClientArea()
 {
     if (!IsReady()) return S_OK;
+    if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
     HRESULT hr = CreateTargetResources();
     bool drawn = false;

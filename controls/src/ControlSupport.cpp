@@ -152,6 +152,15 @@ bool WaitPumping(HANDLE event, DWORD milliseconds)
     }
 }
 
+bool DrawsOnThisThread(IWindow* window)
+{
+    HWND hwnd = nullptr;
+    if (!window || FAILED(window->GetHwnd(&hwnd)) || !hwnd) return true;
+    if (GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId()) return true;
+    window->InvalidateRect(nullptr, false);
+    return false;
+}
+
 HRESULT FailDraw(HRESULT hr, const char* source, int line, IWindow* window, bool& repaintAsked)
 {
     WriteLog("%s:%d:EndDraw Failed hr = %x", source, line, static_cast<unsigned>(hr));

@@ -43,6 +43,13 @@ bool WaitPumping(HANDLE event, DWORD milliseconds);
 // end; every later draw still tries again. Returns E_FAIL.
 HRESULT FailDraw(HRESULT hr, const char* source, int line, IWindow* window, bool& repaintAsked);
 
+// True when the calling thread is the window's own, where a control draws. Any other thread
+// (a resource thread that has finished loading, a caller on a worker) asks the window for a
+// repaint instead and gets false: the platform's multi-threaded Direct2D factory does not
+// serialise drawing on every system (this Wine's crashes when two threads draw at once), and
+// a paint on the window's thread is what the control would do next anyway.
+bool DrawsOnThisThread(IWindow* window);
+
 // For x > 0 the integer part of x + 0.5, for x < 0 that of x - 0.5, 0 for 0.
 int RoundHalfAwayFromZero(float x);
 

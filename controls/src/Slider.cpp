@@ -465,6 +465,7 @@ void Slider::DrawScene(ID2D1RenderTarget* target, D2D1_SIZE_F size)
 HRESULT Slider::DrawSlider()
 {
     if (!IsReady()) return S_OK;
+    if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
     HRESULT hr = CreateDeviceResources();
     // A target made again brings back a file icon; a source that failed is not retried at

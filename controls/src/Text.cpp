@@ -333,6 +333,7 @@ void Text::DrawScene(ID2D1RenderTarget* target)
 HRESULT Text::Render()
 {
     if (!IsReady()) return S_OK;
+    if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
     HRESULT hr = CreateDeviceResources();
     bool drawn = false;

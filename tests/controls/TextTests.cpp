@@ -72,6 +72,8 @@ TEST_F(TextTest, TransientTextStandsRightOfTheIconSquareAndPlainTextAtTheLeft)
     MakeText(text);
     // 180 x 40 at scale 1: inset 10, icon square (10, 10, 30, 30).
     ASSERT_EQ(S_OK, text.control->SetImageFile(m_icon));
+    // The icon loads on a thread of its own.
+    ASSERT_TRUE(text.Object()->WaitForResources(5000));
     ASSERT_EQ(S_OK, text.control->ShowTransientText(L"Saved\nC:\\Pictures", 2));
     WicPixelTarget picture = Picture(text.Object(), 180, 40);
     EXPECT_EQ(Hex(kNormalGrey), Hex(picture.Pixel(9, 20)));
@@ -113,6 +115,8 @@ TEST_F(TextTest, TransientTextGoesAtTheThirdTickAndASecondOneCountsAgain)
         return icon && words;
     };
     ASSERT_EQ(S_OK, text.control->SetImageFile(m_icon));
+    // The icon loads on a thread of its own.
+    ASSERT_TRUE(text.Object()->WaitForResources(5000));
     ASSERT_EQ(S_OK, text.control->ShowTransientText(L"Snapshot\nsaved", 2));
     EXPECT_TRUE(shown());
     UINT_PTR firstTimer = 0;
@@ -121,6 +125,8 @@ TEST_F(TextTest, TransientTextGoesAtTheThirdTickAndASecondOneCountsAgain)
 
     // Again before the third tick: three more ticks from now.
     ASSERT_EQ(S_OK, text.control->SetImageFile(m_icon));
+    // The icon loads on a thread of its own.
+    ASSERT_TRUE(text.Object()->WaitForResources(5000));
     ASSERT_EQ(S_OK, text.control->ShowTransientText(L"Snapshot\nsaved", 2));
     EXPECT_FALSE(KillTimer(nullptr, firstTimer)) << "the first timer was stopped";
     UINT_PTR secondTimer = 0;

@@ -11,7 +11,7 @@
 // under it.
 
 #include <filterbase/BaseFilter.h>
-#include <filterbase/BasePin.h>
+#include <filterbase/BaseInputPin.h>
 #include <filterbase/Sync.h>
 
 namespace filterbase

@@ -5,6 +5,7 @@
 #include "RendererTestSupport.h"
 #include "TestPushSource.h"
 
+#include <filterbase/DirectShowIds.h>
 #include <filterbase/MediaType.h>
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ public:
             CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, m_graph.Out()));
         if (!m_graph) return;
         m_graph.As(m_control);
-        m_graph->QueryInterface(IID_IMediaEvent, m_events.Out());
+        m_graph.As(m_events);
 
         TestPushSource* source = nullptr;
         EXPECT_HRESULT_SUCCEEDED(TestPushSource::Create(options, &source));
@@ -113,9 +114,7 @@ private:
     int QualityCount(HRESULT (STDMETHODCALLTYPE IQualProp::*read)(int*)) const
     {
         ComPtr<IQualProp> quality;
-        if (FAILED(m_renderer->QueryInterface(IID_IQualProp, quality.Out()))) {
-            return -1;
-        }
+        if (FAILED(m_renderer.As(quality))) return -1;
         int count = -1;
         return SUCCEEDED((quality.Get()->*read)(&count)) ? count : -1;
     }

@@ -156,13 +156,12 @@ STDMETHODIMP BaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     ScopedLock lock(m_filterLock);
     m_graph = graph;
     m_eventSink = nullptr;
-    if (graph) {
-        // Kept without a reference, like the graph itself.
-        IMediaEventSink* sink = nullptr;
-        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))) && sink) {
-            m_eventSink = sink;
-            sink->Release();
-        }
+    ComPtr<IMediaEventSink> sink;
+    if (graph && SUCCEEDED(ComPtr<IFilterGraph>(graph).As(sink))) {
+        // Deliberately kept without a reference, like the graph itself: a counted sink would
+        // hold the graph, which holds this filter, in a cycle. The graph leaves (with a null
+        // graph) before it goes.
+        m_eventSink = sink.Get();
     }
     if (name) CopyName(m_name, MAX_FILTER_NAME, name);
     return S_OK;

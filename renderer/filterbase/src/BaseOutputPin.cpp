@@ -11,11 +11,8 @@ HRESULT BaseOutputPin::CheckConnect(IPin* peer)
 {
     const HRESULT hr = BasePin::CheckConnect(peer);
     if (FAILED(hr)) return hr;
-    if (FAILED(peer->QueryInterface(IID_IMemInputPin, m_input.Out()))) {
-        m_input.Reset();
-        return VFW_E_NO_TRANSPORT;
-    }
-    return S_OK;
+    const ComPtr<IPin> receiver(peer);
+    return SUCCEEDED(receiver.As(m_input)) ? S_OK : VFW_E_NO_TRANSPORT;
 }
 
 HRESULT BaseOutputPin::CompleteConnect(IPin* peer)

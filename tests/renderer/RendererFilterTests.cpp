@@ -610,6 +610,24 @@ TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
     EXPECT_EQ(drawn, 0);
 }
 
+TEST_F(RendererFilterTest, PinEnumeratorSkipsOnlyWithinThePins)
+{
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(m_renderer.Base()->EnumPins(pins.Out()), S_OK);
+    // Past the end: nothing moves.
+    EXPECT_EQ(pins->Skip(2), S_FALSE);
+    ComPtr<IPin> pin;
+    EXPECT_EQ(pins->Next(1, pin.Out(), nullptr), S_OK);
+    EXPECT_TRUE(pin);
+
+    ASSERT_EQ(pins->Reset(), S_OK);
+    EXPECT_EQ(pins->Skip(1), S_OK);
+    EXPECT_EQ(pins->Skip(1), S_FALSE);
+    EXPECT_EQ(pins->Next(1, pin.Out(), nullptr), S_FALSE);
+    EXPECT_FALSE(pin);
+    EXPECT_EQ(pins->Skip(0), S_OK);
+}
+
 TEST_F(RendererFilterTest, UnconnectedRendererCompletesItsPauseAtOnce)
 {
     const ComPtr<IBaseFilter>& base = m_renderer.Base();

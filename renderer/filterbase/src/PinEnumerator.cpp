@@ -66,11 +66,9 @@ STDMETHODIMP PinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched)
 STDMETHODIMP PinEnumerator::Skip(ULONG count)
 {
     if (m_filter->GetPinVersion() != m_version) return VFW_E_ENUM_OUT_OF_SYNC;
+    // Past the end nothing moves.
     const int pinCount = m_filter->GetPinCount();
-    if (count > static_cast<ULONG>(pinCount - m_position)) {
-        m_position = pinCount;
-        return S_FALSE;
-    }
+    if (count > static_cast<ULONG>(pinCount - m_position)) return S_FALSE;
     m_position += static_cast<int>(count);
     return S_OK;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // IEnumPins over a filter's pins (BaseFilter::GetPin in order); holds the filter while it
 // lives. A change of the filter's pin version puts the enumerator out of step until Reset
-// (VFW_E_ENUM_OUT_OF_SYNC). Not for use from two threads at once.
+// (VFW_E_ENUM_OUT_OF_SYNC). Skip past the end moves nothing and returns S_FALSE. Not for
+// use from two threads at once.
 
 #include <windows.h>
 #include <dshow.h>

@@ -521,9 +521,9 @@ TEST(RendererAggregationTest, EmbeddedInterfacePassesItsUnknownCallsToTheOwner)
 TEST_F(RendererFilterTest, AnswersTheFilterInterfacesWithOneIdentity)
 {
     const ComPtr<IBaseFilter>& base = m_renderer.Base();
-    const IID answered[] = {
-        IID_IBaseFilter,        IID_IMediaFilter,         IID_IPersist, IID_IQualProp, IID_IQualityControl,
-        IID_IAMFilterMiscFlags, IID_IVideoRendererControl};
+    const IID answered[] = {IID_IBaseFilter,   IID_IMediaFilter,    IID_IPersist,
+                            IID_IQualProp,     IID_IQualityControl, IID_IAMFilterMiscFlags,
+                            IID_IMediaSeeking, IID_IMediaPosition,  IID_IVideoRendererControl};
     ComPtr<IUnknown> identity;
     ASSERT_EQ(base.As(identity), S_OK);
     for (const IID& iid : answered) {

@@ -692,6 +692,137 @@ TEST_F(RendererGraphTest, FlushReleasesASampleWaitingForItsTime)
 }
 
 // ---------------------------------------------------------------------------------------
+// Seeking: passed to the source's output pin
+
+TEST_F(RendererGraphTest, SeekingReachesTheSourcesPin)
+{
+    PushSourceOptions options;
+    options.seekable = true;
+    options.frameCount = 10; // 400 ms of 40 ms frames
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(graph.m_renderer.As(seeking), S_OK);
+    ComPtr<IMediaSeeking> sourceSeeking;
+    ASSERT_EQ(ComPtr<IPin>(graph.m_source->OutputPin()).As(sourceSeeking), S_OK);
+
+    DWORD capabilities = 0;
+    EXPECT_EQ(seeking->GetCapabilities(&capabilities), S_OK);
+    EXPECT_EQ(capabilities, TestPushSource::kSeekingCapabilities);
+    LONGLONG duration = 0;
+    EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 4000000);
+
+    LONGLONG current = 1000000;
+    LONGLONG stop = 3000000;
+    EXPECT_EQ(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
+              S_OK);
+    current = stop = 0;
+    EXPECT_EQ(sourceSeeking->GetPositions(&current, &stop), S_OK);
+    EXPECT_EQ(current, 1000000);
+    EXPECT_EQ(stop, 3000000);
+    EXPECT_EQ(seeking->SetRate(2.0), S_OK);
+    double rate = 0.0;
+    EXPECT_EQ(sourceSeeking->GetRate(&rate), S_OK);
+    EXPECT_EQ(rate, 2.0);
+    EXPECT_EQ(seeking->SetRate(-1.0), E_INVALIDARG);
+
+    EXPECT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+    EXPECT_EQ(sourceSeeking->IsUsingTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+    EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 10);
+    EXPECT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+
+    // The graph's own seeking finds the stream through the renderer.
+    ComPtr<IMediaSeeking> graphSeeking;
+    ASSERT_EQ(graph.m_graph.As(graphSeeking), S_OK);
+    duration = 0;
+    EXPECT_EQ(graphSeeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 4000000);
+}
+
+TEST_F(RendererGraphTest, PositionSpeaksSecondsWhateverTheSourcesTimeFormat)
+{
+    PushSourceOptions options;
+    options.seekable = true;
+    options.frameCount = 10;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ComPtr<IMediaPosition> position;
+    ASSERT_EQ(graph.m_renderer.As(position), S_OK);
+    ComPtr<IMediaSeeking> sourceSeeking;
+    ASSERT_EQ(ComPtr<IPin>(graph.m_source->OutputPin()).As(sourceSeeking), S_OK);
+
+    for (const GUID* format : {&TIME_FORMAT_MEDIA_TIME, &TIME_FORMAT_FRAME}) {
+        SCOPED_TRACE(*format == TIME_FORMAT_FRAME ? "frames" : "media time");
+        ASSERT_EQ(sourceSeeking->SetTimeFormat(format), S_OK);
+        REFTIME seconds = 0.0;
+        EXPECT_EQ(position->get_Duration(&seconds), S_OK);
+        EXPECT_DOUBLE_EQ(seconds, 0.4);
+        EXPECT_EQ(position->get_PrerollTime(&seconds), S_OK);
+        EXPECT_DOUBLE_EQ(seconds, 0.04);
+
+        EXPECT_EQ(position->put_CurrentPosition(0.12), S_OK);
+        EXPECT_EQ(position->put_StopTime(0.32), S_OK);
+        EXPECT_EQ(position->get_CurrentPosition(&seconds), S_OK);
+        EXPECT_DOUBLE_EQ(seconds, 0.12);
+        EXPECT_EQ(position->get_StopTime(&seconds), S_OK);
+        EXPECT_DOUBLE_EQ(seconds, 0.32);
+        ASSERT_EQ(sourceSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+        LONGLONG current = 0;
+        LONGLONG stop = 0;
+        EXPECT_EQ(sourceSeeking->GetPositions(&current, &stop), S_OK);
+        EXPECT_EQ(current, 1200000);
+        EXPECT_EQ(stop, 3200000);
+    }
+
+    EXPECT_EQ(position->put_Rate(0.5), S_OK);
+    double rate = 0.0;
+    EXPECT_EQ(position->get_Rate(&rate), S_OK);
+    EXPECT_EQ(rate, 0.5);
+    LONG can = OAFALSE;
+    EXPECT_EQ(position->CanSeekForward(&can), S_OK);
+    EXPECT_EQ(can, OATRUE);
+    EXPECT_EQ(position->CanSeekBackward(&can), S_OK);
+    EXPECT_EQ(can, OAFALSE);
+    EXPECT_EQ(position->put_PrerollTime(1.0), E_NOTIMPL);
+
+    UINT typeInfoCount = 1;
+    EXPECT_EQ(position->GetTypeInfoCount(&typeInfoCount), S_OK);
+    EXPECT_EQ(typeInfoCount, 0u);
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(L"Duration");
+    EXPECT_EQ(position->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), E_NOTIMPL);
+}
+
+TEST_F(RendererGraphTest, WithoutSeekingUpstreamSeekingIsNotImplemented)
+{
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "source without seeking" : "unconnected");
+        PushSourceOptions options;
+        RendererGraph graph(options);
+        ASSERT_TRUE(graph.IsBuilt());
+        if (connected) {
+            ASSERT_EQ(graph.Connect(), S_OK);
+        }
+        ComPtr<IMediaSeeking> seeking;
+        ASSERT_EQ(graph.m_renderer.As(seeking), S_OK);
+        ComPtr<IMediaPosition> position;
+        ASSERT_EQ(graph.m_renderer.As(position), S_OK);
+        LONGLONG duration = 0;
+        EXPECT_EQ(seeking->GetDuration(&duration), E_NOTIMPL);
+        LONGLONG current = 0;
+        EXPECT_EQ(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  E_NOTIMPL);
+        REFTIME seconds = 0.0;
+        EXPECT_EQ(position->get_Duration(&seconds), E_NOTIMPL);
+        EXPECT_EQ(position->put_CurrentPosition(1.0), E_NOTIMPL);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Connection
 
 struct RefusedOfferCase

@@ -66,7 +66,7 @@ HRESULT RendererInputPin::BreakConnect()
 // BaseRenderer
 
 BaseRenderer::BaseRenderer(const CLSID& clsid, const wchar_t* name, IUnknown* outer, HRESULT* result) noexcept
-    : BaseFilter(clsid, name, outer), m_inputPin(this, &m_filterLock, kInputPinName)
+    : BaseFilter(clsid, name, outer), m_inputPin(this, &m_filterLock, kInputPinName), m_seeking(GetOwner(), &m_inputPin)
 {
     if (result &&
         (!m_abort.IsValid() || !m_wake.IsValid() || !m_clockEvent.IsValid() || !m_transitionComplete.IsValid())) {
@@ -84,6 +84,8 @@ STDMETHODIMP BaseRenderer::NonDelegatingQueryInterface(REFIID iid, void** out)
 {
     if (!out) return E_POINTER;
     if (iid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), out);
+    if (iid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(&m_seeking), out);
+    if (iid == IID_IMediaPosition) return GetInterface(static_cast<IMediaPosition*>(&m_seeking), out);
     return BaseFilter::NonDelegatingQueryInterface(iid, out);
 }
 

@@ -10,6 +10,7 @@
 // of the stream is in, or the pin is unconnected (nothing is to come): until then Pause and
 // Run return S_FALSE and GetState VFW_S_STATE_INTERMEDIATE. EC_COMPLETE is posted on each
 // run that follows the end of the stream (and on each run while unconnected), once per run.
+// IMediaSeeking and IMediaPosition pass to the upstream pin (SeekingPassThrough).
 //
 // Locks, in the order they are taken: the streaming lock (held by Receive, EndOfStream
 // and EndFlush for their whole call), then the interface lock (state, clock, pending
@@ -18,6 +19,7 @@
 
 #include <filterbase/BaseFilter.h>
 #include <filterbase/BaseInputPin.h>
+#include <filterbase/SeekingPassThrough.h>
 #include <filterbase/Sync.h>
 
 namespace filterbase
@@ -114,6 +116,7 @@ private:
     void NotifyComplete();
 
     RendererInputPin m_inputPin;
+    SeekingPassThrough m_seeking;
     CriticalSection m_streamLock;
     Event m_abort{true};              // set while stopped or flushing: a waiting sample leaves
     Event m_wake{false};              // the state changed: a waiting sample looks again

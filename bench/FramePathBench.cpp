@@ -15,6 +15,7 @@
 #include <renderer/OvVideoRenderer.h>
 #include "TestPushSource.h"
 
+#include <filterbase/DirectShowIds.h>
 #include <framework/ComPtr.h>
 #include <renderer/IVideoRendererControl.h>
 
@@ -138,10 +139,7 @@ private:
 class StampingPin final : public IPin, public IMemInputPin
 {
 public:
-    StampingPin(IPin* pin, int frames) : m_pin(pin), m_delivered(frames)
-    {
-        pin->QueryInterface(IID_IMemInputPin, m_input.Out());
-    }
+    StampingPin(IPin* pin, int frames) : m_pin(pin), m_delivered(frames) { m_pin.As(m_input); }
 
     bool IsReady() const { return m_pin && m_input; }
     const std::vector<LONGLONG>& Delivered() const { return m_delivered; }
@@ -255,9 +253,7 @@ RunResult RunGraph(int frames, bool copy, double ticksPerMicrosecond)
         ComPtr<IMediaControl> control;
         ComPtr<IMediaEvent> events;
         hr = graph.As(control);
-        if (SUCCEEDED(hr)) {
-            hr = graph->QueryInterface(IID_IMediaEvent, events.Out());
-        }
+        if (SUCCEEDED(hr)) hr = graph.As(events);
         if (FAILED(hr)) return Fail("querying the graph's control", hr), result;
 
         PushSourceOptions options;

@@ -5,6 +5,7 @@
 #include "RendererTestSupport.h"
 #include "TestPushSource.h"
 
+#include <filterbase/DirectShowIds.h>
 #include <filterbase/MediaType.h>
 
 #include <dvdmedia.h>
@@ -39,7 +40,7 @@ public:
     }
 
     COvVideoRenderer* operator->() const { return m_filter; }
-    IBaseFilter* Base() const { return m_base.Get(); }
+    const ComPtr<IBaseFilter>& Base() const { return m_base; }
     IVideoRendererControl* Control() const { return m_control.Get(); }
     void Release()
     {
@@ -471,27 +472,28 @@ TEST(RendererAggregationTest, EmbeddedInterfacePassesItsUnknownCallsToTheOwner)
     inner->NonDelegatingAddRef();
     outer.SetInner(inner->NonDelegatingUnknown());
 
-    IVideoRendererControl* control = nullptr;
-    ASSERT_EQ(outer.QueryInterface(IID_IVideoRendererControl, reinterpret_cast<void**>(&control)), S_OK);
-    ASSERT_NE(control, nullptr);
+    ComPtr<IVideoRendererControl> control;
+    ASSERT_EQ(ComPtr<IUnknown>(&outer).As(control), S_OK);
+    ASSERT_TRUE(control);
     EXPECT_EQ(outer.OutstandingReferences(), 2);
 
-    IUnknown* identity = nullptr;
-    ASSERT_EQ(control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
-    EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
-    identity->Release();
+    ComPtr<IUnknown> identity;
+    ASSERT_EQ(control.As(identity), S_OK);
+    EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
+    identity.Reset();
 
     control->AddRef();
     EXPECT_EQ(outer.OutstandingReferences(), 3);
     control->Release();
-    control->Release();
-    EXPECT_EQ(outer.OutstandingReferences(), 1);
+    EXPECT_EQ(outer.OutstandingReferences(), 2);
 
     // The filter's own interfaces delegate the same way.
-    IBaseFilter* filter = nullptr;
-    ASSERT_EQ(control->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    EXPECT_EQ(outer.OutstandingReferences(), 2);
-    filter->Release();
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(control.As(filter), S_OK);
+    EXPECT_EQ(outer.OutstandingReferences(), 3);
+    filter.Reset();
+    control.Reset();
+    EXPECT_EQ(outer.OutstandingReferences(), 1);
 
     outer.SetInner(nullptr);
     inner->NonDelegatingRelease();
@@ -499,25 +501,26 @@ TEST(RendererAggregationTest, EmbeddedInterfacePassesItsUnknownCallsToTheOwner)
 
 TEST_F(RendererFilterTest, AnswersTheFilterInterfacesWithOneIdentity)
 {
-    IBaseFilter* base = m_renderer.Base();
-    const IID answered[] = {
-        IID_IBaseFilter,        IID_IMediaFilter,         IID_IPersist, IID_IQualProp, IID_IQualityControl,
-        IID_IAMFilterMiscFlags, IID_IVideoRendererControl};
+    const ComPtr<IBaseFilter>& base = m_renderer.Base();
+    const IID answered[] = {IID_IBaseFilter,   IID_IMediaFilter,    IID_IPersist,
+                            IID_IQualProp,     IID_IQualityControl, IID_IAMFilterMiscFlags,
+                            IID_IMediaSeeking, IID_IMediaPosition,  IID_IVideoRendererControl};
     ComPtr<IUnknown> identity;
-    ASSERT_EQ(base->QueryInterface(IID_IUnknown, identity.Out()), S_OK);
+    ASSERT_EQ(base.As(identity), S_OK);
     for (const IID& iid : answered) {
+        // The interface is a value of the table: a query by its IID.
         ComPtr<IUnknown> answer;
         ASSERT_EQ(base->QueryInterface(iid, answer.Out()), S_OK);
         ComPtr<IUnknown> again;
-        ASSERT_EQ(answer->QueryInterface(IID_IUnknown, again.Out()), S_OK);
+        ASSERT_EQ(answer.As(again), S_OK);
         EXPECT_EQ(again.Get(), identity.Get());
     }
-    ComPtr<IUnknown> none;
-    EXPECT_EQ(base->QueryInterface(IID_IMemInputPin, none.Out()), E_NOINTERFACE);
+    ComPtr<IMemInputPin> none;
+    EXPECT_EQ(base.As(none), E_NOINTERFACE);
     EXPECT_EQ(none.Get(), nullptr);
 
     ComPtr<IAMFilterMiscFlags> flags;
-    ASSERT_HRESULT_SUCCEEDED(base->QueryInterface(IID_IAMFilterMiscFlags, flags.Out()));
+    ASSERT_HRESULT_SUCCEEDED(base.As(flags));
     EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER));
 
     CLSID clsid = {};
@@ -532,7 +535,7 @@ TEST_F(RendererFilterTest, AnswersTheFilterInterfacesWithOneIdentity)
 
 TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
 {
-    IBaseFilter* base = m_renderer.Base();
+    const ComPtr<IBaseFilter>& base = m_renderer.Base();
     ComPtr<IEnumPins> pins;
     ASSERT_EQ(base->EnumPins(pins.Out()), S_OK);
     IPin* found[2] = {};
@@ -546,7 +549,7 @@ TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
     ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
     EXPECT_STREQ(info.achName, L"Input");
     EXPECT_EQ(info.dir, PINDIR_INPUT);
-    EXPECT_EQ(info.pFilter, base);
+    EXPECT_EQ(info.pFilter, base.Get());
     if (info.pFilter) info.pFilter->Release();
 
     LPWSTR id = nullptr;
@@ -560,7 +563,7 @@ TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
     EXPECT_EQ(base->FindPin(L"In", byName.Out()), VFW_E_NOT_FOUND);
 
     ComPtr<IMemInputPin> memInput;
-    EXPECT_EQ(pin->QueryInterface(IID_IMemInputPin, memInput.Out()), S_OK);
+    EXPECT_EQ(pin.As(memInput), S_OK);
     ComPtr<IMemAllocator> allocator;
     EXPECT_EQ(memInput->GetAllocator(allocator.Out()), S_OK);
     EXPECT_NE(allocator.Get(), nullptr);
@@ -582,15 +585,33 @@ TEST_F(RendererFilterTest, HasOneInputPinNamedInput)
     AM_MEDIA_TYPE connected = {};
     EXPECT_EQ(pin->ConnectionMediaType(&connected), VFW_E_NOT_CONNECTED);
     ComPtr<IQualProp> quality;
-    EXPECT_EQ(base->QueryInterface(IID_IQualProp, quality.Out()), S_OK);
+    EXPECT_EQ(base.As(quality), S_OK);
     int drawn = -1;
     EXPECT_EQ(quality->get_FramesDrawn(&drawn), S_OK);
     EXPECT_EQ(drawn, 0);
 }
 
+TEST_F(RendererFilterTest, PinEnumeratorSkipsOnlyWithinThePins)
+{
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(m_renderer.Base()->EnumPins(pins.Out()), S_OK);
+    // Past the end: nothing moves.
+    EXPECT_EQ(pins->Skip(2), S_FALSE);
+    ComPtr<IPin> pin;
+    EXPECT_EQ(pins->Next(1, pin.Out(), nullptr), S_OK);
+    EXPECT_TRUE(pin);
+
+    ASSERT_EQ(pins->Reset(), S_OK);
+    EXPECT_EQ(pins->Skip(1), S_OK);
+    EXPECT_EQ(pins->Skip(1), S_FALSE);
+    EXPECT_EQ(pins->Next(1, pin.Out(), nullptr), S_FALSE);
+    EXPECT_FALSE(pin);
+    EXPECT_EQ(pins->Skip(0), S_OK);
+}
+
 TEST_F(RendererFilterTest, UnconnectedRendererCompletesItsPauseAtOnce)
 {
-    IBaseFilter* base = m_renderer.Base();
+    const ComPtr<IBaseFilter>& base = m_renderer.Base();
     FILTER_STATE state = State_Running;
     ASSERT_EQ(base->Pause(), S_OK);
     EXPECT_EQ(base->GetState(0, &state), S_OK);

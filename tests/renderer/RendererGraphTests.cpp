@@ -5,6 +5,7 @@
 #include "RendererTestSupport.h"
 #include "TestPushSource.h"
 
+#include <filterbase/DirectShowIds.h>
 #include <filterbase/MediaType.h>
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ public:
             CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, m_graph.Out()));
         if (!m_graph) return;
         m_graph.As(m_control);
-        m_graph->QueryInterface(IID_IMediaEvent, m_events.Out());
+        m_graph.As(m_events);
 
         TestPushSource* source = nullptr;
         EXPECT_HRESULT_SUCCEEDED(TestPushSource::Create(options, &source));
@@ -56,6 +57,10 @@ public:
 
     ~RendererGraph()
     {
+        // Filters moved by a test on their own are stopped in the graph's order first: the
+        // renderer lets go of a sample it holds, then the source's thread can end.
+        if (m_renderer) m_renderer->Stop();
+        if (m_sourceFilter) m_sourceFilter->Stop();
         if (m_control) m_control->Stop();
         m_rendererPin.Reset();
         m_rendererControl.Reset();
@@ -113,9 +118,7 @@ private:
     int QualityCount(HRESULT (STDMETHODCALLTYPE IQualProp::*read)(int*)) const
     {
         ComPtr<IQualProp> quality;
-        if (FAILED(m_renderer->QueryInterface(IID_IQualProp, quality.Out()))) {
-            return -1;
-        }
+        if (FAILED(m_renderer.As(quality))) return -1;
         int count = -1;
         return SUCCEEDED((quality.Get()->*read)(&count)) ? count : -1;
     }
@@ -344,7 +347,7 @@ TEST_F(RendererGraphTest, ConnectedRendererIsIntermediateUntilASampleArrives)
     ASSERT_TRUE(graph.IsBuilt());
     ASSERT_EQ(graph.Connect(), S_OK);
     // Only the renderer pauses: no sample can come.
-    ASSERT_EQ(graph.m_renderer->Pause(), S_OK);
+    ASSERT_EQ(graph.m_renderer->Pause(), S_FALSE);
     FILTER_STATE state = State_Stopped;
     EXPECT_EQ(graph.m_renderer->GetState(20, &state), VFW_S_STATE_INTERMEDIATE);
     EXPECT_EQ(state, State_Paused);
@@ -352,6 +355,277 @@ TEST_F(RendererGraphTest, ConnectedRendererIsIntermediateUntilASampleArrives)
     EXPECT_EQ(graph.m_renderer->GetState(0, &state), S_OK);
     EXPECT_EQ(state, State_Stopped);
 }
+
+// ---------------------------------------------------------------------------------------
+// State changes of the renderer on its own, in a graph: what each returns, what GetState
+// says after it, the EC_COMPLETE events it posts, and what becomes of a sample it holds
+
+// Where the renderer is before the change. The source's thread has nothing more to send
+// in any of these, so that only the change itself moves the renderer.
+enum class Start
+{
+    StoppedUnconnected,
+    StoppedConnected,
+    PausedUnconnected,  // ran, then paused
+    PausedWaiting,      // connected, paused alone: no sample can come
+    PausedHolding,      // the source's only frame is held
+    PausedAtEnd,        // end of stream arrived while paused
+    PausedAfterEnd,     // ran to the end of the stream, then paused
+    RunningUnconnected, // its EC_COMPLETE taken
+    RunningEmpty,       // both frames rendered, no end of stream: nothing held
+    RunningHolding,     // the source's only frame waits for its time, a minute ahead
+    RunningAtEnd,       // ran to the end of the stream, EC_COMPLETE taken
+};
+
+enum class Change
+{
+    Pause,
+    Run,
+    Stop,
+    Flush, // BeginFlush and EndFlush on the input pin
+};
+
+constexpr HRESULT kNotChecked = E_PENDING;
+
+struct StateCase
+{
+    const char* name;
+    Start start;
+    Change change;
+    HRESULT result;      // of the change (of BeginFlush for a flush)
+    HRESULT stateResult; // GetState(0) after it
+    FILTER_STATE state;
+    int completions;      // EC_COMPLETE events the change posts
+    HRESULT heldDelivery; // what Receive returns for the sample held, or kNotChecked
+};
+
+void PrintTo(const StateCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+bool IsConnected(Start start)
+{
+    return start != Start::StoppedUnconnected && start != Start::PausedUnconnected &&
+           start != Start::RunningUnconnected;
+}
+
+PushSourceOptions OptionsFor(Start start)
+{
+    PushSourceOptions options;
+    options.endOfStream = false;
+    switch (start) {
+    case Start::PausedHolding: options.frameCount = 1; break;
+    case Start::RunningHolding:
+        options.frameCount = 1;
+        options.firstStart = 600000000;
+        break;
+    case Start::RunningEmpty: options.frameCount = 2; break;
+    case Start::PausedAtEnd:
+    case Start::PausedAfterEnd:
+    case Start::RunningAtEnd:
+        options.frameCount = 0;
+        options.endOfStream = true;
+        break;
+    default: break;
+    }
+    return options;
+}
+
+// The graph with a reference clock and every EC_COMPLETE passed to the test; the filters
+// change state on their own calls, the renderer before the source as the graph does it.
+class StateGraph : public RendererGraph
+{
+public:
+    explicit StateGraph(const PushSourceOptions& options) : RendererGraph(options)
+    {
+        if (!IsBuilt()) return;
+        // The clock the graph chooses, handed to its filters.
+        EXPECT_HRESULT_SUCCEEDED(m_graph->SetDefaultSyncSource());
+        ComPtr<IMediaFilter> graphFilter;
+        EXPECT_HRESULT_SUCCEEDED(m_graph.As(graphFilter));
+        if (graphFilter) {
+            EXPECT_HRESULT_SUCCEEDED(graphFilter->GetSyncSource(m_clock.Out()));
+        }
+        // Wine's system clock starts its advise thread at the first advise; released while
+        // that thread is still starting (an advise cancelled at once, then the graph released),
+        // the clock waits for the thread for ever. One advise that has fired first avoids it.
+        if (m_clock) {
+            HANDLE due = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+            REFERENCE_TIME now = 0;
+            m_clock->GetTime(&now);
+            DWORD_PTR cookie = 0;
+            EXPECT_HRESULT_SUCCEEDED(m_clock->AdviseTime(now, 0, reinterpret_cast<HEVENT>(due), &cookie));
+            EXPECT_EQ(WaitForSingleObject(due, kCompletionTimeout), WAIT_OBJECT_0);
+            CloseHandle(due);
+        }
+        EXPECT_HRESULT_SUCCEEDED(m_events->CancelDefaultHandling(EC_COMPLETE));
+    }
+
+    HRESULT PauseBoth()
+    {
+        const HRESULT hr = m_renderer->Pause();
+        m_sourceFilter->Pause();
+        return hr;
+    }
+    HRESULT RunBoth()
+    {
+        REFERENCE_TIME now = 0;
+        m_clock->GetTime(&now);
+        const HRESULT hr = m_renderer->Run(now);
+        m_sourceFilter->Run(now);
+        return hr;
+    }
+    HRESULT RunRenderer()
+    {
+        REFERENCE_TIME now = 0;
+        m_clock->GetTime(&now);
+        return m_renderer->Run(now);
+    }
+
+    // The renderer's EC_COMPLETE events queued by now; with `wait`, waits up to the timeout
+    // for the first one.
+    int TakeCompletions(bool wait = false)
+    {
+        OAEVENT queued = 0;
+        if (FAILED(m_events->GetEventHandle(&queued))) return -1;
+        int count = 0;
+        const DWORD begin = GetTickCount();
+        for (;;) {
+            long code = 0;
+            LONG_PTR param1 = 0;
+            LONG_PTR param2 = 0;
+            while (m_events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+                if (code == EC_COMPLETE && param2 == reinterpret_cast<LONG_PTR>(m_renderer.Get())) ++count;
+                m_events->FreeEventParams(code, param1, param2);
+            }
+            const DWORD spent = GetTickCount() - begin;
+            if (!wait || count > 0 || spent >= kCompletionTimeout) return count;
+            WaitForSingleObject(reinterpret_cast<HANDLE>(queued), kCompletionTimeout - spent);
+        }
+    }
+
+    // Brings the renderer (and the source) to `start`; false when a step went wrong.
+    bool Reach(Start start)
+    {
+        if (IsConnected(start) && Connect() != S_OK) return false;
+        FILTER_STATE state = State_Stopped;
+        switch (start) {
+        case Start::StoppedUnconnected:
+        case Start::StoppedConnected: break;
+        case Start::PausedUnconnected:
+            RunBoth();
+            PauseBoth();
+            break;
+        case Start::PausedWaiting: m_renderer->Pause(); break;
+        case Start::PausedHolding:
+        case Start::PausedAtEnd:
+            PauseBoth();
+            // The pause completes once the frame (or the end of stream) is in.
+            if (m_renderer->GetState(kCompletionTimeout, &state) != S_OK) return false;
+            break;
+        case Start::PausedAfterEnd:
+            RunBoth();
+            if (TakeCompletions(true) != 1) return false;
+            PauseBoth();
+            break;
+        case Start::RunningUnconnected: RunBoth(); break;
+        case Start::RunningEmpty:
+            RunBoth();
+            if (!m_source->WaitUntilDelivered(1, kCompletionTimeout)) return false;
+            break;
+        case Start::RunningHolding:
+            RunBoth();
+            // Complete once the frame is in; it then waits for its time.
+            if (m_renderer->GetState(kCompletionTimeout, &state) != S_OK) return false;
+            if (!m_source->WaitUntilDelivering(0, kCompletionTimeout)) return false;
+            break;
+        case Start::RunningAtEnd:
+            RunBoth();
+            if (TakeCompletions(true) != 1) return false;
+            break;
+        }
+        TakeCompletions();
+        return true;
+    }
+
+    HRESULT Apply(Change change)
+    {
+        switch (change) {
+        case Change::Pause: return m_renderer->Pause();
+        case Change::Run: return RunRenderer();
+        case Change::Stop: return m_renderer->Stop();
+        case Change::Flush: {
+            const HRESULT hr = m_rendererPin->BeginFlush();
+            m_rendererPin->EndFlush();
+            return hr;
+        }
+        }
+        return E_UNEXPECTED;
+    }
+
+    ComPtr<IReferenceClock> m_clock;
+};
+
+class RendererStateTest : public RendererGraphTest, public ::testing::WithParamInterface<StateCase>
+{
+};
+
+TEST_P(RendererStateTest, ChangeReportsWhatGetStateAndTheGraphSee)
+{
+    const StateCase& change = GetParam();
+    StateGraph graph(OptionsFor(change.start));
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_TRUE(graph.Reach(change.start));
+
+    EXPECT_EQ(graph.Apply(change.change), change.result);
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(graph.m_renderer->GetState(0, &state), change.stateResult);
+    EXPECT_EQ(state, change.state);
+    EXPECT_EQ(graph.TakeCompletions(), change.completions);
+    if (change.heldDelivery != kNotChecked) {
+        ASSERT_TRUE(graph.m_source->WaitUntilDelivered(0, kCompletionTimeout));
+        EXPECT_EQ(graph.m_source->DeliveryResult(0), change.heldDelivery);
+    }
+}
+
+constexpr HRESULT kIntermediate = VFW_S_STATE_INTERMEDIATE;
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RendererStateTest,
+    ::testing::Values(
+        // From stopped: complete at once only when nothing can come.
+        StateCase{"PauseUnconnected", Start::StoppedUnconnected, Change::Pause, S_OK, S_OK, State_Paused, 0,
+                  kNotChecked},
+        StateCase{"PauseConnected", Start::StoppedConnected, Change::Pause, S_FALSE, kIntermediate, State_Paused, 0,
+                  kNotChecked},
+        StateCase{"RunUnconnected", Start::StoppedUnconnected, Change::Run, S_OK, S_OK, State_Running, 1, kNotChecked},
+        StateCase{"RunConnected", Start::StoppedConnected, Change::Run, S_FALSE, kIntermediate, State_Running, 0,
+                  kNotChecked},
+        // From paused.
+        StateCase{"PauseAgainWaiting", Start::PausedWaiting, Change::Pause, S_FALSE, kIntermediate, State_Paused, 0,
+                  kNotChecked},
+        StateCase{"PauseAgainHolding", Start::PausedHolding, Change::Pause, S_OK, S_OK, State_Paused, 0, kNotChecked},
+        StateCase{"ResumeUnconnected", Start::PausedUnconnected, Change::Run, S_OK, S_OK, State_Running, 1,
+                  kNotChecked},
+        StateCase{"ResumeWaiting", Start::PausedWaiting, Change::Run, S_FALSE, kIntermediate, State_Running, 0,
+                  kNotChecked},
+        StateCase{"ResumeHolding", Start::PausedHolding, Change::Run, S_OK, S_OK, State_Running, 0, S_OK},
+        StateCase{"RunAtEnd", Start::PausedAtEnd, Change::Run, S_OK, S_OK, State_Running, 1, kNotChecked},
+        StateCase{"ResumeAfterEnd", Start::PausedAfterEnd, Change::Run, S_OK, S_OK, State_Running, 1, kNotChecked},
+        StateCase{"StopHolding", Start::PausedHolding, Change::Stop, S_OK, S_OK, State_Stopped, 0, S_OK},
+        StateCase{"FlushHolding", Start::PausedHolding, Change::Flush, S_OK, kIntermediate, State_Paused, 0, S_OK},
+        // From running: a pause is complete when a sample is held or nothing more can come.
+        StateCase{"PauseRunningUnconnected", Start::RunningUnconnected, Change::Pause, S_OK, S_OK, State_Paused, 0,
+                  kNotChecked},
+        StateCase{"PauseRunningEmpty", Start::RunningEmpty, Change::Pause, S_FALSE, kIntermediate, State_Paused, 0,
+                  kNotChecked},
+        StateCase{"PauseRunningHolding", Start::RunningHolding, Change::Pause, S_OK, S_OK, State_Paused, 0,
+                  kNotChecked},
+        StateCase{"PauseRunningAtEnd", Start::RunningAtEnd, Change::Pause, S_OK, S_OK, State_Paused, 0, kNotChecked},
+        StateCase{"StopRunningHolding", Start::RunningHolding, Change::Stop, S_OK, S_OK, State_Stopped, 0, S_OK},
+        StateCase{"FlushRunningHolding", Start::RunningHolding, Change::Flush, S_OK, S_OK, State_Running, 0, S_OK}),
+    [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // The reference clock
@@ -389,9 +663,10 @@ TEST_F(RendererGraphTest, StopReleasesASampleWaitingForItsTime)
     ASSERT_TRUE(graph.m_source->WaitUntilDelivering(0, kCompletionTimeout));
     Sleep(50);
 
-    // Returns only once the source's thread, blocked in Receive, has left.
+    // Returns only once the source's thread, blocked in Receive, has left. The sample was
+    // taken: its delivery succeeded, whatever became of it.
     ASSERT_HRESULT_SUCCEEDED(graph.m_control->Stop());
-    EXPECT_EQ(graph.m_source->LastDeliveryResult(), VFW_E_WRONG_STATE);
+    EXPECT_EQ(graph.m_source->DeliveryResult(0), S_OK);
     EXPECT_EQ(graph.m_recorder.Count(), 0u);
 }
 
@@ -407,12 +682,144 @@ TEST_F(RendererGraphTest, FlushReleasesASampleWaitingForItsTime)
     ASSERT_TRUE(graph.m_source->WaitUntilDelivering(0, kCompletionTimeout));
     Sleep(50);
 
+    // S_FALSE would tell the source to stop delivering.
     ASSERT_EQ(graph.m_rendererPin->BeginFlush(), S_OK);
-    for (int i = 0; i < 200 && graph.m_source->LastDeliveryResult() == S_OK; ++i) Sleep(10);
-    EXPECT_EQ(graph.m_source->LastDeliveryResult(), S_FALSE);
+    ASSERT_TRUE(graph.m_source->WaitUntilDelivered(0, kCompletionTimeout));
+    EXPECT_EQ(graph.m_source->DeliveryResult(0), S_OK);
     ASSERT_EQ(graph.m_rendererPin->EndFlush(), S_OK);
     ASSERT_HRESULT_SUCCEEDED(graph.m_control->Stop());
     EXPECT_EQ(graph.m_recorder.Count(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Seeking: passed to the source's output pin
+
+TEST_F(RendererGraphTest, SeekingReachesTheSourcesPin)
+{
+    PushSourceOptions options;
+    options.seekable = true;
+    options.frameCount = 10; // 400 ms of 40 ms frames
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(graph.m_renderer.As(seeking), S_OK);
+    ComPtr<IMediaSeeking> sourceSeeking;
+    ASSERT_EQ(ComPtr<IPin>(graph.m_source->OutputPin()).As(sourceSeeking), S_OK);
+
+    DWORD capabilities = 0;
+    EXPECT_EQ(seeking->GetCapabilities(&capabilities), S_OK);
+    EXPECT_EQ(capabilities, TestPushSource::kSeekingCapabilities);
+    LONGLONG duration = 0;
+    EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 4000000);
+
+    LONGLONG current = 1000000;
+    LONGLONG stop = 3000000;
+    EXPECT_EQ(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
+              S_OK);
+    current = stop = 0;
+    EXPECT_EQ(sourceSeeking->GetPositions(&current, &stop), S_OK);
+    EXPECT_EQ(current, 1000000);
+    EXPECT_EQ(stop, 3000000);
+    EXPECT_EQ(seeking->SetRate(2.0), S_OK);
+    double rate = 0.0;
+    EXPECT_EQ(sourceSeeking->GetRate(&rate), S_OK);
+    EXPECT_EQ(rate, 2.0);
+    EXPECT_EQ(seeking->SetRate(-1.0), E_INVALIDARG);
+
+    EXPECT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+    EXPECT_EQ(sourceSeeking->IsUsingTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+    EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 10);
+    EXPECT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+
+    // The graph's own seeking finds the stream through the renderer.
+    ComPtr<IMediaSeeking> graphSeeking;
+    ASSERT_EQ(graph.m_graph.As(graphSeeking), S_OK);
+    duration = 0;
+    EXPECT_EQ(graphSeeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 4000000);
+}
+
+TEST_F(RendererGraphTest, PositionSpeaksSecondsWhateverTheSourcesTimeFormat)
+{
+    PushSourceOptions options;
+    options.seekable = true;
+    options.frameCount = 10;
+    RendererGraph graph(options);
+    ASSERT_TRUE(graph.IsBuilt());
+    ASSERT_EQ(graph.Connect(), S_OK);
+    ComPtr<IMediaPosition> position;
+    ASSERT_EQ(graph.m_renderer.As(position), S_OK);
+    ComPtr<IMediaSeeking> sourceSeeking;
+    ASSERT_EQ(ComPtr<IPin>(graph.m_source->OutputPin()).As(sourceSeeking), S_OK);
+
+    for (const GUID* format : {&TIME_FORMAT_MEDIA_TIME, &TIME_FORMAT_FRAME}) {
+        SCOPED_TRACE(*format == TIME_FORMAT_FRAME ? "frames" : "media time");
+        ASSERT_EQ(sourceSeeking->SetTimeFormat(format), S_OK);
+        REFTIME seconds = 0.0;
+        EXPECT_EQ(position->get_Duration(&seconds), S_OK);
+        EXPECT_DOUBLE_EQ(seconds, 0.4);
+        EXPECT_EQ(position->get_PrerollTime(&seconds), S_OK);
+        EXPECT_DOUBLE_EQ(seconds, 0.04);
+
+        EXPECT_EQ(position->put_CurrentPosition(0.12), S_OK);
+        EXPECT_EQ(position->put_StopTime(0.32), S_OK);
+        EXPECT_EQ(position->get_CurrentPosition(&seconds), S_OK);
+        EXPECT_DOUBLE_EQ(seconds, 0.12);
+        EXPECT_EQ(position->get_StopTime(&seconds), S_OK);
+        EXPECT_DOUBLE_EQ(seconds, 0.32);
+        ASSERT_EQ(sourceSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+        LONGLONG current = 0;
+        LONGLONG stop = 0;
+        EXPECT_EQ(sourceSeeking->GetPositions(&current, &stop), S_OK);
+        EXPECT_EQ(current, 1200000);
+        EXPECT_EQ(stop, 3200000);
+    }
+
+    EXPECT_EQ(position->put_Rate(0.5), S_OK);
+    double rate = 0.0;
+    EXPECT_EQ(position->get_Rate(&rate), S_OK);
+    EXPECT_EQ(rate, 0.5);
+    LONG can = OAFALSE;
+    EXPECT_EQ(position->CanSeekForward(&can), S_OK);
+    EXPECT_EQ(can, OATRUE);
+    EXPECT_EQ(position->CanSeekBackward(&can), S_OK);
+    EXPECT_EQ(can, OAFALSE);
+    EXPECT_EQ(position->put_PrerollTime(1.0), E_NOTIMPL);
+
+    UINT typeInfoCount = 1;
+    EXPECT_EQ(position->GetTypeInfoCount(&typeInfoCount), S_OK);
+    EXPECT_EQ(typeInfoCount, 0u);
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(L"Duration");
+    EXPECT_EQ(position->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), E_NOTIMPL);
+}
+
+TEST_F(RendererGraphTest, WithoutSeekingUpstreamSeekingIsNotImplemented)
+{
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "source without seeking" : "unconnected");
+        PushSourceOptions options;
+        RendererGraph graph(options);
+        ASSERT_TRUE(graph.IsBuilt());
+        if (connected) {
+            ASSERT_EQ(graph.Connect(), S_OK);
+        }
+        ComPtr<IMediaSeeking> seeking;
+        ASSERT_EQ(graph.m_renderer.As(seeking), S_OK);
+        ComPtr<IMediaPosition> position;
+        ASSERT_EQ(graph.m_renderer.As(position), S_OK);
+        LONGLONG duration = 0;
+        EXPECT_EQ(seeking->GetDuration(&duration), E_NOTIMPL);
+        LONGLONG current = 0;
+        EXPECT_EQ(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  E_NOTIMPL);
+        REFTIME seconds = 0.0;
+        EXPECT_EQ(position->get_Duration(&seconds), E_NOTIMPL);
+        EXPECT_EQ(position->put_CurrentPosition(1.0), E_NOTIMPL);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

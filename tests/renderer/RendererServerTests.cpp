@@ -90,10 +90,21 @@ TEST_F(RendererServerTest, AggregationIsOfferedOnlyThroughIUnknown)
 {
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(m_library.GetClassObject(CLSID_OvVideoRenderer, IID_IClassFactory, factory.Out()), S_OK);
-    // Any live object serves as the outer unknown for the refusal.
+    // Any live object serves as the outer unknown: the filter never calls it here.
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(factory->CreateInstance(factory.Get(), IID_IBaseFilter, &object), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(factory->CreateInstance(factory.Get(), IID_IBaseFilter, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
+
+    // Asked for IUnknown, the outer object gets the inner unknown, whose release ends it.
+    ComPtr<IUnknown> inner;
+    ASSERT_EQ(factory->CreateInstance(factory.Get(), IID_IUnknown, inner.Out()), S_OK);
+    ASSERT_TRUE(inner);
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(inner.As(filter), S_OK);
+    filter.Reset();
+    inner.Reset();
+    factory.Reset();
+    EXPECT_EQ(m_library.CanUnloadNow(), S_OK);
 }
 
 } // namespace

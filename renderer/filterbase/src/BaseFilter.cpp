@@ -1,9 +1,9 @@
 #include <filterbase/BaseFilter.h>
 
 #include <filterbase/BasePin.h>
+#include <filterbase/PinEnumerator.h>
 
 #include <cwchar>
-#include <new>
 
 namespace filterbase
 {
@@ -156,13 +156,12 @@ STDMETHODIMP BaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     ScopedLock lock(m_filterLock);
     m_graph = graph;
     m_eventSink = nullptr;
-    if (graph) {
-        // Kept without a reference, like the graph itself.
-        IMediaEventSink* sink = nullptr;
-        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))) && sink) {
-            m_eventSink = sink;
-            sink->Release();
-        }
+    ComPtr<IMediaEventSink> sink;
+    if (graph && SUCCEEDED(ComPtr<IFilterGraph>(graph).As(sink))) {
+        // Deliberately kept without a reference, like the graph itself: a counted sink would
+        // hold the graph, which holds this filter, in a cycle. The graph leaves (with a null
+        // graph) before it goes.
+        m_eventSink = sink.Get();
     }
     if (name) CopyName(m_name, MAX_FILTER_NAME, name);
     return S_OK;
@@ -188,91 +187,6 @@ HRESULT BaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2)
         sink = m_eventSink;
     }
     return sink ? sink->Notify(code, param1, param2) : S_FALSE;
-}
-
-PinEnumerator* PinEnumerator::Create(BaseFilter* filter, int position) noexcept
-{
-    return new (std::nothrow) PinEnumerator(filter, position);
-}
-
-PinEnumerator::PinEnumerator(BaseFilter* filter, int position) noexcept
-    : m_filter(filter), m_position(position), m_version(filter->GetPinVersion())
-{
-    m_filter->AddRef();
-}
-
-PinEnumerator::~PinEnumerator()
-{
-    m_filter->Release();
-}
-
-STDMETHODIMP PinEnumerator::QueryInterface(REFIID iid, void** out)
-{
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumPins) return GetInterface(static_cast<IEnumPins*>(this), out);
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) PinEnumerator::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_references));
-}
-
-STDMETHODIMP_(ULONG) PinEnumerator::Release()
-{
-    const LONG remaining = InterlockedDecrement(&m_references);
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
-
-STDMETHODIMP PinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched)
-{
-    if (fetched) *fetched = 0;
-    if (!pins) return E_POINTER;
-    if (count > 1 && !fetched) return E_INVALIDARG;
-    if (m_filter->GetPinVersion() != m_version) return VFW_E_ENUM_OUT_OF_SYNC;
-    ULONG done = 0;
-    ScopedLock lock(m_filter->FilterLock());
-    while (done < count && m_position < m_filter->GetPinCount()) {
-        BasePin* pin = m_filter->GetPin(m_position++);
-        if (!pin) continue;
-        pin->AddRef();
-        pins[done++] = pin;
-    }
-    if (fetched) *fetched = done;
-    return done == count ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP PinEnumerator::Skip(ULONG count)
-{
-    if (m_filter->GetPinVersion() != m_version) return VFW_E_ENUM_OUT_OF_SYNC;
-    const int pinCount = m_filter->GetPinCount();
-    if (count > static_cast<ULONG>(pinCount - m_position)) {
-        m_position = pinCount;
-        return S_FALSE;
-    }
-    m_position += static_cast<int>(count);
-    return S_OK;
-}
-
-STDMETHODIMP PinEnumerator::Reset()
-{
-    m_position = 0;
-    m_version = m_filter->GetPinVersion();
-    return S_OK;
-}
-
-STDMETHODIMP PinEnumerator::Clone(IEnumPins** clone)
-{
-    if (!clone) return E_POINTER;
-    if (m_filter->GetPinVersion() != m_version) {
-        *clone = nullptr;
-        return VFW_E_ENUM_OUT_OF_SYNC;
-    }
-    PinEnumerator* copy = Create(m_filter, m_position);
-    *clone = copy;
-    return copy ? S_OK : E_OUTOFMEMORY;
 }
 
 } // namespace filterbase

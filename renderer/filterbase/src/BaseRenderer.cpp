@@ -66,9 +66,10 @@ HRESULT RendererInputPin::BreakConnect()
 // BaseRenderer
 
 BaseRenderer::BaseRenderer(const CLSID& clsid, const wchar_t* name, IUnknown* outer, HRESULT* result) noexcept
-    : BaseFilter(clsid, name, outer), m_inputPin(this, &m_filterLock, kInputPinName)
+    : BaseFilter(clsid, name, outer), m_inputPin(this, &m_filterLock, kInputPinName), m_seeking(GetOwner(), &m_inputPin)
 {
-    if (result && (!m_abort.IsValid() || !m_wake.IsValid() || !m_clockEvent.IsValid() || !m_pauseComplete.IsValid())) {
+    if (result &&
+        (!m_abort.IsValid() || !m_wake.IsValid() || !m_clockEvent.IsValid() || !m_transitionComplete.IsValid())) {
         *result = E_OUTOFMEMORY;
     }
 }
@@ -83,6 +84,8 @@ STDMETHODIMP BaseRenderer::NonDelegatingQueryInterface(REFIID iid, void** out)
 {
     if (!out) return E_POINTER;
     if (iid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), out);
+    if (iid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(&m_seeking), out);
+    if (iid == IID_IMediaPosition) return GetInterface(static_cast<IMediaPosition*>(&m_seeking), out);
     return BaseFilter::NonDelegatingQueryInterface(iid, out);
 }
 
@@ -106,7 +109,7 @@ STDMETHODIMP BaseRenderer::Stop()
     const HRESULT hr = BaseFilter::Stop();
     m_endOfStream = false;
     m_completeSent = false;
-    m_pauseComplete.Reset();
+    m_transitionComplete.Reset();
     if (wasRunning) StopStreaming();
     return hr;
 }
@@ -114,34 +117,34 @@ STDMETHODIMP BaseRenderer::Stop()
 STDMETHODIMP BaseRenderer::Pause()
 {
     ScopedLock lock(m_filterLock);
-    if (m_state == State_Paused) return S_OK;
+    if (m_state == State_Paused) return TransitionResult();
     if (m_state == State_Running) {
         CancelAdvise();
         m_state = State_Paused;
         StopStreaming();
+        // The next run completes the stream again.
+        m_completeSent = false;
+        // A sample waiting in Receive is held until the filter runs.
+        BeginTransition(m_sampleWaiting);
         m_wake.Set();
-        return S_OK;
+        return TransitionResult();
     }
     m_endOfStream = false;
     m_completeSent = false;
-    // An unconnected renderer has nothing to wait for.
-    if (m_inputPin.IsConnected()) {
-        m_pauseComplete.Reset();
-    } else {
-        m_pauseComplete.Set();
-    }
+    BeginTransition(false);
     const HRESULT hr = BaseFilter::Pause();
     if (FAILED(hr)) return hr;
     m_abort.Reset();
-    return S_OK;
+    return TransitionResult();
 }
 
 STDMETHODIMP BaseRenderer::Run(REFERENCE_TIME start)
 {
     bool complete = false;
+    HRESULT result = S_OK;
     {
         ScopedLock lock(m_filterLock);
-        if (m_state == State_Running) return S_OK;
+        if (m_state == State_Running) return TransitionResult();
         HRESULT hr = S_OK;
         if (m_state == State_Stopped) {
             hr = Pause();
@@ -157,9 +160,10 @@ STDMETHODIMP BaseRenderer::Run(REFERENCE_TIME start)
         m_wake.Set();
         // Nothing more will be rendered: an unconnected pin, or end of stream already in.
         if (!m_inputPin.IsConnected() || (m_endOfStream && !m_sampleWaiting)) complete = TakeCompletion();
+        result = TransitionResult();
     }
     if (complete) NotifyComplete();
-    return S_OK;
+    return result;
 }
 
 STDMETHODIMP BaseRenderer::GetState(DWORD milliseconds, FILTER_STATE* state)
@@ -168,12 +172,12 @@ STDMETHODIMP BaseRenderer::GetState(DWORD milliseconds, FILTER_STATE* state)
     {
         ScopedLock lock(m_filterLock);
         *state = m_state;
-        if (m_state != State_Paused) return S_OK;
+        if (m_state == State_Stopped) return S_OK;
     }
-    m_pauseComplete.Wait(milliseconds);
+    m_transitionComplete.Wait(milliseconds);
     ScopedLock lock(m_filterLock);
     *state = m_state;
-    return m_state == State_Paused && !m_pauseComplete.IsSet() ? VFW_S_STATE_INTERMEDIATE : S_OK;
+    return m_state != State_Stopped && !m_transitionComplete.IsSet() ? VFW_S_STATE_INTERMEDIATE : S_OK;
 }
 
 STDMETHODIMP BaseRenderer::SetSyncSource(IReferenceClock* clock)
@@ -229,7 +233,9 @@ HRESULT BaseRenderer::Receive(IMediaSample* sample)
     if (hr == S_OK) Render(sample);
     ScopedLock lock(m_filterLock);
     m_sampleWaiting = false;
-    return hr;
+    // A sample dropped because a stop or a flush ended its wait was still taken: a failure
+    // or S_FALSE here would tell the source to stop delivering.
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT BaseRenderer::PrepareReceive(IMediaSample* sample, bool* timed, REFERENCE_TIME* start)
@@ -244,9 +250,9 @@ HRESULT BaseRenderer::PrepareReceive(IMediaSample* sample, bool* timed, REFERENC
     REFERENCE_TIME stop = 0;
     *timed = SUCCEEDED(sample->GetTime(start, &stop));
     m_sampleWaiting = true;
-    if (m_state == State_Paused && !m_pauseComplete.IsSet()) {
-        OnReceiveFirstSample(sample);
-        m_pauseComplete.Set();
+    if (!m_transitionComplete.IsSet()) {
+        if (m_state == State_Paused) OnReceiveFirstSample(sample);
+        m_transitionComplete.Set();
     }
     return S_OK;
 }
@@ -257,8 +263,7 @@ HRESULT BaseRenderer::WaitForRenderTime(bool timed, REFERENCE_TIME start)
     for (;;) {
         {
             ScopedLock lock(m_filterLock);
-            if (m_state == State_Stopped) return VFW_E_WRONG_STATE;
-            if (m_inputPin.IsFlushing()) return S_FALSE;
+            if (m_state == State_Stopped || m_inputPin.IsFlushing()) return S_FALSE;
             if (m_state == State_Running) {
                 if (!timed || !m_clock) return S_OK;
                 if (!m_adviseSet) {
@@ -306,7 +311,7 @@ HRESULT BaseRenderer::EndOfStream()
         if (hr != S_OK) return hr;
         if (m_endOfStream) return S_OK;
         m_endOfStream = true;
-        if (m_state == State_Paused) m_pauseComplete.Set();
+        m_transitionComplete.Set();
         if (m_state == State_Running && !m_sampleWaiting) complete = TakeCompletion();
     }
     if (complete) NotifyComplete();
@@ -331,7 +336,7 @@ HRESULT BaseRenderer::EndFlush()
     ScopedLock lock(m_filterLock);
     m_inputPin.SetFlushing(false);
     if (m_state != State_Stopped) m_abort.Reset();
-    if (m_state == State_Paused) m_pauseComplete.Reset();
+    if (m_state == State_Paused) m_transitionComplete.Reset();
     return S_OK;
 }
 
@@ -350,6 +355,15 @@ void BaseRenderer::CancelAdvise()
     if (m_adviseSet && m_clock) m_clock->Unadvise(m_adviseCookie);
     m_adviseSet = false;
     m_adviseCookie = 0;
+}
+
+void BaseRenderer::BeginTransition(bool sampleHeld)
+{
+    if (!m_inputPin.IsConnected() || m_endOfStream || sampleHeld) {
+        m_transitionComplete.Set();
+    } else {
+        m_transitionComplete.Reset();
+    }
 }
 
 bool BaseRenderer::TakeCompletion()

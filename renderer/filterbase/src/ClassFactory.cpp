@@ -38,7 +38,7 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         // An aggregated object hands its outer object only the inner unknown.
-        if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+        if (outer && iid != IID_IUnknown) return E_NOINTERFACE;
 
         HRESULT hr = S_OK;
         UnknownBase* object = m_entry.create(outer, &hr);

@@ -73,30 +73,4 @@ private:
     WCHAR m_name[MAX_FILTER_NAME] = {};
 };
 
-// IEnumPins over a filter's pins; holds the filter while it lives.
-class PinEnumerator final : public IEnumPins
-{
-public:
-    // Returns null when out of memory.
-    static PinEnumerator* Create(BaseFilter* filter, int position = 0) noexcept;
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
-    STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override;
-    STDMETHODIMP Skip(ULONG count) override;
-    STDMETHODIMP Reset() override;
-    STDMETHODIMP Clone(IEnumPins** clone) override;
-
-private:
-    PinEnumerator(BaseFilter* filter, int position) noexcept;
-    ~PinEnumerator();
-
-    volatile LONG m_references = 1;
-    BaseFilter* const m_filter;
-    int m_position;
-    LONG m_version;
-};
-
 } // namespace filterbase

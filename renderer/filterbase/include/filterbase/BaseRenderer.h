@@ -2,8 +2,15 @@
 // The base of a renderer filter: one input pin "Input" whose samples are rendered on the
 // delivering thread. A timed sample waits on the reference clock for its start time
 // while the filter runs; an untimed one (or one without a clock) is rendered at once.
-// While paused a sample waits until the filter runs, stops or is flushed. End of stream
-// posts EC_COMPLETE once the filter runs; a type carried by a sample changes the type.
+// While paused a sample waits until the filter runs, stops or is flushed; a sample whose
+// wait a stop or a flush ends is dropped, and its Receive still succeeds. A type carried
+// by a sample changes the type.
+//
+// A change to paused or running is complete once a sample is held or has arrived, the end
+// of the stream is in, or the pin is unconnected (nothing is to come): until then Pause and
+// Run return S_FALSE and GetState VFW_S_STATE_INTERMEDIATE. EC_COMPLETE is posted on each
+// run that follows the end of the stream (and on each run while unconnected), once per run.
+// IMediaSeeking and IMediaPosition pass to the upstream pin (SeekingPassThrough).
 //
 // Locks, in the order they are taken: the streaming lock (held by Receive, EndOfStream
 // and EndFlush for their whole call), then the interface lock (state, clock, pending
@@ -11,7 +18,8 @@
 // under it.
 
 #include <filterbase/BaseFilter.h>
-#include <filterbase/BasePin.h>
+#include <filterbase/BaseInputPin.h>
+#include <filterbase/SeekingPassThrough.h>
 #include <filterbase/Sync.h>
 
 namespace filterbase
@@ -52,11 +60,12 @@ public:
     FILTERBASE_DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override;
 
-    // IMediaFilter
+    // IMediaFilter. Pause and Run: S_FALSE while the change is not complete.
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME start) override;
-    // While paused: VFW_S_STATE_INTERMEDIATE until a sample or end of stream has arrived.
+    // Waits up to `milliseconds` for the change to complete: VFW_S_STATE_INTERMEDIATE (with
+    // the state changed to) when it has not.
     STDMETHODIMP GetState(DWORD milliseconds, FILTER_STATE* state) override;
     STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
 
@@ -79,7 +88,8 @@ public:
     // Entering and leaving the running state, under the interface lock.
     virtual HRESULT StartStreaming();
     virtual HRESULT StopStreaming();
-    // The first sample that arrives while paused; nothing is rendered for it by default.
+    // The sample that completes a pause; nothing is rendered for it by default (it is
+    // rendered when the filter runs).
     virtual void OnReceiveFirstSample(IMediaSample* sample);
 
     // Streaming calls of the input pin.
@@ -93,24 +103,30 @@ public:
 
 private:
     HRESULT PrepareReceive(IMediaSample* sample, bool* timed, REFERENCE_TIME* start);
-    // S_OK when the sample is due; otherwise the result for Receive.
+    // S_OK when the sample is due, S_FALSE when a stop or a flush ended the wait, another
+    // failure when the wait failed.
     HRESULT WaitForRenderTime(bool timed, REFERENCE_TIME start);
     void Render(IMediaSample* sample);
     void CancelAdvise();
+    // At a change to paused (under the interface lock): complete at once when nothing is to
+    // come or `sampleHeld`, else once a sample or the end of stream arrives.
+    void BeginTransition(bool sampleHeld);
+    HRESULT TransitionResult() const noexcept { return m_transitionComplete.IsSet() ? S_OK : S_FALSE; }
     bool TakeCompletion();
     void NotifyComplete();
 
     RendererInputPin m_inputPin;
+    SeekingPassThrough m_seeking;
     CriticalSection m_streamLock;
-    Event m_abort{true};         // set while stopped or flushing: a waiting sample leaves
-    Event m_wake{false};         // the state changed: a waiting sample looks again
-    Event m_clockEvent{false};   // the reference clock's advise
-    Event m_pauseComplete{true}; // a sample or end of stream arrived while paused
+    Event m_abort{true};              // set while stopped or flushing: a waiting sample leaves
+    Event m_wake{false};              // the state changed: a waiting sample looks again
+    Event m_clockEvent{false};        // the reference clock's advise
+    Event m_transitionComplete{true}; // the last change to paused or running is complete
     DWORD_PTR m_adviseCookie = 0;
     bool m_adviseSet = false;
     bool m_sampleWaiting = false;
     bool m_endOfStream = false;
-    bool m_completeSent = false;
+    bool m_completeSent = false; // in this run
     volatile LONG m_rendered = 0;
     volatile LONG m_dropped = 0;
 };

@@ -27,7 +27,8 @@ struct FactoryTemplate
 };
 
 // DllGetClassObject over a table: a class factory for the entry whose class identifier
-// matches, or CLASS_E_CLASSNOTAVAILABLE.
+// matches, or CLASS_E_CLASSNOTAVAILABLE. Its CreateInstance with an outer unknown hands out
+// only the inner unknown: asked for any other interface it returns E_NOINTERFACE and null.
 HRESULT GetClassObjectFromTable(const FactoryTemplate* table, int count, REFCLSID clsid, REFIID iid,
                                 void** out) noexcept;
 

@@ -1,0 +1,305 @@
+#include <filterbase/SeekingPassThrough.h>
+
+#include <filterbase/BasePin.h>
+
+#include <cmath>
+
+namespace filterbase
+{
+namespace
+{
+
+constexpr double kUnitsPerSecond = 10000000.0; // REFERENCE_TIME units
+
+// A value in the upstream pin's current time format as media time, and back.
+HRESULT ToMediaTime(IMediaSeeking* seeking, LONGLONG value, LONGLONG* mediaTime) noexcept
+{
+    if (seeking->IsUsingTimeFormat(&TIME_FORMAT_MEDIA_TIME) == S_OK) {
+        *mediaTime = value;
+        return S_OK;
+    }
+    return seeking->ConvertTimeFormat(mediaTime, &TIME_FORMAT_MEDIA_TIME, value, nullptr);
+}
+
+HRESULT FromMediaTime(IMediaSeeking* seeking, LONGLONG mediaTime, LONGLONG* value) noexcept
+{
+    if (seeking->IsUsingTimeFormat(&TIME_FORMAT_MEDIA_TIME) == S_OK) {
+        *value = mediaTime;
+        return S_OK;
+    }
+    return seeking->ConvertTimeFormat(value, nullptr, mediaTime, &TIME_FORMAT_MEDIA_TIME);
+}
+
+} // namespace
+
+HRESULT SeekingPassThrough::Upstream(ComPtr<IMediaSeeking>& seeking)
+{
+    seeking.Reset();
+    ComPtr<IPin> peer;
+    if (FAILED(m_pin->ConnectedTo(peer.Out())) || !peer) return E_NOTIMPL;
+    return SUCCEEDED(peer.As(seeking)) && seeking ? S_OK : E_NOTIMPL;
+}
+
+// ---------------------------------------------------------------------------------------
+// IMediaSeeking
+
+STDMETHODIMP SeekingPassThrough::GetCapabilities(DWORD* capabilities)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetCapabilities(capabilities);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::CheckCapabilities(DWORD* capabilities)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->CheckCapabilities(capabilities);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::IsFormatSupported(const GUID* format)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->IsFormatSupported(format);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::QueryPreferredFormat(GUID* format)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->QueryPreferredFormat(format);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::GetTimeFormat(GUID* format)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetTimeFormat(format);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::IsUsingTimeFormat(const GUID* format)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->IsUsingTimeFormat(format);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::SetTimeFormat(const GUID* format)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->SetTimeFormat(format);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::GetDuration(LONGLONG* duration)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetDuration(duration);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::GetStopPosition(LONGLONG* stop)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetStopPosition(stop);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::GetCurrentPosition(LONGLONG* current)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetCurrentPosition(current);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                                   const GUID* sourceFormat)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->ConvertTimeFormat(target, targetFormat, source, sourceFormat);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->SetPositions(current, currentFlags, stop, stopFlags);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::GetPositions(LONGLONG* current, LONGLONG* stop)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetPositions(current, stop);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::GetAvailable(LONGLONG* earliest, LONGLONG* latest)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetAvailable(earliest, latest);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::SetRate(double rate)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->SetRate(rate);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::GetRate(double* rate)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetRate(rate);
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::GetPreroll(LONGLONG* preroll)
+{
+    ComPtr<IMediaSeeking> seeking;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetPreroll(preroll);
+    return hr;
+}
+
+// ---------------------------------------------------------------------------------------
+// IDispatch
+
+STDMETHODIMP SeekingPassThrough::GetTypeInfoCount(UINT* count)
+{
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+STDMETHODIMP SeekingPassThrough::GetTypeInfo(UINT index, LCID locale, ITypeInfo** info)
+{
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP SeekingPassThrough::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP SeekingPassThrough::Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
+                                        VARIANT* result, EXCEPINFO* exception, UINT* argumentError)
+{
+    return E_NOTIMPL;
+}
+
+// ---------------------------------------------------------------------------------------
+// IMediaPosition
+
+HRESULT SeekingPassThrough::ReadSeconds(HRESULT (STDMETHODCALLTYPE IMediaSeeking::*read)(LONGLONG*), REFTIME* seconds)
+{
+    if (!seconds) return E_POINTER;
+    ComPtr<IMediaSeeking> seeking;
+    LONGLONG value = 0;
+    LONGLONG mediaTime = 0;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = (seeking.Get()->*read)(&value);
+    if (SUCCEEDED(hr)) hr = ToMediaTime(seeking.Get(), value, &mediaTime);
+    if (SUCCEEDED(hr)) *seconds = static_cast<double>(mediaTime) / kUnitsPerSecond;
+    return hr;
+}
+
+HRESULT SeekingPassThrough::SetSeconds(REFTIME seconds, bool current)
+{
+    ComPtr<IMediaSeeking> seeking;
+    LONGLONG value = 0;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = FromMediaTime(seeking.Get(), std::llround(seconds * kUnitsPerSecond), &value);
+    if (SUCCEEDED(hr)) {
+        hr = current ? seeking->SetPositions(&value, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)
+                     : seeking->SetPositions(nullptr, AM_SEEKING_NoPositioning, &value, AM_SEEKING_AbsolutePositioning);
+    }
+    return hr;
+}
+
+HRESULT SeekingPassThrough::CanSeek(DWORD capability, LONG* canSeek)
+{
+    if (!canSeek) return E_POINTER;
+    ComPtr<IMediaSeeking> seeking;
+    DWORD capabilities = 0;
+    HRESULT hr = Upstream(seeking);
+    if (SUCCEEDED(hr)) hr = seeking->GetCapabilities(&capabilities);
+    if (SUCCEEDED(hr)) *canSeek = (capabilities & capability) ? OATRUE : OAFALSE;
+    return hr;
+}
+
+STDMETHODIMP SeekingPassThrough::get_Duration(REFTIME* length)
+{
+    return ReadSeconds(&IMediaSeeking::GetDuration, length);
+}
+
+STDMETHODIMP SeekingPassThrough::put_CurrentPosition(REFTIME time)
+{
+    return SetSeconds(time, true);
+}
+
+STDMETHODIMP SeekingPassThrough::get_CurrentPosition(REFTIME* time)
+{
+    return ReadSeconds(&IMediaSeeking::GetCurrentPosition, time);
+}
+
+STDMETHODIMP SeekingPassThrough::get_StopTime(REFTIME* time)
+{
+    return ReadSeconds(&IMediaSeeking::GetStopPosition, time);
+}
+
+STDMETHODIMP SeekingPassThrough::put_StopTime(REFTIME time)
+{
+    return SetSeconds(time, false);
+}
+
+STDMETHODIMP SeekingPassThrough::get_PrerollTime(REFTIME* time)
+{
+    return ReadSeconds(&IMediaSeeking::GetPreroll, time);
+}
+
+STDMETHODIMP SeekingPassThrough::put_PrerollTime(REFTIME time)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP SeekingPassThrough::put_Rate(double rate)
+{
+    return SetRate(rate);
+}
+
+STDMETHODIMP SeekingPassThrough::get_Rate(double* rate)
+{
+    return GetRate(rate);
+}
+
+STDMETHODIMP SeekingPassThrough::CanSeekForward(LONG* canSeek)
+{
+    return CanSeek(AM_SEEKING_CanSeekForwards, canSeek);
+}
+
+STDMETHODIMP SeekingPassThrough::CanSeekBackward(LONG* canSeek)
+{
+    return CanSeek(AM_SEEKING_CanSeekBackwards, canSeek);
+}
+
+} // namespace filterbase

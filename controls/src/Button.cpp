@@ -31,19 +31,12 @@ Button::Button()
       m_pushInColor(Color(0.1882353f, 0.5137255f, 0.9843137f)), m_selectedColor(Color(0.6431373f, 0.8039216f, 1.0f)),
       m_backgroundColor(m_normalColor), m_color(Color(0, 0, 1)), m_borderColor(Color(0, 0, 0))
 {
-    m_uiScale = GetUiScale();
-    if (!(m_uiScale > 0.0f)) m_uiScale = 1.0f;
+    m_uiScale = ControlSupport::UiScale();
     m_margin = D2D1::Point2F(4.0f / m_uiScale, 4.0f / m_uiScale);
     m_iconInset = 4.0f / m_uiScale;
-    m_readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_loadedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
-Button::~Button()
-{
-    if (m_readyEvent) CloseHandle(m_readyEvent);
-    if (m_loadedEvent) CloseHandle(m_loadedEvent);
-}
+Button::~Button() = default;
 
 HRESULT Button::Create(IWindowMessageHandler** handler)
 {
@@ -62,21 +55,10 @@ HRESULT Button::Initialize()
 HRESULT Button::SetIconSource(UINT resourceId, const std::wstring* path)
 {
     ScopedCritSecLock lock(&m_lock);
-    if (path)
-        m_imageFile = *path;
-    else
-        m_imageResourceId = resourceId;
+    m_iconSource.Set(resourceId, path);
     m_buttonIcon.Reset();
     m_iconLoadFailed = false;
-    // A resource thread that runs loads what was given; otherwise one is started for it, so
-    // that decoding stays off the GUI thread.
-    if (m_loaderRunning) return S_OK;
-    m_loaderRunning = true;
-    ResetEvent(m_loadedEvent);
-    if (ControlSupport::StartResourceThread(static_cast<IButton*>(this), &Button::IconRoutine, this, nullptr, nullptr))
-        return S_OK;
-    // No thread: loaded here, with the GUI thread's COM.
-    return LoadPendingIcons();
+    return m_loading.StartLoader(static_cast<IButton*>(this), &Button::IconRoutine, this);
 }
 
 HRESULT Button::SetImageResource(UINT resourceId)
@@ -88,7 +70,7 @@ HRESULT Button::GetImageResource(UINT* resourceId)
 {
     if (!resourceId) return E_POINTER;
     ScopedCritSecLock lock(&m_lock);
-    *resourceId = m_imageResourceId;
+    *resourceId = m_iconSource.resourceId;
     return S_OK;
 }
 
@@ -101,7 +83,7 @@ HRESULT Button::GetImageFile(std::wstring* path)
 {
     if (!path) return E_POINTER;
     ScopedCritSecLock lock(&m_lock);
-    *path = m_imageFile;
+    *path = m_iconSource.file;
     return S_OK;
 }
 
@@ -151,21 +133,13 @@ HRESULT Button::SetBorderColor(D2D1_COLOR_F color)
 {
     m_borderColor = color;
     ScopedCritSecLock lock(&m_lock);
-    if (!m_renderTarget) return E_FAIL;
-    ComPtr<ID2D1SolidColorBrush> brush;
-    const HRESULT hr = m_renderTarget->CreateSolidColorBrush(color, brush.Out());
-    if (SUCCEEDED(hr)) m_borderBrush = brush;
-    return hr;
+    return ControlSupport::ReplaceBrush(m_renderTarget.Get(), color, m_borderBrush);
 }
 
 HRESULT Button::SetTextColor(D2D1_COLOR_F color)
 {
     ScopedCritSecLock lock(&m_lock);
-    if (!m_renderTarget) return E_FAIL;
-    ComPtr<ID2D1SolidColorBrush> brush;
-    const HRESULT hr = m_renderTarget->CreateSolidColorBrush(color, brush.Out());
-    if (SUCCEEDED(hr)) m_textBrush = brush;
-    return hr;
+    return ControlSupport::ReplaceBrush(m_renderTarget.Get(), color, m_textBrush);
 }
 
 HRESULT Button::SetColor(D2D1_COLOR_F color)
@@ -193,12 +167,11 @@ HRESULT Button::CreateTargetResources()
     if (m_renderTarget) return S_OK;
     m_buttonIcon.Reset();
     m_iconLoadFailed = false;
-    HWND hwnd = nullptr;
-    if (!m_window || FAILED(m_window->GetHwnd(&hwnd)) || !hwnd) return S_OK;
-    if (!m_d2dFactory) return S_OK;
     HRESULT hr =
         ControlSupport::CreateWindowTarget(m_d2dFactory.Get(), m_window.Get(), D2D1_RENDER_TARGET_TYPE_SOFTWARE,
                                            D2D1_PRESENT_OPTIONS_NONE, m_renderTarget.Out());
+    // No window handle yet: no target, and nothing failed.
+    if (hr == S_FALSE) return S_OK;
     if (SUCCEEDED(hr)) {
         m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.Out());
         hr = m_renderTarget->CreateSolidColorBrush(Color(0, 0, 0), m_textBrush.Out());
@@ -245,12 +218,9 @@ HRESULT Button::LoadIcon(bool fromFile)
 {
     ScopedCritSecLock lock(&m_lock);
     if (!m_renderTarget) return S_OK;
-    if (fromFile ? m_imageFile.empty() : m_imageResourceId == 0) return S_OK;
+    if (!m_iconSource.Has(fromFile)) return S_OK;
     if (!m_buttonIcon) {
-        const HRESULT hr =
-            fromFile
-                ? LoadScaledBitmapFromFile(m_renderTarget.Get(), m_imageFile.c_str(), m_buttonIcon.Out())
-                : LoadScaledBitmapFromResource(m_renderTarget.Get(), m_imageResourceId, L"PNG", m_buttonIcon.Out());
+        const HRESULT hr = m_iconSource.Load(m_renderTarget.Get(), fromFile, m_buttonIcon.Out());
         if (FAILED(hr)) {
             m_iconLoadFailed = true;
             return hr;
@@ -291,26 +261,6 @@ void Button::DrawButtonFace(ID2D1RenderTarget* target, D2D1_SIZE_F size)
         WriteLog("%s:%d:DrawClientArea m_buttonIcon is NULL!", kSource, __LINE__);
 }
 
-HRESULT Button::FinishDraw(HRESULT hr, bool drawn, const char* source)
-{
-    if (SUCCEEDED(hr) && drawn) {
-        ScopedCritSecLock lock(&m_lock);
-        m_repaintAsked = false;
-        return hr;
-    }
-    WriteLog("%s:%d:EndDraw Failed hr = %x", source, __LINE__, static_cast<unsigned>(hr));
-    bool ask = false;
-    {
-        ScopedCritSecLock lock(&m_lock);
-        ask = !m_repaintAsked;
-        m_repaintAsked = true;
-    }
-    // One repaint after the first failure of a run; a draw that keeps failing would
-    // otherwise repaint itself without end. Every later draw still tries again.
-    if (ask && m_window) m_window->InvalidateRect(nullptr, false);
-    return E_FAIL;
-}
-
 HRESULT Button::DrawClientArea()
 {
     if (!IsReady()) return S_OK;
@@ -329,7 +279,7 @@ HRESULT Button::DrawClientArea()
         drawn = true;
     }
     if (FAILED(hr)) WriteLog("%s:%d:Failed hr = %x", kSource, __LINE__, static_cast<unsigned>(hr));
-    return FinishDraw(hr, drawn, kSource);
+    return ControlSupport::FinishDraw(hr, drawn, kSource, __LINE__, m_window.Get(), m_repaintAsked);
 }
 
 HRESULT Button::DrawPicture(ID2D1RenderTarget* target, D2D1_SIZE_F size)
@@ -343,7 +293,7 @@ HRESULT Button::DrawPicture(ID2D1RenderTarget* target, D2D1_SIZE_F size)
 
 bool Button::WaitForResources(DWORD milliseconds)
 {
-    return ControlSupport::WaitPumping(m_loadedEvent, milliseconds);
+    return m_loading.WaitLoaded(milliseconds);
 }
 
 HRESULT Button::SetWindow(IWindow* window)
@@ -360,11 +310,7 @@ HRESULT Button::Finalize()
 
 HRESULT Button::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (ControlSupport::IsToolTipShow(message, lParam) && result) {
-        if (window) ControlSupport::PlaceToolTip(window->GetToolTipHwnd());
-        *result = 1;
-        return S_OK;
-    }
+    if (ControlSupport::OnToolTipShow(window, message, lParam, result)) return S_OK;
     if (message == WM_CAPTURECHANGED && m_pressed) {
         HWND own = nullptr;
         if (window) window->GetHwnd(&own);
@@ -474,12 +420,7 @@ HRESULT Button::OnSize(USHORT width, USHORT height)
 
 HRESULT Button::OnCreate()
 {
-    if (ControlSupport::StartResourceThread(static_cast<IButton*>(this), &Button::LoaderRoutine, this, &m_threadId,
-                                            nullptr))
-        return S_OK;
-    // No thread: the same routine here, with the GUI thread's COM.
-    SetEvent(m_readyEvent);
-    return LoadResources();
+    return m_loading.StartFirstThread(static_cast<IButton*>(this), &Button::LoaderRoutine, this, &m_threadId, nullptr);
 }
 
 HRESULT Button::OnDestroy()
@@ -503,13 +444,12 @@ HRESULT Button::LoadPendingIcons()
     // here, one given after starts a loader of its own.
     ScopedCritSecLock lock(&m_lock);
     HRESULT hr = S_OK;
-    if (m_imageResourceId != 0) hr = LoadImageFromResource();
-    if (!m_imageFile.empty()) hr = LoadImageFromFile();
-    m_loaderRunning = false;
+    if (m_iconSource.Has(false)) hr = LoadImageFromResource();
+    if (m_iconSource.Has(true)) hr = LoadImageFromFile();
     // Whatever was loaded, the button paints itself again: a paint answered before the
     // ready event drew nothing.
     if (m_window) m_window->InvalidateRect(nullptr, false);
-    SetEvent(m_loadedEvent);
+    m_loading.EndLoading();
     return hr;
 }
 
@@ -517,8 +457,8 @@ HRESULT Button::LoadResources()
 {
     HRESULT hr = CreateDeviceIndependentResources();
     if (SUCCEEDED(hr)) hr = CreateTargetResources();
-    SetEvent(m_readyEvent);
+    m_loading.SetReady();
     hr = SetBorderColor(m_borderColor);
     const HRESULT loaded = LoadPendingIcons();
-    return m_imageResourceId != 0 || !m_imageFile.empty() ? loaded : hr;
+    return m_iconSource.Any() ? loaded : hr;
 }

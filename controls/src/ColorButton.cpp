@@ -107,7 +107,7 @@ HRESULT ColorButton::DrawClientArea()
         drawn = true;
     }
     if (FAILED(hr)) WriteLog("%s:%d:EndDraw Failed hr = %x", kSource, __LINE__, static_cast<unsigned>(hr));
-    return FinishDraw(hr, drawn, kSource);
+    return ControlSupport::FinishDraw(hr, drawn, kSource, __LINE__, m_window.Get(), m_repaintAsked);
 }
 
 HRESULT ColorButton::DrawPicture(ID2D1RenderTarget* target, D2D1_SIZE_F size)

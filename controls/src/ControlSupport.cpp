@@ -1,7 +1,6 @@
 #include "ControlSupport.h"
 
 #include <framework/ComPtr.h>
-#include <framework/HResult.h>
 #include <shell/DesignUnits.h>
 #include <shell/Log.h>
 
@@ -89,12 +88,10 @@ bool StartResourceThread(IUnknown* owner, HRESULT (*routine)(void*), void* conte
 HRESULT CreateWindowTarget(ID2D1Factory* factory, IWindow* window, D2D1_RENDER_TARGET_TYPE type,
                            D2D1_PRESENT_OPTIONS presentOptions, ID2D1HwndRenderTarget** target)
 {
-    if (!factory || !window) return E_POINTER;
-    RECT client{};
     HWND hwnd = nullptr;
-    HRESULT hr = window->GetClientRect(&client);
-    if (SUCCEEDED(hr)) hr = window->GetHwnd(&hwnd);
-    if (SUCCEEDED(hr) && !hwnd) hr = HResultFromWin32(ERROR_INVALID_WINDOW_HANDLE);
+    if (!factory || !window || FAILED(window->GetHwnd(&hwnd)) || !hwnd) return S_FALSE;
+    RECT client{};
+    const HRESULT hr = window->GetClientRect(&client);
     if (FAILED(hr)) return hr;
 
     float dpiX = 0.0f;
@@ -131,6 +128,23 @@ bool IsToolTipShow(UINT message, LPARAM lParam)
     return reinterpret_cast<const NMHDR*>(lParam)->code == TTN_SHOW;
 }
 
+bool OnToolTipShow(IWindow* window, UINT message, LPARAM lParam, LRESULT* result)
+{
+    if (!IsToolTipShow(message, lParam) || !result) return false;
+    if (window) PlaceToolTip(window->GetToolTipHwnd());
+    *result = 1;
+    return true;
+}
+
+HRESULT ReplaceBrush(ID2D1RenderTarget* target, D2D1_COLOR_F color, ComPtr<ID2D1SolidColorBrush>& brush)
+{
+    if (!target) return E_FAIL;
+    ComPtr<ID2D1SolidColorBrush> made;
+    const HRESULT hr = target->CreateSolidColorBrush(color, made.Out());
+    if (SUCCEEDED(hr)) brush = made;
+    return hr;
+}
+
 bool WaitPumping(HANDLE event, DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
@@ -161,12 +175,22 @@ bool DrawsOnThisThread(IWindow* window)
     return false;
 }
 
-HRESULT FailDraw(HRESULT hr, const char* source, int line, IWindow* window, bool& repaintAsked)
+HRESULT FinishDraw(HRESULT hr, bool drawn, const char* source, int line, IWindow* window, bool& repaintAsked)
 {
+    if (SUCCEEDED(hr) && drawn) {
+        repaintAsked = false;
+        return hr;
+    }
     WriteLog("%s:%d:EndDraw Failed hr = %x", source, line, static_cast<unsigned>(hr));
     if (!repaintAsked && window) window->InvalidateRect(nullptr, false);
     repaintAsked = true;
     return E_FAIL;
+}
+
+float UiScale()
+{
+    const float scale = GetUiScale();
+    return scale > 0.0f ? scale : 1.0f;
 }
 
 int RoundHalfAwayFromZero(float x)

@@ -2,6 +2,7 @@
 // What the controls share: their resource threads, their window render targets, the
 // tool-tip placement and the rounding of their values.
 
+#include <framework/ComPtr.h>
 #include <framework/IWindow.h>
 
 #include <d2d1.h>
@@ -18,7 +19,8 @@ constexpr HRESULT kRecreateTarget = static_cast<HRESULT>(0x8899000C); // D2DERR_
 bool StartResourceThread(IUnknown* owner, HRESULT (*routine)(void*), void* context, DWORD* threadId, HANDLE* thread);
 
 // An HWND target over the window's client area (client right x client bottom pixels) at
-// the desktop DPI fitted to the work area, B8G8R8A8 premultiplied.
+// the desktop DPI fitted to the work area, B8G8R8A8 premultiplied. S_FALSE, and no target,
+// without factory or window, or while the window has no handle.
 HRESULT CreateWindowTarget(ID2D1Factory* factory, IWindow* window, D2D1_RENDER_TARGET_TYPE type,
                            D2D1_PRESENT_OPTIONS presentOptions, ID2D1HwndRenderTarget** target);
 
@@ -32,16 +34,25 @@ void PlaceToolTip(HWND toolTip);
 // True for a WM_NOTIFY whose header code is TTN_SHOW.
 bool IsToolTipShow(UINT message, LPARAM lParam);
 
+// For a TTN_SHOW with a result to fill: places the window's tool tip (PlaceToolTip), sets
+// *result to 1 and returns true. False for any other message.
+bool OnToolTipShow(IWindow* window, UINT message, LPARAM lParam, LRESULT* result);
+
+// Replaces *brush with a new solid brush of the colour on the target; E_FAIL without target
+// and a failure from the target keep the brush there.
+HRESULT ReplaceBrush(ID2D1RenderTarget* target, D2D1_COLOR_F color, ComPtr<ID2D1SolidColorBrush>& brush);
+
 // Waits for the event, handling this thread's messages meanwhile; true when it was set in
 // time.
 bool WaitPumping(HANDLE event, DWORD milliseconds);
 
-// The end of a draw pass that failed or drew nothing: logs "EndDraw Failed" with the source
-// name and line, and asks the window for one repaint after the first of a run of failed
-// draws (repaintAsked, kept by the caller under its lock, says whether one was asked since
-// the last draw that succeeded). A draw that keeps failing must not repaint itself without
-// end; every later draw still tries again. Returns E_FAIL.
-HRESULT FailDraw(HRESULT hr, const char* source, int line, IWindow* window, bool& repaintAsked);
+// The end of a draw pass. One that succeeded and drew returns hr and clears repaintAsked
+// (kept by the caller under its lock: whether a repaint was asked since the last draw that
+// succeeded). One that failed or drew nothing logs "EndDraw Failed" with the source name and
+// line, asks the window for one repaint after the first of a run of failed draws and returns
+// E_FAIL. A draw that keeps failing must not repaint itself without end; every later draw
+// still tries again.
+HRESULT FinishDraw(HRESULT hr, bool drawn, const char* source, int line, IWindow* window, bool& repaintAsked);
 
 // True when the calling thread is the window's own, where a control draws. Any other thread
 // (a resource thread that has finished loading, a caller on a worker) asks the window for a
@@ -49,6 +60,9 @@ HRESULT FailDraw(HRESULT hr, const char* source, int line, IWindow* window, bool
 // serialise drawing on every system (this Wine's crashes when two threads draw at once), and
 // a paint on the window's thread is what the control would do next anyway.
 bool DrawsOnThisThread(IWindow* window);
+
+// The UI scale of the design units, 1 when it is not above 0.
+float UiScale();
 
 // For x > 0 the integer part of x + 0.5, for x < 0 that of x - 0.5, 0 for 0.
 int RoundHalfAwayFromZero(float x);

@@ -21,19 +21,14 @@ constexpr WORD kPhaseMove = 2;
 
 Slider::Slider() : m_backgroundColor(Color(0.925f, 0.925f, 0.925f)), m_trackColor(Color(0.7f, 0.7f, 0.7f))
 {
-    m_uiScale = GetUiScale();
-    if (!(m_uiScale > 0.0f)) m_uiScale = 1.0f;
+    m_uiScale = ControlSupport::UiScale();
     m_thumbHalfWidth = 8.0f / m_uiScale;
     m_fontSize = 11.0f / m_uiScale;
-    m_readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_loadedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 Slider::~Slider()
 {
     if (m_thread) CloseHandle(m_thread);
-    if (m_readyEvent) CloseHandle(m_readyEvent);
-    if (m_loadedEvent) CloseHandle(m_loadedEvent);
 }
 
 HRESULT Slider::Create(IWindowMessageHandler** handler)
@@ -50,21 +45,10 @@ HRESULT Slider::Initialize()
 HRESULT Slider::SetIconSource(UINT resourceId, const std::wstring* path)
 {
     ScopedCritSecLock lock(&m_lock);
-    if (path)
-        m_imageFile = *path;
-    else
-        m_imageResourceId = resourceId;
+    m_iconSource.Set(resourceId, path);
     m_icon.Reset();
     m_iconLoadFailed = false;
-    // A resource thread that runs loads what was given; otherwise one is started for it, so
-    // that decoding stays off the GUI thread.
-    if (m_loaderRunning) return S_OK;
-    m_loaderRunning = true;
-    ResetEvent(m_loadedEvent);
-    if (ControlSupport::StartResourceThread(static_cast<ISlider*>(this), &Slider::IconRoutine, this, nullptr, nullptr))
-        return S_OK;
-    // No thread: loaded here, with the GUI thread's COM.
-    return LoadPendingIcons(false);
+    return m_loading.StartLoader(static_cast<ISlider*>(this), &Slider::IconRoutine, this);
 }
 
 HRESULT Slider::IconRoutine(void* slider)
@@ -79,12 +63,11 @@ HRESULT Slider::LoadPendingIcons(bool placeValue)
         // The lock orders this with the setters: a source given before it is taken is
         // loaded here, one given after starts a loader of its own.
         ScopedCritSecLock lock(&m_lock);
-        if (m_imageResourceId != 0) hr = LoadImageFromResource();
-        if (!m_imageFile.empty()) hr = LoadImageFromFile();
+        if (m_iconSource.Has(false)) hr = LoadImageFromResource();
+        if (m_iconSource.Has(true)) hr = LoadImageFromFile();
         // A value given before the ready event.
         if (placeValue && m_value != 0) PlaceThumb();
-        m_loaderRunning = false;
-        SetEvent(m_loadedEvent);
+        m_loading.EndLoading();
     }
     const HRESULT drawn = DrawSlider();
     return placeValue ? drawn : hr;
@@ -166,7 +149,7 @@ HRESULT Slider::SetValue(int value)
 {
     m_value = value;
     // Before the ready event the resource thread places it.
-    if (!IsReady()) return S_OK;
+    if (!m_loading.IsReady()) return S_OK;
     PlaceThumb();
     DrawSlider();
     return S_OK;
@@ -190,14 +173,9 @@ HRESULT Slider::LoadIcon(bool fromFile)
 {
     ScopedCritSecLock lock(&m_lock);
     if (!m_renderTarget) return S_OK;
-    HRESULT hr = S_OK;
-    if (fromFile) {
-        if (m_imageFile.empty()) return S_OK;
-        hr = LoadScaledBitmapFromFile(m_renderTarget.Get(), m_imageFile.c_str(), m_icon.Out());
-    } else {
-        if (m_imageResourceId == 0 || m_icon) return S_OK;
-        hr = LoadScaledBitmapFromResource(m_renderTarget.Get(), m_imageResourceId, L"PNG", m_icon.Out());
-    }
+    // A file is read again at every call; a resource loaded already is kept.
+    if (!m_iconSource.Has(fromFile) || (!fromFile && m_icon)) return S_OK;
+    const HRESULT hr = m_iconSource.Load(m_renderTarget.Get(), fromFile, m_icon.Out());
     if (FAILED(hr)) {
         m_iconLoadFailed = true;
         return hr;
@@ -247,10 +225,10 @@ HRESULT Slider::CreateDeviceResources()
 {
     ScopedCritSecLock lock(&m_lock);
     if (m_renderTarget) return S_OK;
-    HWND hwnd = nullptr;
-    if (!m_window || FAILED(m_window->GetHwnd(&hwnd)) || !hwnd || !m_d2dFactory) return S_OK;
     HRESULT hr = ControlSupport::CreateWindowTarget(m_d2dFactory.Get(), m_window.Get(), D2D1_RENDER_TARGET_TYPE_DEFAULT,
                                                     D2D1_PRESENT_OPTIONS_IMMEDIATELY, m_renderTarget.Out());
+    // No window handle yet: no target, and nothing failed.
+    if (hr == S_FALSE) return S_OK;
     if (SUCCEEDED(hr)) hr = m_renderTarget->CreateSolidColorBrush(Color(0, 0, 0), m_textBrush.Out());
     if (SUCCEEDED(hr)) hr = m_renderTarget->CreateSolidColorBrush(Color(1, 1, 1), m_thumbFillBrush.Out());
     if (SUCCEEDED(hr)) hr = m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0x1E90FF), m_filledBrush.Out());
@@ -390,11 +368,7 @@ HRESULT Slider::OnSize(USHORT, USHORT)
 
 HRESULT Slider::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (ControlSupport::IsToolTipShow(message, lParam) && result) {
-        if (window) ControlSupport::PlaceToolTip(window->GetToolTipHwnd());
-        *result = 1;
-        return S_OK;
-    }
+    if (ControlSupport::OnToolTipShow(window, message, lParam, result)) return S_OK;
     return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
 }
 
@@ -464,13 +438,13 @@ void Slider::DrawScene(ID2D1RenderTarget* target, D2D1_SIZE_F size)
 
 HRESULT Slider::DrawSlider()
 {
-    if (!IsReady()) return S_OK;
+    if (!m_loading.IsReady()) return S_OK;
     if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
     HRESULT hr = CreateDeviceResources();
     // A target made again brings back a file icon; a source that failed is not retried at
     // every draw, and while the resource thread runs it does the loading.
-    if (SUCCEEDED(hr) && !m_icon && IsLoaded() && !m_iconLoadFailed) LoadImageFromFile();
+    if (SUCCEEDED(hr) && !m_icon && m_loading.IsLoaded() && !m_iconLoadFailed) LoadImageFromFile();
     bool drawn = false;
     if (SUCCEEDED(hr) && m_renderTarget && !ControlSupport::IsOccluded(m_renderTarget.Get())) {
         m_renderTarget->BeginDraw();
@@ -479,18 +453,14 @@ HRESULT Slider::DrawSlider()
         if (hr == ControlSupport::kRecreateTarget) DiscardDeviceResources();
         drawn = true;
     }
-    if (SUCCEEDED(hr) && drawn) {
-        m_repaintAsked = false;
-        return hr;
-    }
     if (FAILED(hr)) WriteLog("%s:%d:EndDraw Failed hr = %x", kSource, __LINE__, static_cast<unsigned>(hr));
-    return ControlSupport::FailDraw(hr, kSource, __LINE__, m_window.Get(), m_repaintAsked);
+    return ControlSupport::FinishDraw(hr, drawn, kSource, __LINE__, m_window.Get(), m_repaintAsked);
 }
 
 HRESULT Slider::DrawPicture(ID2D1RenderTarget* target, D2D1_SIZE_F size)
 {
     if (!target) return E_POINTER;
-    if (!IsReady()) return S_FALSE;
+    if (!m_loading.IsReady()) return S_FALSE;
     ScopedCritSecLock lock(&m_lock);
     DrawScene(target, size);
     return S_OK;
@@ -498,7 +468,7 @@ HRESULT Slider::DrawPicture(ID2D1RenderTarget* target, D2D1_SIZE_F size)
 
 bool Slider::WaitForResources(DWORD milliseconds)
 {
-    return ControlSupport::WaitPumping(m_loadedEvent, milliseconds);
+    return m_loading.WaitLoaded(milliseconds);
 }
 
 HRESULT Slider::SetWindow(IWindow* window)
@@ -515,11 +485,8 @@ HRESULT Slider::Finalize()
 
 HRESULT Slider::OnCreate()
 {
-    if (ControlSupport::StartResourceThread(static_cast<ISlider*>(this), &Slider::RenderRoutine, this, &m_threadId,
-                                            &m_thread))
-        return S_OK;
-    // No thread: the same routine here, with the GUI thread's COM.
-    return LoadResources();
+    return m_loading.StartFirstThread(static_cast<ISlider*>(this), &Slider::RenderRoutine, this, &m_threadId,
+                                      &m_thread);
 }
 
 HRESULT Slider::RenderRoutine(void* slider)
@@ -531,7 +498,7 @@ HRESULT Slider::LoadResources()
 {
     HRESULT hr = CreateDeviceIndependentResources();
     if (SUCCEEDED(hr)) hr = CreateDeviceResources();
-    SetEvent(m_readyEvent);
+    m_loading.SetReady();
     hr = LoadPendingIcons(true);
     return hr;
 }

@@ -36,20 +36,15 @@ Text::Text()
     : m_normalColor(Color(0.9254902f, 0.9254902f, 0.9254902f)), m_backgroundColor(m_normalColor),
       m_color(Color(0, 0, 0)), m_textColor(Color(0, 0, 0))
 {
-    m_uiScale = GetUiScale();
-    if (!(m_uiScale > 0.0f)) m_uiScale = 1.0f;
+    m_uiScale = ControlSupport::UiScale();
     m_fontSize = 11.0f / m_uiScale;
     m_textOrigin = D2D1::Point2F(10.0f / m_uiScale, 10.0f / m_uiScale);
     m_inset = 10.0f / m_uiScale;
-    m_readyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_loadedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 Text::~Text()
 {
     StopTimer();
-    if (m_readyEvent) CloseHandle(m_readyEvent);
-    if (m_loadedEvent) CloseHandle(m_loadedEvent);
 }
 
 HRESULT Text::Create(IWindowMessageHandler** handler)
@@ -74,15 +69,12 @@ void Text::PlaceIcon()
 HRESULT Text::LoadIcon(bool fromFile)
 {
     ScopedCritSecLock lock(&m_lock);
-    const bool hasSource = fromFile ? !m_imageFile.empty() : m_imageResourceId != 0;
-    if (!m_renderTarget || !hasSource) {
+    if (!m_renderTarget || !m_iconSource.Has(fromFile)) {
         if (!fromFile) m_icon.Reset();
         return S_OK;
     }
     if (!m_icon) {
-        const HRESULT hr =
-            fromFile ? LoadScaledBitmapFromFile(m_renderTarget.Get(), m_imageFile.c_str(), m_icon.Out())
-                     : LoadScaledBitmapFromResource(m_renderTarget.Get(), m_imageResourceId, L"PNG", m_icon.Out());
+        const HRESULT hr = m_iconSource.Load(m_renderTarget.Get(), fromFile, m_icon.Out());
         if (FAILED(hr)) return hr;
     }
     PlaceIcon();
@@ -102,15 +94,7 @@ HRESULT Text::LoadImageFromFile()
 HRESULT Text::StartIconLoader()
 {
     ScopedCritSecLock lock(&m_lock);
-    // A resource thread that runs loads what was given; otherwise one is started for it, so
-    // that decoding stays off the GUI thread.
-    if (m_loaderRunning) return S_OK;
-    m_loaderRunning = true;
-    ResetEvent(m_loadedEvent);
-    if (ControlSupport::StartResourceThread(static_cast<IText*>(this), &Text::IconRoutine, this, nullptr, nullptr))
-        return S_OK;
-    // No thread: loaded here, with the GUI thread's COM.
-    return LoadPendingIcons();
+    return m_loading.StartLoader(static_cast<IText*>(this), &Text::IconRoutine, this);
 }
 
 HRESULT Text::IconRoutine(void* text)
@@ -125,10 +109,9 @@ HRESULT Text::LoadPendingIcons()
         // The lock orders this with the setters: a source given before it is taken is
         // loaded here, one given after starts a loader of its own.
         ScopedCritSecLock lock(&m_lock);
-        if (m_imageResourceId != 0) hr = LoadImageFromResource();
-        if (!m_imageFile.empty()) hr = LoadImageFromFile();
-        m_loaderRunning = false;
-        SetEvent(m_loadedEvent);
+        if (m_iconSource.Has(false)) hr = LoadImageFromResource();
+        if (m_iconSource.Has(true)) hr = LoadImageFromFile();
+        m_loading.EndLoading();
     }
     Render();
     return hr;
@@ -137,14 +120,14 @@ HRESULT Text::LoadPendingIcons()
 HRESULT Text::SetImageResource(UINT resourceId)
 {
     ScopedCritSecLock lock(&m_lock);
-    m_imageResourceId = resourceId;
+    m_iconSource.resourceId = resourceId;
     return StartIconLoader();
 }
 
 HRESULT Text::SetImageFile(std::wstring path)
 {
     ScopedCritSecLock lock(&m_lock);
-    m_imageFile = std::move(path);
+    m_iconSource.file = std::move(path);
     m_icon.Reset();
     m_showIcon = TRUE;
     return StartIconLoader();
@@ -253,23 +236,15 @@ HRESULT Text::SetColor(D2D1_COLOR_F color)
 {
     m_color = color;
     ScopedCritSecLock lock(&m_lock);
-    if (!m_renderTarget) return E_FAIL;
-    ComPtr<ID2D1SolidColorBrush> brush;
-    const HRESULT hr = m_renderTarget->CreateSolidColorBrush(color, brush.Out());
-    if (SUCCEEDED(hr)) m_colorBrush = brush;
-    return hr;
+    return ControlSupport::ReplaceBrush(m_renderTarget.Get(), color, m_colorBrush);
 }
 
 HRESULT Text::SetTextColor(D2D1_COLOR_F color)
 {
     m_textColor = color;
-    if (!IsReady()) return S_OK;
+    if (!m_loading.IsReady()) return S_OK;
     ScopedCritSecLock lock(&m_lock);
-    if (!m_renderTarget) return E_FAIL;
-    ComPtr<ID2D1SolidColorBrush> brush;
-    const HRESULT hr = m_renderTarget->CreateSolidColorBrush(color, brush.Out());
-    if (SUCCEEDED(hr)) m_textBrush = brush;
-    return hr;
+    return ControlSupport::ReplaceBrush(m_renderTarget.Get(), color, m_textBrush);
 }
 
 HRESULT Text::SetFont(PCWSTR family, IDWriteFontCollection* collection, DWRITE_FONT_WEIGHT weight,
@@ -302,16 +277,16 @@ HRESULT Text::CreateDeviceResources()
     ScopedCritSecLock lock(&m_lock);
     if (m_renderTarget) return S_OK;
     m_icon.Reset();
-    HWND hwnd = nullptr;
-    if (!m_window || FAILED(m_window->GetHwnd(&hwnd)) || !hwnd || !m_d2dFactory) return S_OK;
     HRESULT hr = ControlSupport::CreateWindowTarget(m_d2dFactory.Get(), m_window.Get(), D2D1_RENDER_TARGET_TYPE_DEFAULT,
                                                     D2D1_PRESENT_OPTIONS_IMMEDIATELY, m_renderTarget.Out());
+    // No window handle yet: no target, and nothing failed.
+    if (hr == S_FALSE) return S_OK;
     if (SUCCEEDED(hr)) {
         m_renderTarget->CreateSolidColorBrush(m_color, m_colorBrush.Out());
         hr = m_renderTarget->CreateSolidColorBrush(m_textColor, m_textBrush.Out());
     }
     // A target made again brings back a file icon (the resource thread loads the first).
-    if (SUCCEEDED(hr) && IsLoaded()) hr = LoadImageFromFile();
+    if (SUCCEEDED(hr) && m_loading.IsLoaded()) hr = LoadImageFromFile();
     return hr;
 }
 
@@ -332,7 +307,7 @@ void Text::DrawScene(ID2D1RenderTarget* target)
 
 HRESULT Text::Render()
 {
-    if (!IsReady()) return S_OK;
+    if (!m_loading.IsReady()) return S_OK;
     if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
     HRESULT hr = CreateDeviceResources();
@@ -344,18 +319,14 @@ HRESULT Text::Render()
         if (hr == ControlSupport::kRecreateTarget) DiscardDeviceResources();
         drawn = !ControlSupport::IsOccluded(m_renderTarget.Get());
     }
-    if (SUCCEEDED(hr) && drawn) {
-        m_repaintAsked = false;
-        return hr;
-    }
     if (FAILED(hr)) WriteLog("%s:%d:EndDraw Failed hr = %x", kSource, __LINE__, static_cast<unsigned>(hr));
-    return ControlSupport::FailDraw(hr, kSource, __LINE__, m_window.Get(), m_repaintAsked);
+    return ControlSupport::FinishDraw(hr, drawn, kSource, __LINE__, m_window.Get(), m_repaintAsked);
 }
 
 HRESULT Text::DrawPicture(ID2D1RenderTarget* target, D2D1_SIZE_F)
 {
     if (!target) return E_POINTER;
-    if (!IsReady()) return S_FALSE;
+    if (!m_loading.IsReady()) return S_FALSE;
     ScopedCritSecLock lock(&m_lock);
     DrawScene(target);
     return S_OK;
@@ -363,7 +334,7 @@ HRESULT Text::DrawPicture(ID2D1RenderTarget* target, D2D1_SIZE_F)
 
 bool Text::WaitForResources(DWORD milliseconds)
 {
-    return ControlSupport::WaitPumping(m_loadedEvent, milliseconds);
+    return m_loading.WaitLoaded(milliseconds);
 }
 
 HRESULT Text::SetWindow(IWindow* window)
@@ -397,12 +368,7 @@ HRESULT Text::OnSize(USHORT width, USHORT height)
 
 HRESULT Text::OnCreate()
 {
-    if (ControlSupport::StartResourceThread(static_cast<IText*>(this), &Text::RenderRoutine, this, &m_threadId,
-                                            nullptr))
-        return S_OK;
-    // No thread: the same routine here, with the GUI thread's COM.
-    SetEvent(m_readyEvent);
-    return LoadResources();
+    return m_loading.StartFirstThread(static_cast<IText*>(this), &Text::RenderRoutine, this, &m_threadId, nullptr);
 }
 
 HRESULT Text::OnDestroy()
@@ -420,13 +386,13 @@ HRESULT Text::LoadResources()
 {
     HRESULT hr = CreateTextFormat();
     if (SUCCEEDED(hr)) hr = CreateDeviceResources();
-    SetEvent(m_readyEvent);
+    m_loading.SetReady();
     ScopedCritSecLock lock(&m_lock);
     SetColor(m_color);
     SetTextColor(m_textColor);
     hr = SetText(m_text);
-    if (!m_imageFile.empty()) m_showIcon = TRUE;
-    const bool hasIcon = m_imageResourceId != 0 || !m_imageFile.empty();
+    if (m_iconSource.Has(true)) m_showIcon = TRUE;
+    const bool hasIcon = m_iconSource.Any();
     const HRESULT loaded = LoadPendingIcons();
     if (hasIcon) hr = loaded;
     return hr;

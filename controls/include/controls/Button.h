@@ -11,6 +11,7 @@
 // brushes, the icon, its rectangle and inset and the icon source are changed and read under
 // m_lock; colours, state and the border flag are written on the GUI thread only.
 
+#include <controls/ControlParts.h>
 #include <framework/ComPtr.h>
 #include <framework/CritSec.h>
 #include <framework/IWindowLayout.h>
@@ -131,13 +132,10 @@ protected:
     // Under m_lock, when there is no target: the render target and the brushes. S_OK with a
     // target already there; also S_OK without a window handle (and then without target).
     virtual HRESULT CreateTargetResources();
-    bool IsReady() const { return WaitForSingleObject(m_readyEvent, 0) == WAIT_OBJECT_0; }
-    bool IsLoaded() const { return WaitForSingleObject(m_loadedEvent, 0) == WAIT_OBJECT_0; }
+    bool IsReady() const { return m_loading.IsReady(); }
+    bool IsLoaded() const { return m_loading.IsLoaded(); }
     // Clears the target with the background and draws border and icon; under m_lock.
     void DrawButtonFace(ID2D1RenderTarget* target, D2D1_SIZE_F size);
-    // The end of a draw pass: logs a failure with the given source name, and asks for one
-    // repaint after the first of a run of failed draws (later failed draws ask for none).
-    HRESULT FinishDraw(HRESULT hr, bool drawn, const char* source);
     // Records the icon source and loads it at once when ready.
     HRESULT SetIconSource(UINT resourceId, const std::wstring* path);
     HRESULT LoadIcon(bool fromFile);
@@ -153,8 +151,7 @@ protected:
 
     ComPtr<IWindow> m_layoutWindow;
     D2D1_RECT_F m_iconRect{};
-    UINT m_imageResourceId = 0;
-    std::wstring m_imageFile;
+    ControlParts::IconSource m_iconSource;
     std::wstring m_text;
     D2D1_POINT_2F m_margin{};
     float m_iconInset = 0.0f;
@@ -177,9 +174,8 @@ protected:
     BOOL m_showBorder = FALSE;
     DWORD m_threadId = 0;
     HANDLE m_thread = nullptr;
-    HANDLE m_readyEvent = nullptr;
-    // Set while no resource thread is loading (reset while one runs).
-    HANDLE m_loadedEvent = nullptr;
+    // Loaded: set while no resource thread is loading (reset while one runs).
+    ControlParts::ResourceLoading m_loading;
     CCritSec m_lock;
     float m_uiScale = 1.0f;
     // A press taken by the button whose release has not come yet.
@@ -189,9 +185,6 @@ protected:
     // The icon source failed to load on the current target; a draw does not try it again
     // until the source or the target changes.
     bool m_iconLoadFailed = false;
-    // A resource thread will load the icon source (from construction until the first
-    // thread's loading ends, and while a later loader runs).
-    bool m_loaderRunning = true;
 
 private:
     static HRESULT LoaderRoutine(void* button);

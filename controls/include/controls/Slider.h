@@ -14,6 +14,7 @@
 // it runs. The render target, the icon, the text layout and the icon source and caption are
 // changed and read under m_lock; the mouse handlers and the value run on the GUI thread.
 
+#include <controls/ControlParts.h>
 #include <framework/ComPtr.h>
 #include <framework/CritSec.h>
 #include <framework/IWindowLayout.h>
@@ -123,8 +124,6 @@ private:
     // L, the left end of the track area: the icon rectangle's right edge.
     float IconRight() const { return m_iconRect.right; }
     float Clamp(float x, float width) const;
-    bool IsReady() const { return WaitForSingleObject(m_readyEvent, 0) == WAIT_OBJECT_0; }
-    bool IsLoaded() const { return WaitForSingleObject(m_loadedEvent, 0) == WAIT_OBJECT_0; }
 
     ComPtr<IWindow> m_layoutWindow;
     D2D1_COLOR_F m_backgroundColor;
@@ -152,19 +151,14 @@ private:
     int m_minimum = -50;
     int m_maximum = 50;
     int m_value = 0;
-    UINT m_imageResourceId = 0;
-    std::wstring m_imageFile;
+    ControlParts::IconSource m_iconSource;
     D2D1_RECT_F m_iconRect{0.0f, 0.0f, 0.0f, 0.0f};
     DWORD m_threadId = 0;
     HANDLE m_thread = nullptr;
-    HANDLE m_readyEvent = nullptr;
-    HANDLE m_loadedEvent = nullptr;
+    ControlParts::ResourceLoading m_loading;
     BOOL m_betweenSteps = FALSE;
     CCritSec m_lock;
     float m_uiScale = 1.0f;
     bool m_repaintAsked = false;
     bool m_iconLoadFailed = false;
-    // A resource thread will load the icon source (until the first thread's loading ends,
-    // and while a later loader runs).
-    bool m_loaderRunning = true;
 };

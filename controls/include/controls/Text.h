@@ -12,6 +12,7 @@
 // icon source are changed and read under m_lock (re-entrant: SetText draws while holding
 // it). The timer map from timer id to label has an entry only while its timer runs.
 
+#include <controls/ControlParts.h>
 #include <framework/ComPtr.h>
 #include <framework/CritSec.h>
 #include <framework/IWindowLayout.h>
@@ -124,13 +125,10 @@ private:
     void OnTransientTick();
     // Kills the running transient-text timer and removes its map entry.
     void StopTimer();
-    bool IsReady() const { return WaitForSingleObject(m_readyEvent, 0) == WAIT_OBJECT_0; }
-    bool IsLoaded() const { return WaitForSingleObject(m_loadedEvent, 0) == WAIT_OBJECT_0; }
 
     ComPtr<IWindow> m_layoutWindow;
     D2D1_RECT_F m_iconRect{};
-    UINT m_imageResourceId = 0;
-    std::wstring m_imageFile;
+    ControlParts::IconSource m_iconSource;
     UINT m_lineCount = 1;
     std::wstring m_text;
     float m_fontSize = 11.0f;
@@ -153,13 +151,9 @@ private:
     UINT_PTR m_timerId = 0;
     DWORD m_threadId = 0;
     HANDLE m_thread = nullptr;
-    HANDLE m_readyEvent = nullptr;
-    HANDLE m_loadedEvent = nullptr;
+    ControlParts::ResourceLoading m_loading;
     BOOL m_showIcon = FALSE;
     CCritSec m_lock;
     float m_uiScale = 1.0f;
     bool m_repaintAsked = false;
-    // A resource thread will load the icon source (until the first thread's loading ends,
-    // and while a later loader runs).
-    bool m_loaderRunning = true;
 };

@@ -167,6 +167,39 @@ TEST_F(TopBarTest, AboutButtonAndTipLineKeepToTheRightEnd)
     EXPECT_TRUE(m_main.Commands().empty());
 }
 
+// The about dialog as the About button opens it: found from a timer inside its modal loop
+// and closed there.
+HWND g_aboutDialog = nullptr;
+HWND g_aboutOwner = nullptr;
+BOOL CALLBACK FindAboutDialog(HWND window, LPARAM)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, ARRAYSIZE(className));
+    if (lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    g_aboutDialog = window;
+    g_aboutOwner = GetWindow(window, GW_OWNER);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return FALSE;
+}
+void CALLBACK CloseAboutDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_aboutDialog) EnumThreadWindows(GetCurrentThreadId(), FindAboutDialog, 0);
+}
+
+TEST_F(TopBarTest, AboutButtonOpensTheAboutDialogOverTheMainWindowAndSendsNothing)
+{
+    g_aboutDialog = nullptr;
+    ButtonIn(About())->SetState(ButtonStateSelected);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseAboutDialog);
+    Click(About()); // returns when the dialog has ended
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_aboutDialog);
+    EXPECT_EQ(HwndOf(m_main.Window()), g_aboutOwner);
+    EXPECT_EQ(N, StateOf(About()));
+    EXPECT_TRUE(m_main.Commands().empty());
+    EXPECT_EQ((std::vector<int>{S, N, N}), ModeStates());
+}
+
 TEST_F(TopBarTest, ATipShowsItsIconFromACopyOfTheRecord)
 {
     const HWND tipLine = TipLine();

@@ -2,9 +2,13 @@
 // a temporary folder of the test's own.
 #include "ShellTestSupport.h"
 
+#include <mainwindow/BarTables.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <tuple>
 
 using namespace ShellTest;
 
@@ -48,6 +52,37 @@ BOOL CALLBACK FindProgramWindow(HWND window, LPARAM data)
         return FALSE;
     }
     return TRUE;
+}
+
+bool RectLess(const RECT& a, const RECT& b)
+{
+    return std::tie(a.left, a.top, a.right, a.bottom) < std::tie(b.left, b.top, b.right, b.bottom);
+}
+
+// The rectangles of a bar's controls, sorted.
+std::vector<RECT> ControlRects(HWND bar)
+{
+    std::vector<RECT> rects;
+    for (HWND control : DirectChildren(bar)) rects.push_back(ChildRect(control));
+    std::sort(rects.begin(), rects.end(), RectLess);
+    return rects;
+}
+
+std::vector<RECT> TableRects(const LayoutEntry* rows, unsigned count)
+{
+    std::vector<RECT> rects;
+    for (unsigned i = 0; i < count; ++i)
+        rects.push_back(RECT{rows[i].x, rows[i].y, rows[i].x + rows[i].width, rows[i].y + rows[i].height});
+    return rects;
+}
+
+std::string Describe(const std::vector<RECT>& rects)
+{
+    std::string text;
+    for (const RECT& r : rects)
+        text += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+                std::to_string(r.bottom) + ") ";
+    return text;
 }
 
 HWND FindMainWindowOf(DWORD processId)
@@ -104,11 +139,27 @@ TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
         EXPECT_EQ(i != 5, IsWindowVisible(children[i]) != FALSE) << i;
     }
 
+    // The bars show their controls in their table places; at the top bar's right end the
+    // About button and, left of it, the tip line.
+    std::vector<RECT> top = TableRects(TopBarTable, kTopBarRowCount);
+    const int aboutLeft = static_cast<int>(W - 136 - 7.25f);
+    const int tipLeft = static_cast<int>(W - 136 - 180 - 17.25f);
+    top.push_back(RECT{aboutLeft, 5, aboutLeft + 136, 45});
+    top.push_back(RECT{tipLeft, 5, tipLeft + 180, 45});
+    std::sort(top.begin(), top.end(), RectLess);
+    std::vector<RECT> left = TableRects(LeftBarTable, kLeftBarRowCount);
+    std::vector<RECT> right = TableRects(RightBarTable, kRightBarRowCount);
+    std::sort(left.begin(), left.end(), RectLess);
+    std::sort(right.begin(), right.end(), RectLess);
+    EXPECT_EQ(Describe(top), Describe(ControlRects(children[0])));
+    EXPECT_EQ(Describe(left), Describe(ControlRects(children[3])));
+    EXPECT_EQ(Describe(right), Describe(ControlRects(children[4])));
+
     // A session unlock lays a displaced bar back at its edge.
     SetWindowPos(children[3], nullptr, 200, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     SendMessageW(main, WM_WTSSESSION_CHANGE, 8, 0);
-    const RECT left = ChildRect(children[3]);
-    EXPECT_TRUE(EqualRect(&left, &expected[3]));
+    const RECT leftBar = ChildRect(children[3]);
+    EXPECT_TRUE(EqualRect(&leftBar, &expected[3]));
 
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
@@ -118,7 +169,11 @@ TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
     EXPECT_EQ(0u, exitCode);
     EXPECT_FALSE(FileExists(software));
 
-    const std::vector<std::string> bodies = LogBodies(temporary);
+    // The bars' buttons may log draws made before their icons loaded (from their resource
+    // threads, at any time); the lines looked at here are the program's own.
+    std::vector<std::string> bodies;
+    for (const std::string& body : LogBodies(temporary))
+        if (body.rfind("Button:", 0) != 0) bodies.push_back(body);
     ASSERT_GE(bodies.size(), 2u);
     size_t osLine = bodies.size();
     for (size_t i = 0; i < bodies.size(); ++i)

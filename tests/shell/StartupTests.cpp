@@ -3,6 +3,7 @@
 #include <shell/DesignUnits.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
+#include <framework/WindowMessageHandler.h>
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,18 @@ BOOL FakeSession(HWND window)
     ++g_calls.session;
     g_calls.sessionWindow = window;
     return TRUE;
+}
+
+// The children as plain framework windows: the bars' controls (with their tool tips and
+// resource threads) are tested on their own.
+class PlainChild : public Corvane::WindowApiHelpers::WindowMessageHandler
+{
+public:
+    using InterfaceList = WindowMessageHandler::InterfaceList;
+};
+HRESULT PlainChildHandler(UINT, IWindowMessageHandler** handler)
+{
+    return SharedObject<PlainChild>::Create(handler);
 }
 
 std::wstring ClassOf(HWND window)
@@ -166,7 +179,7 @@ protected:
 
     StartupEnvironment Environment() const
     {
-        return StartupEnvironment{m_resources.Path(), FakeMediaFoundation, FakePower, FakeSession};
+        return StartupEnvironment{m_resources.Path(), FakeMediaFoundation, FakePower, FakeSession, PlainChildHandler};
     }
 
     HRESULT Start()

@@ -1,6 +1,9 @@
 #include <shell/QuenvarApplication.h>
 
 #include "ChildWindowPlaceholder.h"
+#include <mainwindow/WindowLeftBar.h>
+#include <mainwindow/WindowRightBar.h>
+#include <mainwindow/WindowTopBar.h>
 #include <shell/DesignUnits.h>
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
@@ -42,12 +45,16 @@ int Scaled(int pixels, float scale)
     return static_cast<int>(static_cast<float>(pixels) / scale);
 }
 
-// The handler of each child window, in table order. The bars and the working area are not
-// in the program yet: each child is a plain framework window of its table row until then.
+// The handler of each child window, in table order. The children whose own class is not in
+// the program yet are plain framework windows of their table row until then.
 HRESULT CreateChildHandler(ChildWindowRow row, IWindowMessageHandler** handler)
 {
-    (void)row;
-    return SharedObject<ChildWindowPlaceholder>::Create(handler);
+    switch (row) {
+    case kTopBarRow: return WindowTopBar::Create(handler);
+    case kLeftBarRow: return WindowLeftBar::Create(handler);
+    case kRightBarRow: return WindowRightBar::Create(handler);
+    default: return SharedObject<ChildWindowPlaceholder>::Create(handler);
+    }
 }
 } // namespace
 
@@ -158,7 +165,8 @@ HRESULT QuenvarApplication::CreateChildWindows()
     HRESULT hr = S_OK;
     for (UINT row = 0; row < kChildWindowCount && SUCCEEDED(hr); ++row) {
         ComPtr<IWindowMessageHandler> handler;
-        hr = CreateChildHandler(static_cast<ChildWindowRow>(row), handler.Out());
+        hr = m_environment.createChildHandler ? m_environment.createChildHandler(row, handler.Out())
+                                              : CreateChildHandler(static_cast<ChildWindowRow>(row), handler.Out());
         if (SUCCEEDED(hr) && row == kPreviewRow) m_previewHandler = handler;
         if (SUCCEEDED(hr)) hr = CreateChildWindow(members[row]->Out(), handler.Get(), kChildWindowTable[row]);
     }

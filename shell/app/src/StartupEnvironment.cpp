@@ -26,5 +26,5 @@ BOOL RegisterSessions(HWND window)
 
 StartupEnvironment ProgramStartupEnvironment()
 {
-    return StartupEnvironment{std::wstring(), StartMediaFoundation, RegisterDisplayState, RegisterSessions};
+    return StartupEnvironment{std::wstring(), StartMediaFoundation, RegisterDisplayState, RegisterSessions, nullptr};
 }

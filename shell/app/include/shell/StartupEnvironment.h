@@ -1,11 +1,14 @@
 #pragma once
 // What the application's start-up reaches outside the window framework: its resources
-// folder, the Media Foundation start-up and the display and session registrations. The
-// program uses the real ones; tests give their own.
+// folder, the Media Foundation start-up, the display and session registrations and the
+// handlers of the main window's children. The program uses the real ones; tests give their
+// own.
 
 #include <windows.h>
 
 #include <string>
+
+struct IWindowMessageHandler;
 
 struct StartupEnvironment
 {
@@ -18,6 +21,9 @@ struct StartupEnvironment
     HPOWERNOTIFY (*registerDisplayStateNotification)(HWND window);
     // Session notifications of all sessions to the window; the result is not tested.
     BOOL (*registerSessionNotification)(HWND window);
+    // The handler of the child window of a row of the child-window table (a ChildWindowRow);
+    // null: the program's own (the top, left and right bars, plain windows for the others).
+    HRESULT (*createChildHandler)(UINT row, IWindowMessageHandler** handler);
 };
 
 // The real platform calls over the program's own resources folder.

@@ -1,0 +1,229 @@
+#pragma once
+// Helpers of the main window's tests: a hidden parent window standing in for the main
+// window (it records the commands its children send and answers what the test sets), bars
+// made in real child windows of it, their buttons found by icon, and real clicks on them.
+
+#include "FrameworkTestSupport.h"
+#include "GraphicsTestSupport.h"
+#include "TestFiles.h"
+
+#include <controls/Button.h>
+#include <shell/Localization.h>
+#include <framework/Utilities.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace MainWindowTest
+{
+using namespace FrameworkTest;
+
+// Every test runs in a single-threaded apartment with OLE started, as the program's GUI
+// thread, with the program folder captured and the English tables loaded. One WIC-bitmap target is kept for the whole run:
+// under this Wine, WIC targets made after the last Direct2D device went draw nothing.
+class Environment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        OleInitialize(nullptr);
+        CaptureAppDirectory();
+        // The program's tables in English, as start-up loads them.
+        ProcessLocalization().SetResourcesFolder(GetAppDirectory() + L"Resources\\");
+        LoadInfoPlist();
+        LoadLanguageList();
+        LoadLanguage(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+        m_keepDeviceAlive.Create(4, 4);
+    }
+
+private:
+    WicPixelTarget m_keepDeviceAlive;
+};
+
+// One command as the main window received it, with what could be read only during the send.
+struct Command
+{
+    WORD id;
+    WORD value;
+    LPARAM lParam;
+    int senderState; // the state of the sending button at the time of the send (0: none)
+    POINT point;     // lParam read as a point (the interval-timer command)
+};
+
+class CommandRecorder : public WindowMessageHandler
+{
+public:
+    using InterfaceList = WindowMessageHandler::InterfaceList;
+
+    std::vector<Command> commands;
+    LRESULT answer = 0;
+
+    HRESULT STDMETHODCALLTYPE OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                LRESULT* result) override
+    {
+        if (message != WM_COMMAND)
+            return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
+        Command command{LOWORD(wParam), HIWORD(wParam), lParam, 0, POINT{}};
+        if (command.id == 41 && lParam)
+            command.point = *reinterpret_cast<const POINT*>(lParam);
+        else
+            command.senderState = StateOfSender(lParam);
+        commands.push_back(command);
+        *result = answer;
+        return S_OK;
+    }
+
+private:
+    static int StateOfSender(LPARAM lParam)
+    {
+        auto* sender = reinterpret_cast<IWindow*>(lParam);
+        ComPtr<IWindowMessageHandler> handler;
+        ComPtr<IButton> button;
+        ButtonState state = ButtonStateNormal;
+        if (!sender || FAILED(sender->GetMessageHandler(handler.Out())) || !handler || FAILED(handler.As(button)) ||
+            FAILED(button->GetState(&state)))
+            return 0;
+        return state;
+    }
+};
+
+// The main window's stand-in: a hidden pop-up whose client area starts at the screen's
+// origin.
+class MainWindowStandIn
+{
+public:
+    MainWindowStandIn()
+    {
+        CommandRecorder* raw = nullptr;
+        SharedObject<CommandRecorder>::Create(&raw);
+        m_recorder.Attach(raw);
+        Factory()->CreateWindowWithStyle(0, 0, 1200, 700, m_recorder.Get(), nullptr, WS_POPUP, m_window.Out());
+    }
+    ~MainWindowStandIn()
+    {
+        const HWND hwnd = HwndOf(m_window.Get());
+        if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+        PumpMessages();
+    }
+    MainWindowStandIn(const MainWindowStandIn&) = delete;
+    MainWindowStandIn& operator=(const MainWindowStandIn&) = delete;
+
+    IWindow* Window() const { return m_window.Get(); }
+    std::vector<Command>& Commands() const { return m_recorder->commands; }
+    void Answer(LRESULT answer) { m_recorder->answer = answer; }
+
+private:
+    ComPtr<CommandRecorder> m_recorder;
+    ComPtr<IWindow> m_window;
+};
+
+// A bar of class T (made by T::Create) in a child window of the stand-in.
+template <class T>
+struct Bar
+{
+    ComPtr<IWindowMessageHandler> handler;
+    ComPtr<IWindow> window;
+
+    HWND Hwnd() const { return HwndOf(window.Get()); }
+    ~Bar()
+    {
+        const HWND hwnd = Hwnd();
+        if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+        PumpMessages();
+    }
+};
+
+template <class T>
+void MakeBar(Bar<T>& bar, IWindow* parent, int x, int y, UINT width, UINT height)
+{
+    ASSERT_EQ(S_OK, T::Create(bar.handler.Out()));
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(x, y, width, height, bar.handler.Get(), parent, bar.window.Out()));
+    PumpMessages();
+}
+
+// The object bound to a program window (the framework keeps it in the window's user data).
+inline IWindow* WindowObjectOf(HWND hwnd)
+{
+    return reinterpret_cast<IWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+inline ComPtr<IButton> ButtonIn(IWindow* window)
+{
+    ComPtr<IWindowMessageHandler> handler;
+    ComPtr<IButton> button;
+    if (window && SUCCEEDED(window->GetMessageHandler(handler.Out())) && handler) handler.As(button);
+    return button;
+}
+
+inline int StateOf(IWindow* window)
+{
+    ButtonState state = ButtonStateNormal;
+    ComPtr<IButton> button = ButtonIn(window);
+    if (!button || FAILED(button->GetState(&state))) return 0;
+    return state;
+}
+
+inline std::vector<HWND> DirectChildren(HWND parent)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+// The file name of a button's icon ("button_undo.png"), empty for a control without one.
+inline std::wstring IconNameOf(IWindow* window)
+{
+    std::wstring path;
+    ComPtr<IButton> button = ButtonIn(window);
+    if (!button || FAILED(button->GetImageFile(&path))) return std::wstring();
+    const size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The bar's buttons by the file name of their icon.
+inline std::map<std::wstring, IWindow*> ButtonsByIcon(HWND bar)
+{
+    std::map<std::wstring, IWindow*> buttons;
+    for (HWND child : DirectChildren(bar)) {
+        IWindow* window = WindowObjectOf(child);
+        const std::wstring icon = IconNameOf(window);
+        if (!icon.empty()) buttons[icon] = window;
+    }
+    return buttons;
+}
+
+// A child's rectangle in its parent's client coordinates.
+inline RECT ChildRect(HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// A press and a release in the middle of the button, as the mouse gives them.
+inline void Click(IWindow* button)
+{
+    const HWND hwnd = HwndOf(button);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, middle);
+}
+
+// A notification as the main window passes it on to a bar.
+inline void Notify(HWND bar, WORD code, LPARAM value)
+{
+    SendMessageW(bar, WM_COMMAND, MAKEWPARAM(144, code), value);
+}
+} // namespace MainWindowTest
+
+inline std::ostream& operator<<(std::ostream& out, const POINT& p)
+{
+    return out << "(" << p.x << "," << p.y << ")";
+}

@@ -624,9 +624,10 @@ void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target)
 void DrawGeometryOperation::DrawPicture(ID2D1RenderTarget* target, ID2D1Bitmap* picture)
 {
     if (!picture || m_points.empty()) return;
-    const D2D1_POINT_2F s = m_points.front();
-    const D2D1_POINT_2F e = m_points.back();
-    target->DrawBitmap(picture, D2D1::RectF(s.x, s.y, e.x, e.y), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    // A handle drag can turn the box inside out; the picture is drawn into its sorted box, as
+    // its outline and hit tests are.
+    target->DrawBitmap(picture, SortedRect(m_points.front(), m_points.back()), 1.0f,
+                       D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
 }
 
 void DrawGeometryOperation::ClearBox(ID2D1RenderTarget* target)

@@ -1,0 +1,429 @@
+// The playback engine: on the real file player with AVI files the tests write (notifications,
+// decoded pictures on the surface, the engine's threads across opens and replays), and on a
+// fake player behind the flat functions (seeking, volume, pacing of RGB files, slider drags).
+
+#include "EngineTestSupport.h"
+#include "MessagePump.h"
+#include "TestAviSource.h"
+#include "TestAviWriter.h"
+#include "TestFiles.h"
+#include "TestHandles.h"
+#include "TestPicture.h"
+
+#include <camera/FilePlayer.h>
+#include <engines/DShowPlay.h>
+#include <framework/ComPtr.h>
+#include <shell/Settings.h>
+
+#include <gtest/gtest.h>
+
+#include <uuids.h>
+
+#include <string>
+#include <vector>
+
+using enginetest::NotificationWindow;
+
+namespace
+{
+
+constexpr DWORD kWatchdog = 15000;
+
+// A playback engine on a window, its callbacks released at the end.
+class PlayEngine
+{
+public:
+    PlayEngine(HWND window, const PlaybackPlayer& player = FilePlayerFunctions())
+    {
+        DShowPlay* engine = nullptr;
+        EXPECT_EQ(S_OK, DShowPlay::CreateInstance(window, window, player, &engine));
+        m_engine.Attach(engine);
+        if (m_engine) m_engine->ResetTool(true, nullptr, false);
+    }
+    ~PlayEngine()
+    {
+        if (m_engine) m_engine->ReleaseReaderCallbacks();
+    }
+    DShowPlay* operator->() const { return m_engine.Get(); }
+    DShowPlay* Get() const { return m_engine.Get(); }
+
+private:
+    ComPtr<DShowPlay> m_engine;
+};
+
+std::wstring TextOf(const enginetest::Notification& notification)
+{
+    return reinterpret_cast<const wchar_t*>(notification.value);
+}
+
+// The first column (0..7) where the white square of the composed test picture's grey band
+// begins; -1 when there is none.
+int SquareColumn(DShowPlay* engine)
+{
+    UINT32 width = 0;
+    UINT32 height = 0;
+    const BYTE* frame = engine->Surface().GetComposedFrame(&width, &height);
+    if (!frame || width < 8 || height < 8) return -1;
+    const UINT32 y = height - height / 8;
+    for (int column = 0; column < 8; ++column) {
+        const UINT32 x = column * width / 8 + width / 32;
+        const BYTE* pixel = frame + (static_cast<size_t>(y) * width + x) * 4;
+        if (pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200) return column;
+    }
+    return -1;
+}
+
+bool ThreadEnded(DWORD id)
+{
+    if (id == 0) return true;
+    testsupport::UniqueHandle thread(OpenThread(SYNCHRONIZE, FALSE, id));
+    return !thread || WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0;
+}
+
+class RealPlayerTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_source = new testavi::TestAviSourceRegistration(); }
+    static void TearDownTestSuite()
+    {
+        ShutdownFilePlayer();
+        delete s_source;
+        s_source = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(S_OK, s_source->Result()); }
+    void TearDown() override
+    {
+        StopPlayback();
+        SetPlaybackCallback(nullptr);
+    }
+
+    std::wstring WriteFile(const wchar_t* name, const testavi::AviDescription& description)
+    {
+        const std::wstring path = m_folder / name;
+        EXPECT_TRUE(testavi::WriteAvi(path, description));
+        return path;
+    }
+
+    static testavi::TestAviSourceRegistration* s_source;
+    testsupport::TestFolder m_folder{L"veltrix-playback"};
+    NotificationWindow m_window;
+};
+
+testavi::TestAviSourceRegistration* RealPlayerTest::s_source = nullptr;
+
+TEST_F(RealPlayerTest, OpeningPostsDurationHeightAndOpenedAndDecodedPicturesReachTheSurface)
+{
+    testavi::AviDescription description;
+    // A cut picture is skipped; the last one still shows.
+    description.truncatedFrames = {18};
+    const std::wstring path = WriteFile(L"clip.avi", description);
+    PlayEngine engine(m_window.Handle());
+    ASSERT_EQ(S_OK, engine->OpenFile(path));
+
+    const std::vector<enginetest::Notification> received = m_window.Received();
+    std::vector<UINT16> codes;
+    for (const enginetest::Notification& notification : received) {
+        if (notification.code == kPlaybackDurationNotification || notification.code == kVideoHeightNotification ||
+            notification.code == kPlaybackOpenedNotification)
+            codes.push_back(notification.code);
+    }
+    ASSERT_EQ((std::vector<UINT16>{7, 18, 10}), codes);
+    for (const enginetest::Notification& notification : received) {
+        if (notification.code == kPlaybackDurationNotification) EXPECT_EQ(L"00:00:00", TextOf(notification));
+        if (notification.code == kVideoHeightNotification) EXPECT_EQ(L"48p", TextOf(notification));
+    }
+
+    ASSERT_TRUE(m_window.WaitFor(kPlaybackEndedNotification, 0, kWatchdog));
+    // Frame 19 (the square in column 3) follows the cut frame 18.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return SquareColumn(engine.Get()) == 3; }, kWatchdog))
+        << SquareColumn(engine.Get()) << " shown " << engine->FramesShown();
+    EXPECT_GT(engine->FramesShown(), 0);
+    EXPECT_LE(engine->FramesShown(), 19);
+    // The bars above, as 32-bit pixels in B, G, R order.
+    UINT32 width = 0;
+    UINT32 height = 0;
+    const BYTE* frame = engine->Surface().GetComposedFrame(&width, &height);
+    ASSERT_NE(nullptr, frame);
+    for (int bar = 0; bar < 8; ++bar) {
+        const BYTE* pixel = frame + (static_cast<size_t>(height / 4) * width + bar * width / 8 + width / 16) * 4;
+        const testcamera::Bgr expected = testcamera::TestPictureBar(bar);
+        EXPECT_NEAR(expected.b, pixel[0], 40) << "bar " << bar;
+        EXPECT_NEAR(expected.g, pixel[1], 40) << "bar " << bar;
+        EXPECT_NEAR(expected.r, pixel[2], 40) << "bar " << bar;
+    }
+    EXPECT_EQ(1u, m_window.Received(kPlaybackEndedNotification).size());
+}
+
+TEST_F(RealPlayerTest, EachOpenEndsTheThreadsOfThePreviousFileAndAReplayKeepsOneDecodeThread)
+{
+    testavi::AviDescription longer;
+    longer.frames = 90;
+    const std::wstring first = WriteFile(L"first.avi", longer);
+    const std::wstring second = WriteFile(L"second.avi", testavi::AviDescription{});
+    PlayEngine engine(m_window.Handle());
+
+    ASSERT_EQ(S_OK, engine->OpenFile(first));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return engine->DecodeThreadRunning() && engine->TimeThreadRunning(); },
+                                       kWatchdog));
+    const DWORD firstDecode = engine->DecodeThreadId();
+    const DWORD firstTime = engine->TimeThreadId();
+
+    ASSERT_EQ(S_OK, engine->OpenFile(second));
+    EXPECT_TRUE(ThreadEnded(firstDecode));
+    EXPECT_TRUE(ThreadEnded(firstTime));
+    ASSERT_TRUE(m_window.WaitFor(kPlaybackEndedNotification, 0, kWatchdog));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !engine->TimeThreadRunning(); }, kWatchdog));
+    const DWORD decode = engine->DecodeThreadId();
+    EXPECT_NE(0u, decode);
+
+    // Played again: the same decode thread takes the pictures (handed in here, as the test
+    // source streams its file once).
+    const LONG shown = engine->FramesShown();
+    EXPECT_EQ(0, engine->Play());
+    std::vector<uint8_t> picture = testavi::VideoFrame(testavi::AviDescription{}, 5);
+    EXPECT_EQ(0, engine->OnSample(picture.data(), static_cast<long>(picture.size()), 64, 48, MEDIASUBTYPE_MJPG, 0.0));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return engine->FramesShown() > shown; }, kWatchdog));
+    EXPECT_EQ(decode, engine->DecodeThreadId());
+    EXPECT_TRUE(engine->DecodeThreadRunning());
+}
+
+TEST_F(RealPlayerTest, AMissingFileFailsAndPostsNothing)
+{
+    PlayEngine engine(m_window.Handle());
+    m_window.Clear();
+    EXPECT_EQ(E_FAIL, engine->OpenFile(m_folder / L"missing.avi"));
+    EXPECT_TRUE(m_window.Received(kPlaybackOpenedNotification).empty());
+    EXPECT_TRUE(m_window.Received(kPlaybackDurationNotification).empty());
+    EXPECT_FALSE(engine->IsPlaying());
+}
+
+// The fake player: what the engine asked of it.
+struct FakePlayer
+{
+    IOrvelPlayCallback* callback = nullptr;
+    GUID subtype = MEDIASUBTYPE_RGB32;
+    int width = 16;
+    int height = 16;
+    LONGLONG duration = 0;
+    LONGLONG position = 0;
+    std::vector<LONGLONG> seeks;
+    std::vector<int> volumes;
+    std::vector<char> calls; // 's' start, 'p' pause
+};
+
+FakePlayer g_fake;
+
+PlaybackPlayer FakePlayerFunctions()
+{
+    return {[](IOrvelPlayCallback* callback) {
+                g_fake.callback = callback;
+                return 0;
+            },
+            [](const wchar_t*) {
+                if (g_fake.callback) g_fake.callback->OnMediaFormat(g_fake.subtype, g_fake.width, g_fake.height);
+                return 0;
+            },
+            [](LONGLONG* duration) {
+                *duration = g_fake.duration;
+                return 0;
+            },
+            [](LONGLONG* position) {
+                *position = g_fake.position;
+                return 0;
+            },
+            [] {
+                g_fake.calls.push_back('s');
+                return 0;
+            },
+            [] {
+                g_fake.calls.push_back('p');
+                return 0;
+            },
+            [] { return 0; },
+            [](int index) {
+                g_fake.volumes.push_back(index);
+                return 0;
+            },
+            [](LONGLONG position) {
+                g_fake.seeks.push_back(position);
+                return 0;
+            }};
+}
+
+class FakePlayerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_fake = FakePlayer();
+        m_hadVolume = GetRegistryDword(L"VolumeValue", &m_volume) == ERROR_SUCCESS;
+    }
+    void TearDown() override
+    {
+        if (m_engine) {
+            m_engine->ReleaseReaderCallbacks();
+            m_engine.Reset();
+        }
+        if (m_hadVolume) SetRegistryDword(L"VolumeValue", m_volume);
+    }
+    DShowPlay* Open(const wchar_t* path)
+    {
+        DShowPlay* engine = nullptr;
+        EXPECT_EQ(S_OK,
+                  DShowPlay::CreateInstance(m_window.Handle(), m_window.Handle(), FakePlayerFunctions(), &engine));
+        m_engine.Attach(engine);
+        if (!engine) return nullptr;
+        engine->ResetTool(true, nullptr, false);
+        EXPECT_EQ(S_OK, engine->OpenFile(path));
+        g_fake.calls.clear();
+        return engine;
+    }
+
+    NotificationWindow m_window;
+    ComPtr<DShowPlay> m_engine;
+    DWORD m_volume = 0;
+    bool m_hadVolume = false;
+};
+
+TEST_F(FakePlayerTest, OpeningReportsDurationAndHeightTextsAndSeekingReportsThePosition)
+{
+    g_fake.duration = 65 * 10000000LL;
+    g_fake.height = 720;
+    g_fake.width = 1280;
+    DShowPlay* engine = Open(L"C:\\clip.wmv");
+    ASSERT_NE(nullptr, engine);
+    std::vector<enginetest::Notification> texts;
+    for (const enginetest::Notification& notification : m_window.Received()) {
+        if (notification.code == kPlaybackDurationNotification || notification.code == kVideoHeightNotification)
+            texts.push_back(notification);
+    }
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(L"00:01:05", TextOf(texts[0]));
+    EXPECT_EQ(L"720p", TextOf(texts[1]));
+
+    m_window.Clear();
+    EXPECT_EQ(0, engine->Seek(2, 500));
+    ASSERT_EQ(1u, g_fake.seeks.size());
+    EXPECT_EQ(325000000LL, g_fake.seeks[0]);
+    const std::vector<enginetest::Notification> time = m_window.Received(kPlaybackTimeNotification);
+    ASSERT_EQ(1u, time.size());
+    EXPECT_EQ(L"00:00:32", TextOf(time[0]));
+}
+
+TEST_F(FakePlayerTest, ThePlayTimeNotificationCarriesThePositionText)
+{
+    g_fake.position = 3723 * 10000000LL;
+    g_fake.duration = 7200 * 10000000LL;
+    DShowPlay* engine = Open(L"clip.wmv");
+    ASSERT_NE(nullptr, engine);
+    std::vector<BYTE> pixels(16 * 16 * 4, 0x80);
+    engine->OnSample(pixels.data(), static_cast<long>(pixels.size()), 16, 16, MEDIASUBTYPE_RGB32, 0.0);
+    ASSERT_TRUE(m_window.WaitFor(kPlaybackTimeNotification, -1, kWatchdog));
+    EXPECT_EQ(L"01:02:03", TextOf(m_window.Received(kPlaybackTimeNotification)[0]));
+    ASSERT_TRUE(m_window.WaitFor(kPlaybackPositionNotification, -1, kWatchdog));
+    EXPECT_EQ(3723 * 1000 / 7200, m_window.Received(kPlaybackPositionNotification)[0].value);
+}
+
+TEST_F(FakePlayerTest, TheVolumeIsKeptWithinTheTableAlsoWhenStored)
+{
+    DShowPlay* engine = Open(L"clip.wmv");
+    ASSERT_NE(nullptr, engine);
+    const struct
+    {
+        int index;
+        int played;
+    } cases[] = {{120, 99}, {-5, 0}, {40, 40}};
+    for (const auto& c : cases) {
+        g_fake.volumes.clear();
+        EXPECT_EQ(S_OK, engine->SetVolume(c.index));
+        ASSERT_EQ(1u, g_fake.volumes.size());
+        EXPECT_EQ(c.played, g_fake.volumes[0]) << c.index;
+        DWORD stored = 0;
+        EXPECT_EQ(ERROR_SUCCESS, GetRegistryDword(L"VolumeValue", &stored));
+        EXPECT_EQ(static_cast<DWORD>(c.played), stored) << c.index;
+    }
+
+    ASSERT_EQ(ERROR_SUCCESS, SetRegistryDword(L"VolumeValue", 500));
+    m_engine->ReleaseReaderCallbacks();
+    m_engine.Reset();
+    g_fake.volumes.clear();
+    engine = Open(L"clip.wmv");
+    ASSERT_NE(nullptr, engine);
+    EXPECT_EQ(99, engine->Volume());
+    ASSERT_EQ(1u, g_fake.volumes.size());
+    EXPECT_EQ(99, g_fake.volumes[0]);
+}
+
+TEST_F(FakePlayerTest, ARgbPictureASecondLateIsDroppedAndTheClockReanchored)
+{
+    DShowPlay* engine = Open(L"clip");
+    ASSERT_NE(nullptr, engine);
+    std::vector<BYTE> pixels(16 * 16 * 4, 0x80);
+    const long length = static_cast<long>(pixels.size());
+    // Anchored at the first picture: pictures of its time and later are on time.
+    EXPECT_EQ(S_OK, engine->OnSample(pixels.data(), length, 16, 16, MEDIASUBTYPE_RGB32, 0.0));
+    EXPECT_EQ(S_OK, engine->OnSample(pixels.data(), length, 16, 16, MEDIASUBTYPE_RGB32, 0.5));
+    EXPECT_EQ(2, engine->FramesShown());
+    // Two seconds behind the clock: dropped, and the next picture anchors anew.
+    EXPECT_EQ(0, engine->OnSample(pixels.data(), length, 16, 16, MEDIASUBTYPE_RGB32, -2.0));
+    EXPECT_EQ(2, engine->FramesShown());
+    EXPECT_EQ(S_OK, engine->OnSample(pixels.data(), length, 16, 16, MEDIASUBTYPE_RGB32, -2.0));
+    EXPECT_EQ(3, engine->FramesShown());
+    // A short picture is refused by the surface.
+    EXPECT_EQ(E_INVALIDARG, engine->OnSample(pixels.data(), length - 4, 16, 16, MEDIASUBTYPE_RGB32, -2.0));
+    EXPECT_EQ(3, engine->FramesShown());
+}
+
+TEST_F(FakePlayerTest, ADragPausesPlaybackAndItsReleaseResumesOnlyWhatWasPlaying)
+{
+    g_fake.duration = 10 * 10000000LL;
+    DShowPlay* engine = Open(L"clip.wmv");
+    ASSERT_NE(nullptr, engine);
+    ASSERT_TRUE(engine->IsPlaying());
+    engine->Seek(0, 100);
+    engine->Seek(2, 200);
+    engine->Seek(1, 300);
+    ASSERT_FALSE(g_fake.calls.empty());
+    EXPECT_EQ('s', g_fake.calls.back());
+    EXPECT_EQ(3000000LL * 10, g_fake.seeks.back());
+
+    engine->Pause();
+    g_fake.calls.clear();
+    engine->Seek(0, 100);
+    engine->Seek(1, 300);
+    EXPECT_EQ(std::vector<char>({'p', 'p'}), g_fake.calls);
+}
+
+TEST_F(FakePlayerTest, PlayAfterTheEndStartsFromTheLastSeek)
+{
+    g_fake.duration = 10 * 10000000LL;
+    DShowPlay* engine = Open(L"clip.wmv");
+    ASSERT_NE(nullptr, engine);
+    engine->OnPlaybackComplete();
+    EXPECT_TRUE(m_window.WaitFor(kPlaybackEndedNotification, 0, kWatchdog));
+    g_fake.seeks.clear();
+    engine->Play();
+    ASSERT_EQ(1u, g_fake.seeks.size());
+    EXPECT_EQ(0, g_fake.seeks[0]);
+
+    // A position sought before the end is forgotten at the end.
+    engine->Seek(2, 500);
+    engine->Play();
+    engine->OnPlaybackComplete();
+    g_fake.seeks.clear();
+    engine->Play();
+    ASSERT_EQ(1u, g_fake.seeks.size());
+    EXPECT_EQ(0, g_fake.seeks[0]);
+
+    // One sought after the end is where playing goes on.
+    engine->OnPlaybackComplete();
+    g_fake.seeks.clear();
+    g_fake.calls.clear();
+    engine->Seek(2, 500);
+    engine->Play();
+    EXPECT_EQ(std::vector<LONGLONG>({50000000LL}), g_fake.seeks);
+    ASSERT_FALSE(g_fake.calls.empty());
+    EXPECT_EQ('s', g_fake.calls.back());
+}
+
+} // namespace

@@ -34,13 +34,16 @@ bool IsRgbSubtype(const GUID& subtype)
 
 DShowPreview::DShowPreview(HWND videoWindow, HWND ownerWindow, const AssessmentEnvironment& environment) noexcept
     : CPreview(videoWindow, ownerWindow), m_environment(environment),
-      m_frameEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+      m_recordingEnvironment(SystemRecordingEnvironment()), m_frameEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
     ReadWinSatScores();
 }
 
 DShowPreview::~DShowPreview()
 {
+    // A writer thread holds a reference: none runs here, or this is its last act.
+    if (m_recordThread) CloseHandle(m_recordThread);
+    if (m_previousRecordThread) CloseHandle(m_previousRecordThread);
     if (m_frameEvent) CloseHandle(m_frameEvent);
 }
 
@@ -177,6 +180,7 @@ void DShowPreview::OpenMicrophone()
 void DShowPreview::MicrophoneAbsent(const char* step, HRESULT hr)
 {
     m_audioReaderOpen = false;
+    InterlockedExchange(&m_audioLive, 0);
     WriteLog("Microphone not read: %s hr = 0x%x", step, static_cast<unsigned>(hr));
 }
 
@@ -194,7 +198,14 @@ STDMETHODIMP DShowPreview::OnReadSample(HRESULT status, DWORD streamIndex, DWORD
         MicrophoneAbsent("OnReadSample flags", static_cast<HRESULT>(streamFlags));
         return S_OK;
     }
-    // The sample is dropped: no recording runs.
+    if (sample) {
+        const HRESULT written = WriteAudioSample(timestamp, sample);
+        if (FAILED(written)) {
+            MicrophoneAbsent("WriteSample", written);
+            return written;
+        }
+    }
+    // The next read (a sample that came while no recording runs was dropped).
     ScopedLock hold(m_critsecAudio);
     if (!m_audioReaderOpen || !m_pAudioReader) return S_OK;
     const HRESULT hr = m_pAudioReader->ReadSample(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM), 0, nullptr,
@@ -279,6 +290,7 @@ STDMETHODIMP DShowPreview::OnSample(BYTE* buffer, long length, GUID majorType, G
         if (m_active && haveFormat) {
             m_drawDevice.DrawFrame(buffer, width * 4, length > 0 ? static_cast<UINT32>(length) : 0, 0);
         }
+        RecordingClock();
         SetEvent(m_frameEvent);
     }
     return 0;
@@ -288,6 +300,7 @@ HRESULT DShowPreview::CloseCamera()
 {
     m_drawDevice.SetVideoActive(FALSE);
     m_cameraZoom = false;
+    if (m_recording) StopRecord();
     const int closed = CloseCaptureDevices();
     NotifyOwner(kCameraStateNotification, 0);
     WriteLog("CloseCamera:ret = %d", closed);

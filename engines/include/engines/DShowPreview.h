@@ -15,11 +15,18 @@
 //   under the working area's lock, waits for a running OnSample.
 // - OnReadSample runs on Media Foundation's callback thread and takes m_critsecAudio, under
 //   which OpenCamera replaces the reader (the replaced reader is released after that lock).
+// - Recording: StartRecord and StopRecord run on the GUI thread (StopRecord also from
+//   CloseCamera on the thread that closes the camera). m_critsecRecord is held by StopRecord for
+//   the whole stop, by the frame-writer thread for each pass, by OnSample for the recording
+//   clock and by OnReadSample for each audio write; under it the writer thread and StopRecord
+//   take the surface lock (never the other way round). A start waits, outside that lock, for
+//   the previous recording's writer thread to end. The stop tip is posted.
 // - SetBrightness (which sends its tip), SetAutoFocus, SetPowerLineFrequency and the zoom run
 //   on the GUI thread.
 
 #include <engines/AssessmentEnvironment.h>
 #include <engines/Preview.h>
+#include <engines/RecordingLimits.h>
 
 #include <camera/CaptureDevice.h>
 
@@ -74,6 +81,23 @@ public:
     // The microphone of the next OpenCamera; 0.
     HRESULT SetAudioDeviceIndex(int index);
 
+    // Starts recording the composed picture (and the microphone) into a new file in `folder`;
+    // quality 0, 1 or 2 caps the width to 1920, 1280 or 640. S_FALSE when the disk has less
+    // than 500 MiB free; a failure, or the status so far when the assessment's limits refuse;
+    // every start without a recording posts RecordingUnsupported (32, 0).
+    HRESULT StartRecord(const std::wstring& folder, int quality);
+    // Finalises the writer, lets the record size go, posts RecordingStopped and the stop tip of
+    // the last recording; 0.
+    HRESULT StopRecord();
+    // The widest recording the video-encode score allows (see ::MaxWidthForEncodeScore).
+    HRESULT MaxWidthForEncodeScore(UINT32* width);
+    // Replaces the recording's writer factory, disk, version, clocks and dialog (not while
+    // recording).
+    void SetRecordingEnvironment(const RecordingEnvironment& environment);
+    bool IsRecording() const noexcept { return m_recording; }
+    // The file of the running or last recording.
+    const std::wstring& RecordPath() const noexcept { return m_recordPath; }
+
     // The assessment's scores (Windows System Assessment), read by the constructor.
     HRESULT ReadWinSatScores();
     void ListWinSatFiles(const std::wstring& folder);
@@ -103,11 +127,47 @@ private:
     // Ends the microphone's reading after a failure.
     void MicrophoneAbsent(const char* step, HRESULT hr);
 
-    const AssessmentEnvironment m_environment;
+    // The video output of a recording: subtype and bit rate.
+    struct VideoOutput
+    {
+        GUID subtype;
+        UINT32 bitRate;
+    };
+    class RecordLock;
 
-    bool m_recording = false;
+    static DWORD WINAPI RecordThreadProc(void* parameter);
+    void WriteFrames();
+    void RecordingClock();
+    LONGLONG RefreshVideoTime();
+    HRESULT ConfigureVideoInput(const VideoOutput& output, IMFMediaType* inputType, DWORD* streamIndex);
+    HRESULT CreateOutputVideoType(const VideoOutput& output, IMFMediaType* inputType, IMFMediaType** type);
+    HRESULT RetryWithSmallerSize(const VideoOutput& output, IMFMediaType* inputType, const std::wstring& path);
+    void AddAudioStream(bool mp4);
+    // Writes a microphone sample of a running recording; its failure.
+    HRESULT WriteAudioSample(LONGLONG timestamp, IMFSample* sample);
+    // Gives up the writer and its file after a start that records nothing.
+    void AbandonStart(const std::wstring& path);
+    void ShowRecordMessage(const std::wstring& key);
+
+    const AssessmentEnvironment m_environment;
+    RecordingEnvironment m_recordingEnvironment;
+    std::wstring m_recordPath;
+    UINT32 m_recordWidth = 0;
+    UINT32 m_recordHeight = 0;
+    bool m_audioStreamAdded = false;
+    // Audio is live in this recording: from its first sample until a failure.
+    volatile LONG m_audioLive = 0;
+    // Threads inside the recording lock (for the stop's log line).
+    volatile LONG m_recordLockHolders = 0;
+    // The writer thread of the last stopped recording, waited for by the next start.
+    HANDLE m_previousRecordThread = nullptr;
+    // Posted stop tips stay as they were until read: one record per stopped recording.
+    std::vector<std::unique_ptr<TipInfo>> m_stopTips;
+
+    volatile bool m_recording = false;
     bool m_firstFrame = true;
-    LONGLONG m_recordStartCounter = 0;
+    // 64-bit values shared between threads: read and written through interlocked operations.
+    volatile LONGLONG m_recordStartCounter = 0;
     // Guards m_videoFormat between the format notice and the frames.
     CriticalSection m_critsecFrame;
     std::unique_ptr<VIDEOINFOHEADER> m_videoFormat;
@@ -115,8 +175,8 @@ private:
     DWORD m_recordThreadId = 0;
     HANDLE m_frameEvent = nullptr;
     INT32 m_audioDeviceIndex = 0;
-    LONGLONG m_videoTime = 0;
-    LONGLONG m_audioTime = 0;
+    volatile LONGLONG m_videoTime = 0;
+    volatile LONGLONG m_audioTime = 0;
     UINT32 m_frameRate = 30;
     UINT32 m_frameRateDenominator = 1;
     INT32 m_framesWritten = 0;
@@ -124,5 +184,5 @@ private:
     float m_graphicsScore = 0.0f;
     std::vector<std::wstring> m_assessmentFiles;
     volatile bool m_audioReaderOpen = false;
-    bool m_videoGate = true;
+    volatile bool m_videoGate = true;
 };

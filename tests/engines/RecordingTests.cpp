@@ -1,0 +1,410 @@
+// Recording on the live engine: the limits of the assessment's scores, the start's refusals and
+// its writer configuration, the frame-writer thread's times, and the stop. This Wine has no
+// .mp4/.wmv sink writer: a recording test writer stands in for it (media types, samples and
+// buffers stay the platform's own).
+
+#include "EngineTestSupport.h"
+#include "MessagePump.h"
+
+#include <engines/DShowPreview.h>
+#include <engines/RecordingLimits.h>
+#include <framework/ComPtr.h>
+#include <framework/Lock.h>
+
+#include <gtest/gtest.h>
+
+#include <mfapi.h>
+#include <mferror.h>
+#include <uuids.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using enginetest::NotificationWindow;
+
+namespace
+{
+
+constexpr DWORD kWatchdog = 15000;
+
+struct WrittenSample
+{
+    DWORD stream;
+    LONGLONG time;
+    LONGLONG duration;
+    DWORD length;
+};
+
+// What every test writer of a test saw.
+struct WriterLog
+{
+    CriticalSection lock;
+    UINT32 maximumWidth = 0xFFFFFFFF; // wider video inputs are refused
+    int created = 0;
+    int createdWithAttributes = 0;
+    bool refuseAttributes = false;
+    std::vector<UINT32> triedWidths;
+    std::vector<ComPtr<IMFMediaType>> streams;
+    std::vector<WrittenSample> samples;
+    int begun = 0;
+    int finalized = 0;
+
+    std::vector<WrittenSample> Samples(DWORD stream)
+    {
+        ScopedLock hold(lock);
+        std::vector<WrittenSample> out;
+        for (const WrittenSample& s : samples) {
+            if (s.stream == stream) out.push_back(s);
+        }
+        return out;
+    }
+};
+
+class TestSinkWriter final : public IMFSinkWriter
+{
+public:
+    explicit TestSinkWriter(std::shared_ptr<WriterLog> log) : m_log(std::move(log)) {}
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IMFSinkWriter))) {
+            *out = static_cast<IMFSinkWriter*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const LONG refs = InterlockedDecrement(&m_refs);
+        if (refs == 0) delete this;
+        return refs;
+    }
+
+    STDMETHODIMP AddStream(IMFMediaType* type, DWORD* index) override
+    {
+        ComPtr<IMFMediaType> copy;
+        HRESULT hr = MFCreateMediaType(copy.Out());
+        if (SUCCEEDED(hr)) hr = type->CopyAllItems(copy.Get());
+        ScopedLock hold(m_log->lock);
+        *index = static_cast<DWORD>(m_log->streams.size());
+        m_log->streams.push_back(copy);
+        return hr;
+    }
+    STDMETHODIMP SetInputMediaType(DWORD, IMFMediaType* type, IMFAttributes*) override
+    {
+        GUID major = GUID_NULL;
+        type->GetGUID(MF_MT_MAJOR_TYPE, &major);
+        if (!IsEqualGUID(major, MFMediaType_Video)) return S_OK;
+        UINT32 width = 0;
+        UINT32 height = 0;
+        MFGetAttributeSize(type, MF_MT_FRAME_SIZE, &width, &height);
+        ScopedLock hold(m_log->lock);
+        m_log->triedWidths.push_back(width);
+        return width > m_log->maximumWidth ? MF_E_INVALIDMEDIATYPE : S_OK;
+    }
+    STDMETHODIMP BeginWriting() override
+    {
+        ScopedLock hold(m_log->lock);
+        ++m_log->begun;
+        return S_OK;
+    }
+    STDMETHODIMP WriteSample(DWORD stream, IMFSample* sample) override
+    {
+        WrittenSample s = {stream, -1, -1, 0};
+        sample->GetSampleTime(&s.time);
+        sample->GetSampleDuration(&s.duration);
+        sample->GetTotalLength(&s.length);
+        ScopedLock hold(m_log->lock);
+        m_log->samples.push_back(s);
+        return S_OK;
+    }
+    STDMETHODIMP SendStreamTick(DWORD, LONGLONG) override { return S_OK; }
+    STDMETHODIMP PlaceMarker(DWORD, void*) override { return S_OK; }
+    STDMETHODIMP NotifyEndOfSegment(DWORD) override { return S_OK; }
+    STDMETHODIMP Flush(DWORD) override { return S_OK; }
+    STDMETHODIMP Finalize() override
+    {
+        ScopedLock hold(m_log->lock);
+        ++m_log->finalized;
+        return S_OK;
+    }
+    STDMETHODIMP GetServiceForStream(DWORD, REFGUID, REFIID, void**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStatistics(DWORD, MF_SINK_WRITER_STATISTICS*) override { return E_NOTIMPL; }
+
+private:
+    ~TestSinkWriter() = default;
+    volatile LONG m_refs = 1;
+    std::shared_ptr<WriterLog> m_log;
+};
+
+std::wstring TestFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"VeltrixRecordingTests";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// An environment with the test writer (which makes its file, as a real one does), the given
+// free space, the .wmv road, a fixed local time and a dialog that records its texts.
+struct TestRecording
+{
+    std::shared_ptr<WriterLog> log = std::make_shared<WriterLog>();
+    std::shared_ptr<std::vector<std::wstring>> messages = std::make_shared<std::vector<std::wstring>>();
+    ULONGLONG freeBytes = 10ull << 30;
+    bool mp4 = false;
+    SYSTEMTIME time = {2024, 3, 0, 9, 14, 5, 7, 0};
+
+    RecordingEnvironment Environment()
+    {
+        RecordingEnvironment environment = SystemRecordingEnvironment();
+        auto writerLog = log;
+        environment.createWriter = [writerLog](const wchar_t* path, IMFAttributes* attributes, IMFSinkWriter** writer) {
+            {
+                ScopedLock hold(writerLog->lock);
+                ++writerLog->created;
+                if (attributes) ++writerLog->createdWithAttributes;
+                if (attributes && writerLog->refuseAttributes) return E_INVALIDARG;
+            }
+            HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+            *writer = new TestSinkWriter(writerLog);
+            return S_OK;
+        };
+        const ULONGLONG free = freeBytes;
+        environment.freeSpace = [free](const wchar_t*, ULONGLONG* bytes) {
+            *bytes = free;
+            return true;
+        };
+        const bool useMp4 = mp4;
+        environment.windows8OrLater = [useMp4] { return useMp4; };
+        const SYSTEMTIME fixed = time;
+        environment.localTime = [fixed](SYSTEMTIME* out) { *out = fixed; };
+        auto shown = messages;
+        environment.messageDialog = [shown](HWND, const wchar_t* text, bool) {
+            shown->push_back(text);
+            return static_cast<INT_PTR>(IDOK);
+        };
+        return environment;
+    }
+};
+
+class Recording : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DShowPreview* engine = nullptr;
+        ASSERT_EQ(S_OK, DShowPreview::CreateInstance(window.Handle(), window.Handle(), enginetest::QuietAssessment(),
+                                                     &engine));
+        m_engine.Attach(engine);
+        m_engine->SetFrameSize(640, 360);
+        m_engine->Render();
+        folder = TestFolder();
+    }
+    void TearDown() override
+    {
+        if (m_engine) {
+            m_engine->StopRecord();
+            m_engine->ReleaseReaderCallbacks();
+            m_engine.Reset();
+        }
+    }
+    // Video frames 10 ms apart (no camera: the recording clock and the frame event only).
+    void DeliverFrames(int count)
+    {
+        BYTE pixel[4] = {};
+        for (int i = 0; i < count; ++i) {
+            m_engine->OnSample(pixel, sizeof(pixel), MEDIATYPE_Video, MEDIASUBTYPE_RGB32, 0.0);
+            Sleep(10);
+        }
+    }
+
+    NotificationWindow window;
+    ComPtr<DShowPreview> m_engine;
+    std::wstring folder;
+};
+
+} // namespace
+
+TEST(RecordingLimits, SizesBitRatesMessagesAndRefusals)
+{
+    const wchar_t* generation =
+        L"Intel HD Graphics is 2nd or 3rd generation.The maximum supported resolution is 1280x720.";
+    const struct
+    {
+        bool h264, hardware;
+        float graphics, encode;
+        int quality;
+        UINT32 frameWidth, frameHeight;
+        UINT32 width, height, bitRate;
+        bool refused;
+        const wchar_t* message;
+    } cases[] = {
+        {false, false, 0, 0, 1, 1920, 1080, 1280, 720, 1280 * 720 * 4, false, nullptr},
+        {false, false, 0, 0, 7, 1920, 1080, 1920, 1080, 1920 * 1080 * 4, false, nullptr},
+        {true, true, 4.9f, 0, 0, 1920, 1080, 1280, 720, 1280 * 720 * 8, false, generation},
+        {true, true, 5.0f, 0, 0, 1920, 1080, 1920, 1080, 1920 * 1080 * 8, false, nullptr},
+        {true, true, 0, 0, 2, 1920, 1080, 640, 360, 640 * 360 * 8, false,
+         L"Unable to get GraphicsScore,but computer with Intel HD Graphics hardware accelerated encoder, so the "
+         L"supported maximum resolution is 1280 * 720."},
+        {true, false, 0, 4.2f, 0, 1920, 1080, 424, 238, 424 * 238 * 8, false,
+         L"The VideoEncodeScore is 4.2.The supported resolution maximum width is 424."},
+        {true, false, 0, 3.9f, 0, 1920, 1080, 1920, 1080, 0, true,
+         L"The VideoEncodeScroe value of the computer is not enough, so not supported record."},
+        {true, false, 0, 0, 0, 1920, 1080, 1920, 1080, 0, true,
+         L"Unable to get VideoEncodeScore, so not supported record."},
+        {true, false, 0, 7.3f, 0, 1920, 1080, 1280, 720, 1280 * 720 * 8, false,
+         L"The VideoEncodeScore is 7.3.The supported resolution maximum width is 1280."},
+        // A narrow camera is scaled up to the score's width.
+        {true, false, 0, 7.5f, 0, 640, 360, 1280, 720, 1280 * 720 * 8, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        RecordLimitsInput input;
+        input.useH264 = c.h264;
+        input.hardwareWriter = c.hardware;
+        input.graphicsScore = c.graphics;
+        input.videoEncodeScore = c.encode;
+        input.quality = c.quality;
+        input.frameWidth = input.recordWidth = c.frameWidth;
+        input.frameHeight = input.recordHeight = c.frameHeight;
+        const RecordLimits limits = ComputeRecordLimits(input);
+        const std::string what =
+            std::to_string(c.graphics) + "/" + std::to_string(c.encode) + " q" + std::to_string(c.quality);
+        EXPECT_EQ(c.refused, limits.refused) << what;
+        if (!c.refused) {
+            EXPECT_EQ(c.width, limits.width) << what;
+            EXPECT_EQ(c.height, limits.height) << what;
+            EXPECT_EQ(c.bitRate, limits.bitRate) << what;
+        }
+        if (c.message) {
+            ASSERT_FALSE(limits.messages.empty()) << what;
+            EXPECT_EQ(std::wstring(c.message), limits.messages.back()) << what;
+        } else {
+            EXPECT_TRUE(limits.messages.empty()) << what;
+        }
+    }
+}
+
+TEST_F(Recording, FreeSpaceBelow500MiBRefusesWithItsMessageAndCode32)
+{
+    for (const ULONGLONG mib : {499ull, 500ull}) {
+        TestRecording test;
+        test.freeBytes = mib << 20;
+        test.time.wSecond = static_cast<WORD>(mib % 60);
+        m_engine->SetRecordingEnvironment(test.Environment());
+        window.Clear();
+        const HRESULT hr = m_engine->StartRecord(folder, 0);
+        if (mib == 499) {
+            EXPECT_EQ(S_FALSE, hr);
+            ASSERT_EQ(1u, test.messages->size());
+            EXPECT_EQ(L"There is not enough disk space. Please select a suitable disk.", test.messages->front());
+            EXPECT_EQ(1u, window.Received(kRecordingUnsupportedNotification).size());
+            EXPECT_EQ(0, test.log->created);
+        } else {
+            EXPECT_EQ(S_OK, hr);
+            EXPECT_TRUE(m_engine->IsRecording());
+            EXPECT_EQ(1u, window.Received(kRecordingStartedNotification).size());
+            EXPECT_EQ(0, m_engine->StopRecord());
+            DeleteFileW(m_engine->RecordPath().c_str());
+        }
+    }
+}
+
+TEST_F(Recording, ARefusedSizeIsRetriedDownTheLadderThenFailsLeavingNothing)
+{
+    TestRecording test;
+    test.log->maximumWidth = 0;
+    m_engine->SetFrameSize(1920, 1080);
+    m_engine->Render();
+    m_engine->SetRecordingEnvironment(test.Environment());
+    window.Clear();
+    EXPECT_TRUE(FAILED(m_engine->StartRecord(folder, 0)));
+    const std::vector<UINT32> expected = {1920, 1280, 1024, 960, 720, 640, 320, 160, 80, 40};
+    EXPECT_EQ(expected, test.log->triedWidths);
+    EXPECT_FALSE(m_engine->IsRecording());
+    EXPECT_EQ(1u, window.Received(kRecordingUnsupportedNotification).size());
+    EXPECT_FALSE(Exists(folder + L"\\2024-03-09-140507.wmv"));
+}
+
+TEST_F(Recording, FramesAreWrittenAtLeast25msApartAndStopFinalisesOnce)
+{
+    TestRecording test;
+    test.log->maximumWidth = 1024;
+    m_engine->SetRecordingEnvironment(test.Environment());
+    window.Clear();
+    ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 0));
+    // The configured size is the one recorded: video stream, then no audio (no microphone read).
+    ASSERT_EQ(1u, test.log->streams.size());
+    UINT32 width = 0;
+    UINT32 height = 0;
+    MFGetAttributeSize(test.log->streams[0].Get(), MF_MT_FRAME_SIZE, &width, &height);
+    EXPECT_EQ(640u, width);
+    EXPECT_EQ(640u * 360 * 4, MFGetAttributeUINT32(test.log->streams[0].Get(), MF_MT_AVG_BITRATE, 0));
+    DeliverFrames(60);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return test.log->Samples(0).size() >= 5; }, kWatchdog));
+    EXPECT_EQ(0, m_engine->StopRecord());
+    const std::vector<WrittenSample> samples = test.log->Samples(0);
+    for (size_t i = 1; i < samples.size(); ++i) EXPECT_GE(samples[i].time - samples[i - 1].time, 250000) << i;
+    for (const WrittenSample& s : samples) EXPECT_EQ(640u * 360 * 4, s.length);
+    EXPECT_EQ(1, test.log->finalized);
+    EXPECT_EQ(1, test.log->begun);
+    m_engine->StopRecord();
+    EXPECT_EQ(1, test.log->finalized);
+
+    // The stop tip is posted with the file's name; a second stop shows it again.
+    std::vector<enginetest::Notification> tips;
+    for (const enginetest::Notification& n : window.Received(kShowTipNotification)) {
+        if (n.tip.id == 210) tips.push_back(n);
+    }
+    ASSERT_EQ(2u, tips.size());
+    EXPECT_EQ(L"Stop Recording\n2024-03-09-140507.wmv", tips[0].tip.text);
+    EXPECT_EQ(2u, window.Received(kRecordingStoppedNotification).size());
+    DeleteFileW(m_engine->RecordPath().c_str());
+}
+
+TEST_F(Recording, TwoStartsInOneSecondMakeTwoFiles)
+{
+    TestRecording test;
+    m_engine->SetRecordingEnvironment(test.Environment());
+    ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 1));
+    const std::wstring first = m_engine->RecordPath();
+    DeliverFrames(10);
+    m_engine->StopRecord();
+    ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 1));
+    const std::wstring second = m_engine->RecordPath();
+    DeliverFrames(10);
+    m_engine->StopRecord();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(Exists(first));
+    EXPECT_TRUE(Exists(second));
+    EXPECT_EQ(2, test.log->finalized);
+    DeleteFileW(first.c_str());
+    DeleteFileW(second.c_str());
+}
+
+TEST_F(Recording, TheRealWriterFailsHereAndLeavesNothing)
+{
+    TestRecording test;
+    RecordingEnvironment environment = test.Environment();
+    environment.createWriter = SystemRecordingEnvironment().createWriter;
+    m_engine->SetRecordingEnvironment(environment);
+    const size_t logSize = enginetest::ReadLog().size();
+    window.Clear();
+    EXPECT_EQ(E_INVALIDARG, m_engine->StartRecord(folder, 0));
+    const std::string log = enginetest::LogSince(logSize);
+    EXPECT_NE(std::string::npos, log.find("Fail to create HW encode writer.")) << log;
+    EXPECT_NE(std::string::npos, log.find("MFCreateSinkWriterFromURL hr = 0x80070057")) << log;
+    EXPECT_EQ(1u, window.Received(kRecordingUnsupportedNotification).size());
+    EXPECT_FALSE(Exists(folder + L"\\2024-03-09-140507.wmv"));
+}

@@ -162,7 +162,9 @@ CFilePlayer::CFilePlayer() noexcept : m_frameCallback(*this) {}
 
 CFilePlayer::~CFilePlayer()
 {
-    if (m_graph || m_callback || m_eventThread) {
+    // The thread uses this player's lock and flags: it goes first.
+    StopEventThread();
+    if (m_graph || m_callback) {
         // At process exit COM has gone before the static player: released now, the graph's
         // objects would be released after it.
         OutputDebugStringA(" *** CFilePlayer destroyed before its Shutdown \n");
@@ -256,10 +258,7 @@ HRESULT CFilePlayer::OpenMediaFile(const wchar_t* path)
             m_stopFlag = FALSE;
         }
     }
-    if (SUCCEEDED(hr)) {
-        ScopedLock hold(m_threadLock);
-        StartEventThreadLocked();
-    }
+    if (SUCCEEDED(hr)) StartEventThread();
 
     wchar_t folder[MAX_PATH];
     const DWORD length = GetTempPathW(MAX_PATH, folder);
@@ -436,9 +435,11 @@ BOOL CFilePlayer::Play()
 {
     if (!m_mediaControl) return FALSE;
     if (SUCCEEDED(m_mediaControl->Run())) {
-        ScopedLock hold(m_threadLock);
-        m_stopFlag = FALSE;
-        StartEventThreadLocked();
+        {
+            ScopedLock hold(m_threadLock);
+            m_stopFlag = FALSE;
+        }
+        StartEventThread();
     }
     return TRUE;
 }
@@ -474,10 +475,7 @@ BOOL CFilePlayer::SetVolume(int index)
 BOOL CFilePlayer::Seek(LONGLONG position)
 {
     ScopedLock hold(m_seekLock);
-    if (position == 0) {
-        ScopedLock threads(m_threadLock);
-        StartEventThreadLocked();
-    }
+    if (position == 0) StartEventThread();
     if (!m_mediaSeeking) return FALSE;
     LONGLONG current = 0;
     LONGLONG stop = 0;
@@ -502,39 +500,55 @@ HRESULT CFilePlayer::GetPosition(LONGLONG* position)
 DWORD CFilePlayer::EventThreadId()
 {
     ScopedLock hold(m_threadLock);
-    return m_eventThread ? m_eventThreadId : 0;
+    return m_eventThread && !m_eventThreadDone ? m_eventThreadId : 0;
 }
 
 // ---- Event thread -----------------------------------------------------------------------
 
-void CFilePlayer::StartEventThreadLocked()
+void CFilePlayer::StartEventThread()
 {
-    if (m_eventThread) {
-        // A thread reporting the end watches again once it has reported.
-        if (m_eventThreadReporting) m_watchAgain = true;
-        return;
+    for (;;) {
+        HANDLE finished;
+        {
+            ScopedLock hold(m_threadLock);
+            if (m_eventThread && !m_eventThreadDone) {
+                // A thread reporting the end watches again once it has reported.
+                if (m_eventThreadReporting) m_watchAgain = true;
+                return;
+            }
+            if (!m_eventThread) {
+                m_eventThreadDone = false;
+                m_eventThreadReporting = false;
+                m_watchAgain = false;
+                DWORD id = 0;
+                m_eventThread = CreateThread(nullptr, 0, &CFilePlayer::EventThreadEntry, this, 0, &id);
+                m_eventThreadId = m_eventThread ? id : 0;
+                return;
+            }
+            // A thread that has decided to leave is joined before the next one starts.
+            finished = std::exchange(m_eventThread, nullptr);
+            m_eventThreadId = 0;
+        }
+        WaitForSingleObject(finished, INFINITE);
+        CloseHandle(finished);
     }
-    m_eventThreadReporting = false;
-    m_watchAgain = false;
-    DWORD id = 0;
-    m_eventThread = CreateThread(nullptr, 0, &CFilePlayer::EventThreadEntry, this, 0, &id);
-    m_eventThreadId = m_eventThread ? id : 0;
 }
 
 void CFilePlayer::StopEventThread()
 {
     HANDLE thread;
-    DWORD id;
     {
         ScopedLock hold(m_threadLock);
         m_stopFlag = TRUE;
         m_watchAgain = false;
+        // Closed from the end report itself: the thread cannot wait for itself. It leaves
+        // after the report, and the next start or stop joins it.
+        if (m_eventThread && m_eventThreadId == GetCurrentThreadId()) return;
         thread = std::exchange(m_eventThread, nullptr);
-        id = std::exchange(m_eventThreadId, 0);
+        m_eventThreadId = 0;
     }
     if (!thread) return;
-    // Closed from the end report itself, the thread ends after this call returns.
-    if (id != GetCurrentThreadId()) WaitForSingleObject(thread, INFINITE);
+    WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
 }
 
@@ -546,7 +560,6 @@ DWORD WINAPI CFilePlayer::EventThreadEntry(void* player)
 
 void CFilePlayer::PlaybackEventThread()
 {
-    HANDLE own = nullptr;
     for (bool watch = true; watch;) {
         ComPtr<IMediaEvent> events;
         {
@@ -556,16 +569,15 @@ void CFilePlayer::PlaybackEventThread()
         long code = 0;
         for (;;) {
             {
-                // Deciding to leave and giving up the handle are one step: a Play that comes
-                // after it starts a new thread.
+                // Deciding to leave and saying so are one step: a Play that comes after it
+                // joins this thread and starts a new one.
                 ScopedLock hold(m_threadLock);
                 if (code == EC_COMPLETE) {
                     m_eventThreadReporting = true;
                     break;
                 }
                 if (!events || m_stopFlag) {
-                    own = std::exchange(m_eventThread, nullptr);
-                    if (own) m_eventThreadId = 0;
+                    m_eventThreadDone = true;
                     watch = false;
                     break;
                 }
@@ -575,6 +587,8 @@ void CFilePlayer::PlaybackEventThread()
                 Sleep(50);
             }
         }
+        // The graph's reference goes before the report, which may close the file.
+        events = nullptr;
         if (!watch) break;
         if (ComPtr<IOrvelPlayCallback> callback = Callback()) callback->OnPlaybackComplete();
         ScopedLock hold(m_threadLock);
@@ -582,12 +596,10 @@ void CFilePlayer::PlaybackEventThread()
         if (m_watchAgain && !m_stopFlag) {
             m_watchAgain = false;
         } else {
-            own = std::exchange(m_eventThread, nullptr);
-            if (own) m_eventThreadId = 0;
+            m_eventThreadDone = true;
             watch = false;
         }
     }
-    if (own) CloseHandle(own);
 }
 
 CFilePlayer& GetFilePlayer()

@@ -44,14 +44,22 @@ LONG PlaybackVolumeOf(int index) noexcept;
 // OpenMediaFile and Close, after the event thread has ended.
 //
 // The event thread watches the end of the stream with its own reference to the graph's
-// media event interface, so it never reports the end of another file's graph. At most one
-// runs: Close stops it and waits for it; a thread that is reporting the end when Play or a
-// seek to 0 asks for a watch watches again instead of a second one starting.
+// media event interface, taken under m_threadLock, so it never reports the end of another
+// file's graph. At most one runs, and only the player's callers hold and close its handle:
+// the thread never touches it, it only marks itself done when it leaves. Close stops it and
+// waits for it before any graph interface goes, so no report is in progress once Close (or
+// Shutdown) returns; a start joins a thread that is done before making a new one; a thread
+// that is reporting the end when Play or a seek to 0 asks for a watch watches again instead
+// of a second one starting. Closing or opening from the end report itself cannot wait for
+// the reporting thread: it leaves after the report (or watches the new file) and the next
+// stop or start joins it. A callback may still be in OnPlaybackComplete after SetCallback
+// has replaced it; only Close guarantees its end.
 class CFilePlayer
 {
 public:
     CFilePlayer() noexcept;
-    // Closes the graph when COM objects are still held; after Shutdown it holds none.
+    // Joins the event thread, then lets go, without releasing, COM objects still held; after
+    // Shutdown it holds none.
     ~CFilePlayer();
     CFilePlayer(const CFilePlayer&) = delete;
     CFilePlayer& operator=(const CFilePlayer&) = delete;
@@ -73,7 +81,7 @@ public:
     // the format cannot be read.
     int OnPlaybackSample(BYTE* buffer, long length, double time);
 
-    // The id of the running event thread, or 0.
+    // The id of the running event thread, or 0 when none runs or the one left is done.
     DWORD EventThreadId();
 
 private:
@@ -85,9 +93,10 @@ private:
     HRESULT RemoveFromGraph(IBaseFilter* filter, HRESULT previous);
     ComPtr<IOrvelPlayCallback> Callback();
 
-    // Starts the event thread when none runs, or has a reporting one watch again; under
-    // m_threadLock.
-    void StartEventThreadLocked();
+    // Starts the event thread when none runs (joining one that is done), or has a reporting
+    // one watch again. Not under m_threadLock.
+    void StartEventThread();
+    // Sets the stop flag and joins the thread, unless called from the thread itself.
     void StopEventThread();
     static DWORD WINAPI EventThreadEntry(void* player);
     void PlaybackEventThread();
@@ -109,6 +118,8 @@ private:
     CriticalSection m_threadLock;
     HANDLE m_eventThread = nullptr;
     DWORD m_eventThreadId = 0;
+    // Set by the thread when it has decided to leave; it then touches nothing of the player.
+    bool m_eventThreadDone = false;
     bool m_eventThreadReporting = false;
     bool m_watchAgain = false;
     // Set by Pause and Close, cleared by Play and by a successful open; ends the event thread.

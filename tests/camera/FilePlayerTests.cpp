@@ -73,9 +73,22 @@ public:
     }
     HRESULT STDMETHODCALLTYPE OnPlaybackComplete() override
     {
+        const bool playersThread = GetFilePlayer().EventThreadId() == GetCurrentThreadId();
+        HANDLE self = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
+        std::wstring next;
         {
             ScopedLock hold(m_lock);
             ++completions;
+            reports.push_back(playersThread);
+            reporters.emplace_back(self);
+            next = std::move(m_reopen);
+            m_reopen.clear();
+        }
+        if (!next.empty()) {
+            const int opened = OpenPlaybackFile(next.c_str());
+            ScopedLock hold(m_lock);
+            reopened = opened;
         }
         m_completed.Set();
         return S_OK;
@@ -94,7 +107,37 @@ public:
         formats.clear();
         samples.clear();
         completions = 0;
+        reports.clear();
+        reporters.clear();
+        m_reopen.clear();
+        reopened = 1;
         m_completed.Reset();
+    }
+    // Opens `path` from the first end report, on the player's event thread.
+    void ReopenOnFirstEnd(const std::wstring& path)
+    {
+        ScopedLock hold(m_lock);
+        m_reopen = path;
+    }
+    // What OpenPlaybackFile gave in the end report; 1 before it was called.
+    int Reopened()
+    {
+        ScopedLock hold(m_lock);
+        return reopened;
+    }
+    // For each end report, whether the player then named the reporting thread its event thread.
+    std::vector<bool> Reports()
+    {
+        ScopedLock hold(m_lock);
+        return reports;
+    }
+    // The threads that reported, in order.
+    std::vector<HANDLE> Reporters()
+    {
+        ScopedLock hold(m_lock);
+        std::vector<HANDLE> threads;
+        for (const auto& thread : reporters) threads.push_back(thread.Get());
+        return threads;
     }
     bool WaitForCompletion(DWORD milliseconds = kWatchdog) { return m_completed.Wait(milliseconds); }
     int Completions()
@@ -119,6 +162,10 @@ private:
     std::vector<Sample> formats;
     std::vector<Sample> samples;
     int completions = 0;
+    std::vector<bool> reports;
+    std::vector<testsupport::UniqueHandle> reporters;
+    std::wstring m_reopen;
+    int reopened = 1;
 };
 
 class FilePlayerTest : public testing::Test
@@ -131,8 +178,9 @@ protected:
     }
     void TearDown() override
     {
-        StopPlayback();
-        SetPlaybackCallback(nullptr);
+        // Closing joins the event thread, which may still be returning from a report to
+        // m_callback; only then may the callback's storage go.
+        ShutdownFilePlayer();
     }
 
     std::wstring WriteFile(const wchar_t* name, const testavi::AviDescription& description)
@@ -257,6 +305,27 @@ TEST_F(FilePlayerTest, ASecondFileOpensInTheSamePlayerAndOnlyItsEndIsReported)
     ASSERT_TRUE(Ended(secondThread, kWatchdog));
     EXPECT_EQ(1, m_callback.Completions());
     EXPECT_EQ(30u, m_callback.Samples().size());
+}
+
+TEST_F(FilePlayerTest, AFileOpenedFromTheEndReportIsWatchedByTheThreadThePlayerHolds)
+{
+    const std::wstring first = WriteFile(L"first.avi", testavi::AviDescription{});
+    // The test source is registered for the main thread's apartment only: the file opened
+    // on the event thread goes through the platform's source.
+    testavi::AviDescription platformFile;
+    platformFile.marked = false;
+    const std::wstring second = WriteFile(L"second.mpg", platformFile);
+    m_callback.ReopenOnFirstEnd(second);
+    ASSERT_EQ(0, OpenPlaybackFile(first.c_str()));
+    ASSERT_TRUE(m_callback.WaitForCompletion());
+    ASSERT_TRUE(m_callback.WaitForCompletion());
+    EXPECT_EQ(0, m_callback.Reopened());
+    EXPECT_EQ(2, m_callback.Completions());
+    // No thread took over or closed another's handle: each end came from the thread the
+    // player holds, and closing joins every thread that reported.
+    EXPECT_EQ((std::vector<bool>{true, true}), m_callback.Reports());
+    ShutdownFilePlayer();
+    for (HANDLE reporter : m_callback.Reporters()) EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reporter, 0));
 }
 
 TEST_F(FilePlayerTest, OpenFailuresReportMinusOneAndLeaveTheGraphStopped)

@@ -1,6 +1,6 @@
 // The engine base: its create function, its reference counting with the reader callbacks,
-// the notifications it posts, the base behaviour of the camera operations, the reader-callback
-// adapter and the forwarders to the surface.
+// the notifications it posts, the base behaviour of the camera operations and the
+// reader-callback adapter (the forwarders to the surface are in ForwarderTests.cpp).
 
 #include "EngineTestSupport.h"
 
@@ -14,7 +14,6 @@
 
 #include <mferror.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -218,47 +217,4 @@ TEST(SourceReaderCallback, ForwardsWithItsContextUntilItsOwnerIsReleased)
     EXPECT_EQ(S_OK, callback->OnFlush(0));
     EXPECT_EQ(S_OK, callback->OnEvent(0, nullptr));
     EXPECT_EQ(1, owner.samples);
-}
-
-// Each forwarder against a twin surface in the same state given the same call: those that pass
-// the surface's result on, and those that answer 0 whatever it was.
-TEST(EngineForwarders, PassTheSurfacesResultOrAnswerZero)
-{
-    struct Case
-    {
-        const char* name;
-        std::function<HRESULT(CPreview&)> engine;
-        std::function<HRESULT(DrawDevice&)> surface;
-        bool passesResult;
-    };
-    const Case cases[] = {
-        {"SetRotation", [](CPreview& e) { return e.SetRotation(90.0f); },
-         [](DrawDevice& s) { return s.SetRotation(90.0f); }, true},
-        {"SetZoom", [](CPreview& e) { return e.SetZoom(2.0f); }, [](DrawDevice& s) { return s.SetZoom(2.0f); }, true},
-        {"SetFlipHorizontal", [](CPreview& e) { return e.SetFlipHorizontal(true); },
-         [](DrawDevice& s) { return s.SetFlipHorizontal(TRUE); }, true},
-        {"SetFlipVertical", [](CPreview& e) { return e.SetFlipVertical(true); },
-         [](DrawDevice& s) { return s.SetFlipVertical(TRUE); }, true},
-        {"SetFreeze", [](CPreview& e) { return e.SetFreeze(true); }, [](DrawDevice& s) { return s.SetFreeze(true); },
-         true},
-        // Nothing to undo or redo: the surface fails.
-        {"Undo", [](CPreview& e) { return e.Undo(); }, [](DrawDevice& s) { return s.Undo(); }, false},
-        {"Redo", [](CPreview& e) { return e.Redo(); }, [](DrawDevice& s) { return s.Redo(); }, false},
-        {"NotifyWindowMoved", [](CPreview& e) { return e.NotifyWindowMoved(); }, nullptr, false},
-    };
-    // No window: the engine's surface has no window target, as the twin.
-    ComPtr<CPreview> engine = MakeEngine(nullptr, nullptr);
-    DrawDevice twin;
-    twin.CreateDeviceResources(nullptr);
-    for (const Case& c : cases) {
-        const HRESULT expected = c.surface ? c.surface(twin) : S_OK;
-        const HRESULT got = c.engine(*engine);
-        if (c.passesResult) {
-            EXPECT_EQ(expected, got) << c.name;
-        } else {
-            EXPECT_EQ(0, got) << c.name;
-        }
-    }
-    EXPECT_EQ(E_FAIL, twin.Undo());
-    engine->ReleaseReaderCallbacks();
 }

@@ -146,14 +146,51 @@ public:
     // The zoom buttons drive the camera's own zoom.
     bool UsesCameraZoom() const noexcept { return m_cameraZoom; }
 
-    // Forwarders to the surface (GUI thread).
+    // Forwarders to the surface (GUI thread; the stylus handlers on the stylus thread). Each
+    // makes one call of the surface's namesake and returns its result, except where noted.
     HRESULT SetRotation(float degrees);
     HRESULT SetZoom(float factor);
+    // CameraZoom (1 out, 0 in) when the camera zooms by itself, else the surface's zoom repeat.
+    HRESULT ZoomOut(bool pressed);
+    HRESULT ZoomIn(bool pressed);
+    HRESULT SetFillColor(const D2D1_COLOR_F* color);
+    HRESULT SetLineColor(const D2D1_COLOR_F* color);
+    HRESULT SetStrokeWidth(float width);
     HRESULT SetFlipHorizontal(bool flip);
     HRESULT SetFlipVertical(bool flip);
+    HRESULT ShowWhiteBalancePanel(bool show);
+    // Mode: 0 live, 1 playback, 2 drawing.
+    HRESULT TakeSnapshot(const std::wstring& folder, int mode);
+    // The engine's own CloseCamera first, then the surface's OpenPicture (its result).
+    HRESULT OpenPicture(const std::wstring& path);
+    HRESULT ImportPicture(const std::wstring& path);
+    HRESULT SaveImageAs(const std::wstring& path);
     HRESULT SetFreeze(bool frozen);
+    HRESULT OnStylusDown(float x, float y, const std::wstring& kind);
+    HRESULT OnStylusMove(float x, float y, const std::wstring& kind);
+    HRESULT OnStylusUp(float x, float y, const std::wstring& kind);
+    HRESULT OnMouseEnter(float x, float y);
+    HRESULT OnMouseLeave();
+    HRESULT OnChar(WPARAM character, LPARAM keyData);
+    HRESULT OnKeyDown(UINT key);
+    HRESULT CreateFromSelection();
+    HRESULT CutSelection();
+    HRESULT GetCurrentOperation(std::vector<D2D1_POINT_2F>* points, DrawTool* type, std::wstring* path);
+    HRESULT RestoreOperation(std::vector<D2D1_POINT_2F> points, DrawTool type, DrawTool tool, std::wstring path,
+                             INT32 sourceWidth, INT32 sourceHeight);
+    HRESULT SetTextFormat(TextFormatInfo format);
+    HRESULT SetHorverBorderColor(D2D1_COLOR_F color);
+    HRESULT SetBorderColor(D2D1_COLOR_F color);
+    // These answer 0 whatever the surface answered.
+    HRESULT OnLeftButtonDown(float x, float y);
+    HRESULT OnLeftButtonUp(float x, float y);
+    HRESULT OnMouseMove(float x, float y);
+    HRESULT OnContextMenu(float x, float y);
+    HRESULT OnEditCommand(UINT command);
     HRESULT Undo();
     HRESULT Redo();
+    HRESULT EraseAll();
+    HRESULT SetTool(DrawTool tool);
     HRESULT NotifyWindowMoved();
 
     // The engine's surface (for the working area's frame pass and the tests).

@@ -18,9 +18,12 @@ if [ -x "$root/scripts/native-checks.sh" ] && [ -z "${VELTRIX_SKIP_NATIVE:-}" ];
   "$root/scripts/native-checks.sh" || native_rc=$?
 fi
 
+# A test executable that fails is run once more: under a full parallel load this Wine and
+# Xvfb fail now and then on their own (an X BadAlloc while a window's GL surface is made, a
+# message hook late past a watchdog). One that fails twice fails the run.
 set +e
 "$root/scripts/with-display.sh" "$build/wineprefix" \
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --repeat until-pass:2 "$@"
 rc=$?
 set -e
 if [ $rc -eq 0 ] && [ $native_rc -ne 0 ]; then rc=$native_rc; fi

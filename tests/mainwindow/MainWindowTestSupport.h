@@ -49,8 +49,9 @@ struct Command
     WORD id;
     WORD value;
     LPARAM lParam;
-    int senderState; // the state of the sending button at the time of the send (0: none)
-    POINT point;     // lParam read as a point (the interval-timer command)
+    int senderState;    // the state of the sending button at the time of the send (0: none)
+    POINT point;        // lParam read as a point (the interval-timer command)
+    D2D1_COLOR_F color; // lParam read as a colour (the ink and fill colour commands)
 };
 
 class CommandRecorder : public WindowMessageHandler
@@ -66,10 +67,12 @@ public:
     {
         if (message != WM_COMMAND)
             return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
-        Command command{LOWORD(wParam), HIWORD(wParam), lParam, 0, POINT{}};
+        Command command{LOWORD(wParam), HIWORD(wParam), lParam, 0, POINT{}, D2D1_COLOR_F{}};
         if (command.id == 41 && lParam)
             command.point = *reinterpret_cast<const POINT*>(lParam);
-        else
+        else if ((command.id == 100 || command.id == 101) && lParam)
+            command.color = *reinterpret_cast<const D2D1_COLOR_F*>(lParam);
+        else if (command.id != 116 && command.id != 117) // these carry a value
             command.senderState = StateOfSender(lParam);
         commands.push_back(command);
         *result = answer;

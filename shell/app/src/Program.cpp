@@ -3,6 +3,7 @@
 
 #include <camera/CaptureDevice.h>
 #include <camera/DeviceEnumerator.h>
+#include <camera/FilePlayer.h>
 #include <engines/AudioDevices.h>
 
 int RunProgram(const StartupEnvironment& environment)
@@ -13,8 +14,9 @@ int RunProgram(const StartupEnvironment& environment)
     LogDisplayAdapters();
     LogOsVersion();
     if (SUCCEEDED(hr) && application) application->RunMessageLoop();
-    // The process-wide camera and audio objects let go of their COM objects while the GUI
+    // The process-wide camera, file player and audio objects let go of their COM objects while the GUI
     // thread's COM is still up: the application's last release uninitialises it.
+    ShutdownFilePlayer();
     ShutdownCaptureDevices();
     ShutdownDeviceEnumerator();
     ShutdownAudioEnumerator();

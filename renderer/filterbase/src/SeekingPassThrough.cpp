@@ -45,139 +45,90 @@ HRESULT SeekingPassThrough::Upstream(ComPtr<IMediaSeeking>& seeking)
 
 STDMETHODIMP SeekingPassThrough::GetCapabilities(DWORD* capabilities)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetCapabilities(capabilities);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetCapabilities(capabilities); });
 }
 
 STDMETHODIMP SeekingPassThrough::CheckCapabilities(DWORD* capabilities)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->CheckCapabilities(capabilities);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->CheckCapabilities(capabilities); });
 }
 
 STDMETHODIMP SeekingPassThrough::IsFormatSupported(const GUID* format)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->IsFormatSupported(format);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->IsFormatSupported(format); });
 }
 
 STDMETHODIMP SeekingPassThrough::QueryPreferredFormat(GUID* format)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->QueryPreferredFormat(format);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->QueryPreferredFormat(format); });
 }
 
 STDMETHODIMP SeekingPassThrough::GetTimeFormat(GUID* format)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetTimeFormat(format);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetTimeFormat(format); });
 }
 
 STDMETHODIMP SeekingPassThrough::IsUsingTimeFormat(const GUID* format)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->IsUsingTimeFormat(format);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->IsUsingTimeFormat(format); });
 }
 
 STDMETHODIMP SeekingPassThrough::SetTimeFormat(const GUID* format)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->SetTimeFormat(format);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->SetTimeFormat(format); });
 }
 
 STDMETHODIMP SeekingPassThrough::GetDuration(LONGLONG* duration)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetDuration(duration);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetDuration(duration); });
 }
 
 STDMETHODIMP SeekingPassThrough::GetStopPosition(LONGLONG* stop)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetStopPosition(stop);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetStopPosition(stop); });
 }
 
 STDMETHODIMP SeekingPassThrough::GetCurrentPosition(LONGLONG* current)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetCurrentPosition(current);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetCurrentPosition(current); });
 }
 
 STDMETHODIMP SeekingPassThrough::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
                                                    const GUID* sourceFormat)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->ConvertTimeFormat(target, targetFormat, source, sourceFormat);
-    return hr;
+    return Forward(
+        [&](IMediaSeeking* seeking) { return seeking->ConvertTimeFormat(target, targetFormat, source, sourceFormat); });
 }
 
 STDMETHODIMP SeekingPassThrough::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->SetPositions(current, currentFlags, stop, stopFlags);
-    return hr;
+    return Forward(
+        [&](IMediaSeeking* seeking) { return seeking->SetPositions(current, currentFlags, stop, stopFlags); });
 }
 
 STDMETHODIMP SeekingPassThrough::GetPositions(LONGLONG* current, LONGLONG* stop)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetPositions(current, stop);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetPositions(current, stop); });
 }
 
 STDMETHODIMP SeekingPassThrough::GetAvailable(LONGLONG* earliest, LONGLONG* latest)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetAvailable(earliest, latest);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetAvailable(earliest, latest); });
 }
 
 STDMETHODIMP SeekingPassThrough::SetRate(double rate)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->SetRate(rate);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->SetRate(rate); });
 }
 
 STDMETHODIMP SeekingPassThrough::GetRate(double* rate)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetRate(rate);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetRate(rate); });
 }
 
 STDMETHODIMP SeekingPassThrough::GetPreroll(LONGLONG* preroll)
 {
-    ComPtr<IMediaSeeking> seeking;
-    HRESULT hr = Upstream(seeking);
-    if (SUCCEEDED(hr)) hr = seeking->GetPreroll(preroll);
-    return hr;
+    return Forward([&](IMediaSeeking* seeking) { return seeking->GetPreroll(preroll); });
 }
 
 // ---------------------------------------------------------------------------------------

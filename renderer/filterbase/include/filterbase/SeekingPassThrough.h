@@ -75,6 +75,15 @@ public:
 private:
     // The connected output pin's IMediaSeeking, or E_NOTIMPL.
     HRESULT Upstream(ComPtr<IMediaSeeking>& seeking);
+    // `call` on the upstream IMediaSeeking, or E_NOTIMPL without one.
+    template <class Call>
+    HRESULT Forward(Call call)
+    {
+        ComPtr<IMediaSeeking> seeking;
+        HRESULT hr = Upstream(seeking);
+        if (SUCCEEDED(hr)) hr = call(seeking.Get());
+        return hr;
+    }
     // A value read through `read` (in the upstream time format) in seconds.
     HRESULT ReadSeconds(HRESULT (STDMETHODCALLTYPE IMediaSeeking::*read)(LONGLONG*), REFTIME* seconds);
     // Moves the current or the stop position to `seconds`.

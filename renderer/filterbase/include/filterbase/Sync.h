@@ -6,6 +6,8 @@
 
 #include <framework/Lock.h>
 
+#include <atomic>
+
 namespace filterbase
 {
 
@@ -13,12 +15,15 @@ namespace filterbase
 using ::CriticalSection;
 using ::ScopedLock;
 
-// An unnamed event; IsValid() tells whether the platform could create it.
+// An unnamed event; IsValid() tells whether the platform could create it. A manual-reset
+// event remembers what this process last did to it, so IsSet() asks no kernel call (a frame
+// path tests its state once a sample); its handle is for waiting only. An auto-reset event,
+// which a wait or another party (a clock's advise) changes, is asked each time.
 class Event
 {
 public:
     explicit Event(bool manualReset) noexcept
-        : m_handle(CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr))
+        : m_handle(CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr)), m_manualReset(manualReset)
     {}
     ~Event()
     {
@@ -29,17 +34,27 @@ public:
 
     bool IsValid() const noexcept { return m_handle != nullptr; }
     HANDLE Handle() const noexcept { return m_handle; }
-    void Set() noexcept { SetEvent(m_handle); }
-    void Reset() noexcept { ResetEvent(m_handle); }
+    void Set() noexcept
+    {
+        SetEvent(m_handle);
+        m_set.store(true, std::memory_order_release);
+    }
+    void Reset() noexcept
+    {
+        ResetEvent(m_handle);
+        m_set.store(false, std::memory_order_release);
+    }
     // True when the event was signalled within `milliseconds`.
     bool Wait(DWORD milliseconds = INFINITE) const noexcept
     {
         return WaitForSingleObject(m_handle, milliseconds) == WAIT_OBJECT_0;
     }
-    bool IsSet() const noexcept { return Wait(0); }
+    bool IsSet() const noexcept { return m_manualReset ? m_set.load(std::memory_order_acquire) : Wait(0); }
 
 private:
     HANDLE m_handle;
+    const bool m_manualReset;
+    std::atomic<bool> m_set{false};
 };
 
 } // namespace filterbase

@@ -1,7 +1,9 @@
 #include <shell/QuenvarApplication.h>
 
 #include "ChildWindowPlaceholder.h"
+#include <mainwindow/IWindowPreview.h>
 #include <mainwindow/WindowLeftBar.h>
+#include <mainwindow/WindowPreview.h>
 #include <mainwindow/WindowRightBar.h>
 #include <mainwindow/WindowTopBar.h>
 #include <shell/DesignUnits.h>
@@ -53,6 +55,7 @@ HRESULT CreateChildHandler(ChildWindowRow row, IWindowMessageHandler** handler)
     case kTopBarRow: return WindowTopBar::Create(handler);
     case kLeftBarRow: return WindowLeftBar::Create(handler);
     case kRightBarRow: return WindowRightBar::Create(handler);
+    case kPreviewRow: return WindowPreview::Create(handler);
     default: return SharedObject<ChildWindowPlaceholder>::Create(handler);
     }
 }
@@ -249,7 +252,9 @@ HRESULT QuenvarApplication::OnMouseEnter(D2D1_POINT_2F)
 
 HRESULT QuenvarApplication::OnWindowPositionChanged()
 {
-    // The working area learns that the main window moved once it is its own class.
+    ComPtr<IWindowPreview> preview;
+    if (m_previewHandler && SUCCEEDED(m_previewHandler.As(preview)) && preview) preview->NotifyWindowMoved();
+    // The move itself is left to the default procedure.
     return E_NOTIMPL;
 }
 

@@ -1256,4 +1256,109 @@ TEST_F(PreviewTest, TheChosenMicrophoneIsFollowedThroughTheListForTheNextOpening
     }
 }
 
+// ---- The real engines and the test camera
+
+// A snapshot's pixels as 32-bit BGRX, decoded with the imaging component.
+bool DecodePicture(const std::wstring& path, UINT* width, UINT* height, std::vector<BYTE>* pixels)
+{
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICFormatConverter> converter;
+    HRESULT hr =
+        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, factory.Out());
+    if (SUCCEEDED(hr))
+        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                decoder.Out());
+    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
+    if (SUCCEEDED(hr)) hr = factory->CreateFormatConverter(converter.Out());
+    if (SUCCEEDED(hr))
+        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr)) hr = converter->GetSize(width, height);
+    if (SUCCEEDED(hr)) {
+        pixels->resize(static_cast<size_t>(*width) * *height * 4);
+        hr = converter->CopyPixels(nullptr, *width * 4, static_cast<UINT>(pixels->size()), pixels->data());
+    }
+    return SUCCEEDED(hr);
+}
+
+std::vector<std::wstring> JpegFilesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data{};
+    const HANDLE search = FindFirstFileW((folder + L"*.jpg").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do found.push_back(folder + data.cFileName);
+    while (FindNextFileW(search, &data));
+    FindClose(search);
+    return found;
+}
+
+// The test picture's bars: white at the left, red in the sixth eighth (bar 5).
+bool ShowsTheTestBars(const std::wstring& path)
+{
+    UINT width = 0, height = 0;
+    std::vector<BYTE> pixels;
+    if (!DecodePicture(path, &width, &height, &pixels) || width < 16 || height < 8) return false;
+    const auto at = [&](UINT x, UINT y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    const BYTE* white = at(width / 16, height / 4);
+    const BYTE* red = at(width * 11 / 16, height / 4);
+    return white[0] > 200 && white[1] > 200 && white[2] > 200 && red[2] > 200 && red[0] < 60 && red[1] < 60;
+}
+
+class LiveCameraTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::DeleteKeyTree(HKEY_CURRENT_USER, ProgramSettingsKey());
+        ASSERT_EQ(S_OK, testcamera::RegisterServer(L"OvVideoRenderer.dll", true));
+        ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));
+        AddTestCamera(0);
+        ShutdownDeviceEnumerator();
+    }
+    void TearDown() override
+    {
+        ShutdownCaptureDevices();
+        testcamera::RemoveCameraInstance(kTestCameras[0].key);
+        ShutdownDeviceEnumerator();
+        // Other tests of the prefix expect no MJPG decompressor; the renderer stays registered.
+        testcamera::RegisterMjpgCodec(false);
+        testsupport::DeleteKeyTree(HKEY_CURRENT_USER, ProgramSettingsKey());
+    }
+};
+
+TEST_F(LiveCameraTest, TheStartupThreadOpensTheCameraAndASnapshotHoldsTheLivePicture)
+{
+    testsupport::TestFolder records(L"veltrix-snapshots");
+    SetRegistryString(L"RecordPath", records.Trimmed());
+    const size_t logBefore = LogText().size();
+
+    // The engines' notifications carry records of their own: a plain parent takes them.
+    ComPtr<WindowPreview> preview;
+    ASSERT_TRUE(SUCCEEDED(WindowPreview::Create(ProgramPreviewServices(), preview.Out())));
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 480, 270, preview.Get(), Stage(), window.Out()));
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(preview->StartupThread(), 0) == WAIT_OBJECT_0; }, 30000));
+    EXPECT_NE(std::string::npos, LogText().find("Open camera and start previewing. Result: hr = 0", logBefore));
+
+    // Frames arrive on the streaming thread; each try writes one more picture.
+    bool live = false;
+    PumpUntil(
+        [&] {
+            preview->TakeSnapshot();
+            for (const std::wstring& file : JpegFilesIn(records.Path()))
+                if (ShowsTheTestBars(file)) live = true;
+            return live;
+        },
+        kWatchdog);
+    EXPECT_TRUE(live);
+    EXPECT_FALSE(JpegFilesIn(records.Path()).empty());
+
+    preview->Finalize();
+    DestroyWindow(HwndOf(window.Get()));
+    PumpMessages();
+}
+
 } // namespace

@@ -206,6 +206,11 @@ public:
         AudioEnumerator* audio = GetAudioEnumerator();
         return audio ? audio->AddListener(listener) : E_FAIL;
     }
+    HRESULT RemoveAudioListener(IAudioChangeListener* listener) override
+    {
+        AudioEnumerator* audio = GetAudioEnumerator();
+        return audio ? audio->RemoveListener(listener) : E_FAIL;
+    }
     int AudioDeviceCount() override
     {
         AudioEnumerator* audio = GetAudioEnumerator();

@@ -109,6 +109,7 @@ HRESULT WindowPreview::Finalize()
     {
         ScopedLock camera(m_cameraLock);
         ComPtr<IPreviewEngine> live, playback, drawing;
+        ComPtr<IDeviceEnumerator> enumerator;
         {
             ScopedLock state(m_stateLock);
             m_finalized = true;
@@ -116,7 +117,11 @@ HRESULT WindowPreview::Finalize()
             live = m_live;
             playback = m_playback;
             drawing = m_drawing;
+            enumerator = m_deviceEnumerator;
         }
+        // The lists hold this object: without the window nothing is to be told any more.
+        if (enumerator) enumerator->RemoveListener(static_cast<IDeviceChangeListener*>(this));
+        m_services.RemoveAudioListener(static_cast<IAudioChangeListener*>(this));
         if (live) {
             live->CloseCamera();
             live->ReleaseReaderCallbacks();

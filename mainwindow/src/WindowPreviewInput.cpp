@@ -77,6 +77,7 @@ HRESULT WindowPreview::OnDeviceChanged(int deviceIndex, int change, IDeviceInfo*
     std::wstring chosenPath;
     {
         ScopedLock state(m_stateLock);
+        if (m_finalized) return S_OK;
         live = m_live;
         mode = m_mode;
         index = m_choices.videoDeviceIndex;

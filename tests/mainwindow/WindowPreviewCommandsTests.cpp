@@ -9,234 +9,19 @@
 #include <shell/Settings.h>
 
 #include "MainWindowTestSupport.h"
+#include "PreviewTestSupport.h"
 #include "TestRegistry.h"
 
 #include <dlgs.h>
 
 #include <functional>
 #include <set>
-#include <sstream>
 
 using namespace MainWindowTest;
 
 namespace
 {
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new Environment);
-
-std::string Narrow(const std::wstring& text)
-{
-    return WideToMultiByte(text.c_str(), CP_UTF8);
-}
-
-// The engines' calls made on the test's own thread, in order, as "engine.Operation(values)".
-// Calls of the start-up thread and the mode worker are left out.
-class Journal
-{
-public:
-    void Add(const std::string& call)
-    {
-        if (GetCurrentThreadId() != m_thread) return;
-        ScopedLock lock(m_lock);
-        m_calls.push_back(call);
-    }
-    std::vector<std::string> Take()
-    {
-        ScopedLock lock(m_lock);
-        std::vector<std::string> calls;
-        calls.swap(m_calls);
-        return calls;
-    }
-
-private:
-    const DWORD m_thread = GetCurrentThreadId();
-    CriticalSection m_lock;
-    std::vector<std::string> m_calls;
-};
-
-class RecordingEngine : public IPreviewEngine
-{
-public:
-    using InterfaceList = Interfaces<IPreviewEngine>;
-
-    RecordingEngine(const char* name, Journal& journal) : m_name(name), m_journal(journal) {}
-
-    HRESULT openFileResult = S_OK;
-    HRESULT openPictureResult = S_OK;
-    std::vector<TextFormatInfo> formats;
-    LPARAM lastNotificationValue = 0;
-    // Whether the camera lock of `lockOwner` was held while the picture opened.
-    CriticalSection* cameraLock = nullptr;
-    bool pictureOpenedUnderLock = false;
-
-    void STDMETHODCALLTYPE ResetTool(bool active, const D2D1_COLOR_F*, bool) override { Note("ResetTool", active); }
-    HRESULT STDMETHODCALLTYPE Render() override { return Note("Render"); }
-    HRESULT STDMETHODCALLTYPE SetBorderColor(D2D1_COLOR_F) override { return Note("SetBorderColor"); }
-    HRESULT STDMETHODCALLTYPE GetCurrentOperation(std::vector<D2D1_POINT_2F>*, DrawTool* type, std::wstring*) override
-    {
-        *type = DrawToolNone;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE RestoreOperation(std::vector<D2D1_POINT_2F>, DrawTool, DrawTool tool, std::wstring, INT32,
-                                               INT32) override
-    {
-        return Note("RestoreOperation", tool);
-    }
-    void STDMETHODCALLTYPE GetWorkingSize(UINT32* width, UINT32* height) override { *width = *height = 0; }
-    void STDMETHODCALLTYPE ClearFreeze() override { Note("ClearFreeze"); }
-    HRESULT STDMETHODCALLTYPE NotifyOwner(UINT code, LPARAM value) override
-    {
-        lastNotificationValue = value;
-        // The tip's value is an address: only the code is written down.
-        return code == kShowTipNotification ? Note("NotifyOwner", code) : Note("NotifyOwner", code, value);
-    }
-    HRESULT STDMETHODCALLTYPE CloseCamera() override { return Note("CloseCamera"); }
-    HRESULT STDMETHODCALLTYPE ReleaseReaderCallbacks() override { return Note("ReleaseReaderCallbacks"); }
-    HRESULT STDMETHODCALLTYPE SetRotation(float) override { return Note("SetRotation"); }
-    HRESULT STDMETHODCALLTYPE SetZoom(float) override { return Note("SetZoom"); }
-    HRESULT STDMETHODCALLTYPE SetFillColor(const D2D1_COLOR_F*) override { return Note("SetFillColor"); }
-    HRESULT STDMETHODCALLTYPE SetLineColor(const D2D1_COLOR_F*) override { return Note("SetLineColor"); }
-    HRESULT STDMETHODCALLTYPE SetStrokeWidth(float) override { return Note("SetStrokeWidth"); }
-    HRESULT STDMETHODCALLTYPE SetFreeze(bool frozen) override { return Note("SetFreeze", frozen); }
-    HRESULT STDMETHODCALLTYPE NotifyWindowMoved() override { return Note("NotifyWindowMoved"); }
-    HRESULT STDMETHODCALLTYPE SetTextFormat(TextFormatInfo format) override
-    {
-        formats.push_back(format);
-        return Note("SetTextFormat");
-    }
-    HRESULT STDMETHODCALLTYPE TakeSnapshot(const std::wstring&, int mode) override
-    {
-        return Note("TakeSnapshot", mode);
-    }
-    HRESULT STDMETHODCALLTYPE OnLeftButtonDown(float, float) override { return Note("OnLeftButtonDown"); }
-    HRESULT STDMETHODCALLTYPE OnLeftButtonUp(float, float) override { return Note("OnLeftButtonUp"); }
-    HRESULT STDMETHODCALLTYPE OnMouseMove(float, float) override { return Note("OnMouseMove"); }
-    HRESULT STDMETHODCALLTYPE OnMouseEnter(float, float) override { return Note("OnMouseEnter"); }
-    HRESULT STDMETHODCALLTYPE OnMouseLeave() override { return Note("OnMouseLeave"); }
-    HRESULT STDMETHODCALLTYPE OnContextMenu(float, float) override { return Note("OnContextMenu"); }
-    HRESULT STDMETHODCALLTYPE OnKeyDown(UINT) override { return Note("OnKeyDown"); }
-    HRESULT STDMETHODCALLTYPE OnChar(WPARAM, LPARAM) override { return Note("OnChar"); }
-    HRESULT STDMETHODCALLTYPE OnStylusDown(float, float, const std::wstring&) override { return Note("OnStylusDown"); }
-    HRESULT STDMETHODCALLTYPE OnStylusMove(float, float, const std::wstring&) override { return Note("OnStylusMove"); }
-    HRESULT STDMETHODCALLTYPE OnStylusUp(float, float, const std::wstring&) override { return Note("OnStylusUp"); }
-    HRESULT STDMETHODCALLTYPE OpenCamera(int, int) override { return Note("OpenCamera"); }
-    HRESULT STDMETHODCALLTYPE SetPowerLineFrequency(int) override { return Note("SetPowerLineFrequency"); }
-    HRESULT STDMETHODCALLTYPE SetAudioDeviceIndex(int) override { return Note("SetAudioDeviceIndex"); }
-    HRESULT STDMETHODCALLTYPE StartRecord(const std::wstring&, int) override { return Note("StartRecord"); }
-    HRESULT STDMETHODCALLTYPE StopRecord() override { return Note("StopRecord"); }
-    bool STDMETHODCALLTYPE IsRecording() override { return false; }
-    HRESULT STDMETHODCALLTYPE Stop() override { return Note("Stop"); }
-
-    HRESULT STDMETHODCALLTYPE OnEditCommand(UINT command) override { return Note("OnEditCommand", command); }
-    HRESULT STDMETHODCALLTYPE Undo() override { return Note("Undo"); }
-    HRESULT STDMETHODCALLTYPE Redo() override { return Note("Redo"); }
-    HRESULT STDMETHODCALLTYPE SetFlipHorizontal(bool flip) override { return Note("SetFlipHorizontal", flip); }
-    HRESULT STDMETHODCALLTYPE SetFlipVertical(bool flip) override { return Note("SetFlipVertical", flip); }
-    HRESULT STDMETHODCALLTYPE ShowWhiteBalancePanel(bool show) override { return Note("ShowWhiteBalancePanel", show); }
-    HRESULT STDMETHODCALLTYPE SetTool(DrawTool tool) override { return Note("SetTool", tool); }
-    HRESULT STDMETHODCALLTYPE EraseAll() override { return Note("EraseAll"); }
-    HRESULT STDMETHODCALLTYPE CutSelection() override { return Note("CutSelection"); }
-    HRESULT STDMETHODCALLTYPE CreateFromSelection() override { return Note("CreateFromSelection"); }
-    HRESULT STDMETHODCALLTYPE SetHorverBorderColor(D2D1_COLOR_F c) override
-    {
-        return Note("SetHorverBorderColor", c.r, c.g, c.b, c.a);
-    }
-    HRESULT STDMETHODCALLTYPE SetFrameSize(UINT32 width, UINT32 height) override
-    {
-        return Note("SetFrameSize", width, height);
-    }
-    HRESULT STDMETHODCALLTYPE SetAutoFocus(bool on) override { return Note("SetAutoFocus", on); }
-    HRESULT STDMETHODCALLTYPE SetBrightness(int position) override { return Note("SetBrightness", position); }
-    HRESULT STDMETHODCALLTYPE ZoomIn(bool pressed) override { return Note("ZoomIn", pressed); }
-    HRESULT STDMETHODCALLTYPE ZoomOut(bool pressed) override { return Note("ZoomOut", pressed); }
-    HRESULT STDMETHODCALLTYPE ImportPicture(const std::wstring& path) override
-    {
-        return Note("ImportPicture", Narrow(path));
-    }
-    HRESULT STDMETHODCALLTYPE SaveImageAs(const std::wstring& path) override
-    {
-        return Note("SaveImageAs", Narrow(path));
-    }
-    HRESULT STDMETHODCALLTYPE OpenPicture(const std::wstring& path) override
-    {
-        // Held by the caller when another thread cannot take it now.
-        if (cameraLock) {
-            DWORD taken = 0;
-            const HANDLE probe = CreateThread(nullptr, 0, &RecordingEngine::TryCameraLock, cameraLock, 0, nullptr);
-            if (probe) {
-                WaitForSingleObject(probe, 5000);
-                GetExitCodeThread(probe, &taken);
-                CloseHandle(probe);
-            }
-            pictureOpenedUnderLock = taken == 0;
-        }
-        Note("OpenPicture", Narrow(path));
-        return openPictureResult;
-    }
-    HRESULT STDMETHODCALLTYPE SetBarsVisible(bool visible) override { return Note("SetBarsVisible", visible); }
-    void STDMETHODCALLTYPE SetVideoActive(bool active) override { Note("SetVideoActive", active); }
-    HRESULT STDMETHODCALLTYPE OpenFile(const std::wstring& path) override
-    {
-        Note("OpenFile", Narrow(path));
-        return openFileResult;
-    }
-    HRESULT STDMETHODCALLTYPE Play() override { return Note("Play"); }
-    HRESULT STDMETHODCALLTYPE Pause() override { return Note("Pause"); }
-    HRESULT STDMETHODCALLTYPE Seek(int phase, int perMille) override { return Note("Seek", phase, perMille); }
-    HRESULT STDMETHODCALLTYPE SetVolume(int index) override { return Note("SetVolume", index); }
-
-protected:
-    virtual ~RecordingEngine() = default;
-
-private:
-    static DWORD WINAPI TryCameraLock(void* lock)
-    {
-        auto* section = static_cast<CriticalSection*>(lock);
-        if (!section->TryLock()) return 0;
-        section->Unlock();
-        return 1;
-    }
-
-    template <class... Values>
-    HRESULT Note(const char* operation, const Values&... values)
-    {
-        std::ostringstream call;
-        call << m_name << "." << operation << "(";
-        const char* separator = "";
-        ((call << separator << values, separator = ","), ...);
-        call << ")";
-        m_journal.Add(call.str());
-        return S_OK;
-    }
-
-    const std::string m_name;
-    Journal& m_journal;
-};
-
-// Three recording engines and no device lists.
-class RecordingServices final : public PreviewServices
-{
-public:
-    Journal journal;
-    ComPtr<RecordingEngine> drawing, playback, live;
-
-    HRESULT CreateDrawingEngine(HWND, IPreviewEngine** engine) override { return Make("drawing", drawing, engine); }
-    HRESULT CreatePlaybackEngine(HWND, IPreviewEngine** engine) override { return Make("playback", playback, engine); }
-    HRESULT CreateLiveEngine(HWND, IPreviewEngine** engine) override { return Make("live", live, engine); }
-    IDeviceEnumerator* DeviceEnumerator() override { return nullptr; }
-    HRESULT AddAudioListener(IAudioChangeListener*) override { return S_OK; }
-    int AudioDeviceCount() override { return 0; }
-    std::wstring AudioDeviceId(int) override { return std::wstring(); }
-
-private:
-    HRESULT Make(const char* name, ComPtr<RecordingEngine>& slot, IPreviewEngine** engine)
-    {
-        ComPtr<RecordingEngine> made;
-        const HRESULT hr = SharedObject<RecordingEngine>::Create(made.Out(), name, journal);
-        slot = made;
-        *engine = made.Detach();
-        return hr;
-    }
-};
+using namespace PreviewFakes;
 
 // A string value of the program's store set (or removed, for null) for one test and put back
 // afterwards.
@@ -438,7 +223,7 @@ protected:
         ASSERT_TRUE(testsupport::PumpUntil([&] { return !startup || WaitForSingleObject(startup, 0) == WAIT_OBJECT_0; },
                                            10000));
         ASSERT_TRUE(m_services.live && m_services.playback && m_services.drawing);
-        m_services.journal.Take();
+        m_services.log.Clear();
         m_main.Commands().clear();
     }
 
@@ -447,7 +232,20 @@ protected:
         return m_preview->OnCommand(MAKEWPARAM(id, value), lParam);
     }
 
-    std::vector<std::string> Calls() { return m_services.journal.Take(); }
+    // The engines' calls since the last look, without the camera calls of the start-up thread
+    // and the mode worker.
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> calls = m_services.log.Calls();
+        m_services.log.Clear();
+        const auto camera = [](const std::string& call) {
+            for (const char* prefix : {"live.OpenCamera", "live.CloseCamera", "live.SetPowerLineFrequency"})
+                if (call.rfind(prefix, 0) == 0) return true;
+            return false;
+        };
+        calls.erase(std::remove_if(calls.begin(), calls.end(), camera), calls.end());
+        return calls;
+    }
 
     testsupport::TestFolder m_records{L"veltrix-records"};
     testsupport::TestFolder m_imports{L"veltrix-imports"};
@@ -458,7 +256,7 @@ protected:
     StoredString m_font;
     wchar_t m_directory[MAX_PATH] = {};
     MainWindowStandIn m_main;
-    RecordingServices m_services;
+    FakeServices m_services;
     ComPtr<WindowPreview> m_preview;
     ComPtr<IWindow> m_window;
 };
@@ -485,9 +283,9 @@ const EngineCase kEngineCases[] = {
     {1, 16, 1, 0, {"live.SetBarsVisible(1)", "playback.SetBarsVisible(1)", "drawing.SetBarsVisible(1)"}},
     {0, 16, 0, 0, {"live.SetBarsVisible(0)", "playback.SetBarsVisible(0)", "drawing.SetBarsVisible(0)"}},
     // The active engine.
-    {0, 32, 0, 0, {"live.Undo()"}},
-    {2, 32, 0, 0, {"drawing.Undo()"}},
-    {1, 33, 0, 0, {"playback.Redo()"}},
+    {0, 32, 0, 0, {"live.Undo"}},
+    {2, 32, 0, 0, {"drawing.Undo"}},
+    {1, 33, 0, 0, {"playback.Redo"}},
     {0, 34, 0, 0, {"live.TakeSnapshot(0)"}},
     {2, 34, 0, 0, {"drawing.TakeSnapshot(2)"}},
     {0, 39, 1, 0, {"live.SetFlipHorizontal(1)"}},
@@ -499,19 +297,19 @@ const EngineCase kEngineCases[] = {
     {0, 64, 0, 0, {"live.SetTool(1)"}},
     {2, 65, 0, 0, {"drawing.SetTool(2)"}},
     {0, 66, 0, 0, {"live.SetTool(3)"}},
-    {0, 67, 0, 0, {"live.EraseAll()"}},
+    {0, 67, 0, 0, {"live.EraseAll"}},
     {0, 68, 0, 0, {"live.SetTool(5)"}},
     {0, 69, 0, 0, {"live.SetTool(6)"}},
     {1, 70, 0, 0, {"playback.SetTool(7)"}},
     {0, 71, 0, 0, {"live.SetTool(8)"}},
     {0, 72, 0, 0, {"live.SetTool(9)"}},
-    {2, 73, 0, 0, {"drawing.SetTool(10)", "drawing.CutSelection()"}},
-    {0, 74, 0, 0, {"live.SetTool(11)", "live.CreateFromSelection()"}},
+    {2, 73, 0, 0, {"drawing.SetTool(10)", "drawing.CutSelection"}},
+    {0, 74, 0, 0, {"live.SetTool(11)", "live.CreateFromSelection"}},
     {0, 75, 0, 0, {"live.SetTool(0)"}},
-    {2, 104, 0, 0, {"drawing.SetHorverBorderColor(1,1,1,1)"}},
-    {2, 105, 0, 0, {"drawing.SetHorverBorderColor(0,0,0,1)"}},
-    {2, 107, 0, 0, {"drawing.SetFrameSize(1920,1080)"}},
-    {2, 107, 1, 0, {"drawing.SetFrameSize(1920,1440)"}},
+    {2, 104, 0, 0, {"drawing.SetHorverBorderColor(1 1 1 1)"}},
+    {2, 105, 0, 0, {"drawing.SetHorverBorderColor(0 0 0 1)"}},
+    {2, 107, 0, 0, {"drawing.SetFrameSize(1920x1080)"}},
+    {2, 107, 1, 0, {"drawing.SetFrameSize(1920x1440)"}},
     {2, 107, 2, 0, {}},
     {0, 112, 0, 0, {"live.SetAutoFocus(1)"}},
     {0, 113, 700, 0, {"live.SetBrightness(700)"}},
@@ -526,8 +324,8 @@ const EngineCase kEngineCases[] = {
     {2, 32772, 0, 0, {"drawing.OnEditCommand(32772)"}},
     {1, 32773, 0, 0, {"playback.OnEditCommand(32773)"}},
     // The playback engine, whichever is active.
-    {0, 108, 0, 0, {"playback.Play()"}},
-    {2, 109, 0, 0, {"playback.Pause()"}},
+    {0, 108, 0, 0, {"playback.Play"}},
+    {2, 109, 0, 0, {"playback.Pause"}},
     {0, 116, 0, 250, {"playback.Seek(0,250)"}},
     {1, 116, 1, 900, {"playback.Seek(1,900)"}},
     {2, 117, 0, 42, {"playback.SetVolume(42)"}},
@@ -606,7 +404,8 @@ TEST_F(CommandsTest, ModeSwitchHandsOnTheToolLastChosen)
         Calls();
         ASSERT_EQ(S_OK, m_preview->SwitchMode(mode));
         const char* names[] = {"live", "playback", "drawing"};
-        const std::string restored = std::string(names[mode]) + ".RestoreOperation(" + std::to_string(c.handedOn) + ")";
+        const std::string restored =
+            std::string(names[mode]) + ".RestoreOperation(0," + std::to_string(c.handedOn) + ",1920x1080)";
         const std::vector<std::string> calls = Calls();
         EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), restored))
             << "after " << testing::PrintToString(c.commands);
@@ -673,24 +472,23 @@ TEST_F(CommandsTest, OpenFileRoutesByExtensionInAnyCase)
         EXPECT_EQ(std::vector<std::wstring>{L"All File(*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4)"}, view.filters);
 
         const std::string file = Narrow(path);
+        // The tip's record stays with the working area; its address goes with the notification.
+        const TipInfo& tip = m_preview->OpenFileTip();
+        const std::string showTip = "live.NotifyOwner(6," + std::to_string(reinterpret_cast<LPARAM>(&tip)) + ")";
         std::vector<std::string> expected;
         if (c.media) {
-            expected = {"playback.OpenFile(" + file + ")", "playback.SetVideoActive(1)", "live.NotifyOwner(6)"};
+            expected = {"playback.OpenFile(" + file + ")", "playback.SetVideoActive(1)", showTip};
             EXPECT_EQ(S_FALSE, hr);
         } else {
-            expected = {"playback.Stop()", "live.NotifyOwner(12,0)", "live.OpenPicture(" + file + ")",
-                        "live.SetVideoActive(0)", "live.NotifyOwner(6)"};
+            expected = {"playback.Stop", "live.NotifyOwner(12,0)", "live.OpenPicture(" + file + ")",
+                        "live.SetVideoActive(0)", showTip};
             EXPECT_EQ(static_cast<HRESULT>(0x88982F50), hr);
             EXPECT_TRUE(m_services.live->pictureOpenedUnderLock);
         }
         EXPECT_EQ(expected, Calls());
-
-        // The tip: its record stays with the working area, whose address went to the engine.
-        const TipInfo& tip = m_preview->OpenFileTip();
         EXPECT_EQ(std::wstring(L"Open file\n") + c.name, tip.text);
         EXPECT_EQ(GetAppDirectory() + L"Resources\\button_openfile.png", tip.imagePath);
         EXPECT_EQ(203, tip.id);
-        EXPECT_EQ(reinterpret_cast<LPARAM>(&tip), m_services.live->lastNotificationValue);
     }
 }
 
@@ -866,12 +664,11 @@ TEST_F(CommandsTest, FontChosenGoesToTheThreeEnginesAndIsStored)
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(S_OK, hr);
-    const std::vector<std::string> expected = {"drawing.SetTextFormat()", "playback.SetTextFormat()",
-                                               "live.SetTextFormat()"};
+    const std::vector<std::string> expected = {"drawing.SetTextFormat", "playback.SetTextFormat", "live.SetTextFormat"};
     EXPECT_EQ(expected, Calls());
     EXPECT_EQ(L"Liberation Serif,20", Stored(L"TextFont"));
     EXPECT_EQ(L"Liberation Serif", m_preview->FontFace());
-    for (RecordingEngine* engine : {m_services.drawing.Get(), m_services.playback.Get(), m_services.live.Get()}) {
+    for (FakeEngine* engine : {m_services.drawing.Get(), m_services.playback.Get(), m_services.live.Get()}) {
         ASSERT_EQ(1u, engine->formats.size());
         const TextFormatInfo& format = engine->formats[0];
         EXPECT_STREQ(L"Liberation Serif", format.familyName);

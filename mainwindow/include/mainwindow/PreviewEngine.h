@@ -136,6 +136,7 @@ public:
     // The microphone list: registration, count and endpoint id of an entry (empty past the
     // end). May be called from any thread.
     virtual HRESULT AddAudioListener(IAudioChangeListener* listener) = 0;
+    virtual HRESULT RemoveAudioListener(IAudioChangeListener* listener) = 0;
     virtual int AudioDeviceCount() = 0;
     virtual std::wstring AudioDeviceId(int index) = 0;
 

@@ -80,9 +80,10 @@ public:
 
     // IWindowLayoutChild
     HRESULT STDMETHODCALLTYPE SetWindow(IWindow* window) override;
-    // Under the camera lock: the live engine's camera closed (a recording stops) and its
-    // reader callbacks let go, the player stopped, every camera closed; then the mode worker
-    // stopped and joined outside the lock. A later wake-up opens nothing.
+    // Under the camera lock: the camera and microphone lists let go of this listener, the
+    // live engine's camera closed (a recording stops) and its reader callbacks let go, the
+    // player stopped, every camera closed; then the mode worker stopped and joined outside the
+    // lock. A later wake-up or device change opens nothing.
     HRESULT STDMETHODCALLTYPE Finalize() override;
 
     // IInitializable: the stored settings, the folders (made and written back when missing)

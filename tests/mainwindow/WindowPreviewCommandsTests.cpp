@@ -576,11 +576,10 @@ TEST_F(CommandsTest, ExportProposesTheDatedNameInTheFolder)
     SYSTEMTIME before{}, after{};
     GetLocalTime(&before);
     {
-        // The proposed name confirmed as it is, once it exists.
+        // The proposed name confirmed as it is.
         DialogDriver driver({[&](HWND dialog) {
             view = ViewOf(dialog);
             chosen = m_imports / FileNameOf(view.name);
-            testsupport::WriteBytes(chosen, "x");
             Press(dialog, IDOK);
         }});
         EXPECT_EQ(S_OK, Command(36));
@@ -624,7 +623,6 @@ TEST_F(CommandsTest, ExportToAnotherFolderStoresThatFolder)
     ASSERT_NO_FATAL_FAILURE(Start());
     testsupport::TestFolder elsewhere(L"veltrix-exports");
     const std::wstring path = elsewhere / L"board.png";
-    ASSERT_TRUE(testsupport::WriteBytes(path, "x"));
     ASSERT_EQ(S_OK, m_preview->SwitchMode(1));
     Calls();
     {
@@ -695,5 +693,97 @@ TEST_F(CommandsTest, FontDialogCancelledChangesNothing)
     EXPECT_EQ(L"<missing>", Stored(L"TextFont"));
     EXPECT_EQ(L"Calibri", m_preview->FontFace());
     EXPECT_EQ(0, memcmp(&before, &m_preview->TextFormat(), sizeof(before)));
+}
+
+// ---- The real engines
+
+// A picture's pixels as 32-bit BGRA, decoded with the imaging component.
+bool DecodeBgra(const std::wstring& path, UINT* width, UINT* height, std::vector<UINT32>* pixels)
+{
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICFormatConverter> converter;
+    HRESULT hr =
+        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, factory.Out());
+    if (SUCCEEDED(hr))
+        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                decoder.Out());
+    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
+    if (SUCCEEDED(hr)) hr = factory->CreateFormatConverter(converter.Out());
+    if (SUCCEEDED(hr))
+        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr)) hr = converter->GetSize(width, height);
+    if (SUCCEEDED(hr)) {
+        pixels->resize(static_cast<size_t>(*width) * *height);
+        hr = converter->CopyPixels(nullptr, *width * 4, static_cast<UINT>(pixels->size() * 4),
+                                   reinterpret_cast<BYTE*>(pixels->data()));
+    }
+    return SUCCEEDED(hr);
+}
+
+size_t OpaquePixels(const std::vector<UINT32>& pixels)
+{
+    return static_cast<size_t>(
+        std::count_if(pixels.begin(), pixels.end(), [](UINT32 pixel) { return (pixel >> 24) != 0; }));
+}
+
+// The working area over the program's own engines, in drawing mode: a line drawn with the
+// mouse after the line command, and the page exported through the real save dialog.
+TEST(RealEngineCommands, ExportWritesThePageWithWhatTheLineToolDrew)
+{
+    testsupport::TestFolder folder(L"veltrix-export");
+    StoredString records(L"RecordPath", folder.Trimmed().c_str());
+    StoredString imports(L"ImportAndExportPath", folder.Trimmed().c_str());
+    wchar_t directory[MAX_PATH] = {};
+    GetCurrentDirectoryW(ARRAYSIZE(directory), directory);
+
+    ComPtr<WindowPreview> preview;
+    ASSERT_TRUE(SUCCEEDED(WindowPreview::Create(ProgramPreviewServices(), preview.Out())));
+    ComPtr<IWindowMessageHandler> handler;
+    ASSERT_EQ(S_OK, preview.As(handler));
+    // The engines' notifications carry records of their own: a plain parent takes them.
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 480, 270, handler.Get(), Stage(), window.Out()));
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] { return WaitForSingleObject(preview->StartupThread(), 0) == WAIT_OBJECT_0; }, 30000));
+    ASSERT_EQ(S_OK, preview->SwitchMode(2));
+    PumpMessages();
+    const HWND working = HwndOf(window.Get());
+
+    const auto exportTo = [&](const std::wstring& path) {
+        DialogDriver driver({ChooseFile(path)});
+        EXPECT_EQ(S_OK, preview->OnCommand(MAKEWPARAM(36, 0), 0));
+        EXPECT_EQ(1u, driver.Ran());
+    };
+    const std::wstring empty = folder / L"empty.png";
+    exportTo(empty);
+
+    SendMessageW(working, WM_COMMAND, MAKEWPARAM(68, 0), 0);
+    SendMessageW(working, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 60));
+    SendMessageW(working, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(240, 140));
+    SendMessageW(working, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(420, 210));
+    SendMessageW(working, WM_LBUTTONUP, 0, MAKELPARAM(420, 210));
+    PumpMessages();
+    const std::wstring drawn = folder / L"line.png";
+    exportTo(drawn);
+
+    // The empty page at the working size; then the box of the line just drawn, which holds it.
+    UINT width = 0, height = 0;
+    std::vector<UINT32> pixels;
+    ASSERT_TRUE(DecodeBgra(empty, &width, &height, &pixels));
+    EXPECT_EQ(1920u, width);
+    EXPECT_EQ(1080u, height);
+    EXPECT_EQ(0u, OpaquePixels(pixels));
+    ASSERT_TRUE(DecodeBgra(drawn, &width, &height, &pixels));
+    EXPECT_GT(width, height);
+    EXPECT_LT(static_cast<size_t>(width), OpaquePixels(pixels));
+    EXPECT_EQ(folder.Trimmed(), Stored(L"ImportAndExportPath"));
+
+    preview->Finalize();
+    DestroyWindow(working);
+    PumpMessages();
+    SetCurrentDirectoryW(directory);
 }
 } // namespace

@@ -98,8 +98,34 @@ HRESULT QuenvarApplication::Initialize()
         if (SUCCEEDED(hr)) hr = CreateLayout();
         if (m_layout) m_layout->UpdateLayout();
     }
+    if (FAILED(hr)) AbandonStartup();
     RegisterNotifications();
     return hr;
+}
+
+void QuenvarApplication::AbandonStartup()
+{
+    if (!m_mainWindow) return;
+    // The children are finalised here, whether or not a layout holds them all, and the
+    // destroy below finds no layout to finalise them twice.
+    m_layout.Reset();
+    const auto members = ChildMembers();
+    for (UINT row = 0; row < kChildWindowCount; ++row) {
+        ComPtr<IWindowMessageHandler> handler;
+        // The working area's object even when its window could not be made: its creation may
+        // have started work of its own.
+        if (row == kPreviewRow)
+            handler = m_previewHandler;
+        else if (*members[row])
+            (*members[row])->GetMessageHandler(handler.Out());
+        ComPtr<IWindowLayoutChild> child;
+        if (handler && SUCCEEDED(handler.As(child))) child->Finalize();
+    }
+    // The destroy takes each window's handler away, this object's among them. The quit
+    // message it posts is harmless: a failed start-up runs no message loop.
+    HWND hwnd = nullptr;
+    if (SUCCEEDED(m_mainWindow->GetHwnd(&hwnd)) && hwnd) DestroyWindow(hwnd);
+    m_mainWindow.Reset();
 }
 
 void QuenvarApplication::LoadLanguageTables()

@@ -119,6 +119,9 @@ private:
     void OnSessionChange(WPARAM wParam);
     void LayOutAgainAndRedraw();
     HRESULT MoveBarsOutside();
+    // After a start-up step failed with the main window open: the children are finalised and
+    // the main window destroyed, so that it and this object, which hold each other, both go.
+    void AbandonStartup();
     void ToggleBarsAndRedraw(BarToggle toggle, bool shown);
     // A notification (command 144) with its code, to its bar or to the router's own work.
     void RouteNotification(WORD code, WPARAM wParam, LPARAM lParam);

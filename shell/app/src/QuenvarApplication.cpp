@@ -383,14 +383,18 @@ bool IsSentUnchanged(WORD id)
 UINT BarOfNotification(WORD code)
 {
     switch (code) {
-    case 0:  // undo available
-    case 1:  // redo available
-    case 17: // freeze
-    case 19: // white-balance panel
+    // Undo and redo available, the freeze and white-balance states.
+    case 0:
+    case 1:
+    case 17:
+    case 19:
     case 20: return kLeftBarRow;
+    // The selection states.
     case 2:
     case 3: return kRightBarRow;
+    // The tip to show.
     case 6: return kTopBarRow;
+    // Brightness, the recording, camera and playback states and times.
     case 4:
     case 18:
     case 32: return kBottomBarRow;

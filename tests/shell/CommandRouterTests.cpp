@@ -154,26 +154,14 @@ TEST_F(CommandRouterTest, EachCommandOfTheTableTakesItsRoute)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const LPARAM ink = reinterpret_cast<LPARAM>(&kInk), fill = reinterpret_cast<LPARAM>(&kFill);
+    const Events toPlayback = {"ConfirmStopCapture", "left.SetMode(1)", "bottom.SetMode(1)", "SwitchMode(1)"};
+    const Events toDrawing = {"ConfirmStopCapture", "left.SetMode(2)", "bottom.SetMode(2)", "SwitchMode(2)"};
     const std::vector<RouteCase> cases = {
         // The mode switches: the bars follow only an accepted one, and live mode never asks.
         {"live mode", 0, 0, 0, 1, 0, {"left.SetMode(0)", "bottom.SetMode(0)", "SwitchMode(0)"}, {}},
-        {"playback accepted",
-         1,
-         0,
-         0,
-         0,
-         0,
-         {"ConfirmStopCapture", "left.SetMode(1)", "bottom.SetMode(1)", "SwitchMode(1)"},
-         {}},
+        {"playback accepted", 1, 0, 0, 0, 0, toPlayback, {}},
         {"playback refused", 1, 0, 0, 1, 1, {"ConfirmStopCapture"}, {}},
-        {"drawing accepted",
-         2,
-         0,
-         0,
-         0,
-         0,
-         {"ConfirmStopCapture", "left.SetMode(2)", "bottom.SetMode(2)", "SwitchMode(2)"},
-         {}},
+        {"drawing accepted", 2, 0, 0, 0, 0, toDrawing, {}},
         {"drawing refused", 2, 0, 0, 1, 1, {"ConfirmStopCapture"}, {}},
         // The direct calls and their conversions.
         {"freeze on", 37, 4, 0, 0, 0, {"SetFreeze(true)"}, {}},
@@ -254,8 +242,7 @@ struct LayoutStep
     WORD id;
     WORD value;
     LPARAM lParam;
-    bool areaTold;    // whether the working area received the command
-    Box areaWhenTold; // where it was then
+    Box areaWhenTold; // where the working area was when it received the command (none: it did not)
     bool barsShown;   // the bars at the edges, or else outside
     bool areaInset;   // the working area between the bars, or else over the client area
     bool barsUnmoved; // the bars stay where the step before left them
@@ -274,26 +261,26 @@ TEST_F(CommandRouterTest, BarsShowAndHideEachWithItsOwnPlaceOfTheWorkingArea)
 
     const std::vector<LayoutStep> steps = {
         // Command 16 tells the working area before it moves.
-        {"16 hides", 16, 0, 0, true, full, false, false, false},
-        {"28 shows the bars only", 144, 28, 1, false, none, true, false, false},
-        {"28 hides the bars only", 144, 28, 0, false, none, false, false, false},
-        {"28 with another value", 144, 28, 2, false, none, false, false, false},
-        {"16 shows", 16, 1, 0, true, full, true, true, false},
+        {"16 hides", 16, 0, 0, full, false, false, false},
+        {"28 shows the bars only", 144, 28, 1, none, true, false, false},
+        {"28 hides the bars only", 144, 28, 0, none, false, false, false},
+        {"28 with another value", 144, 28, 2, none, false, false, false},
+        {"16 shows", 16, 1, 0, full, true, true, false},
         // Command 5 tells it after it moved; hiding moves no bar.
-        {"5 hides", 5, 0, 0, true, full, true, false, true},
-        {"5 shows", 5, 1, 0, true, inset, true, true, false},
-        {"16 with another value", 16, 2, 0, true, inset, true, true, false},
-        {"16 hides from the inset area", 16, 0, 0, true, inset, false, false, false},
-        {"28 shows, the area stays", 144, 28, 1, false, none, true, false, false},
-        {"16 hides again", 16, 0, 0, true, full, false, false, false},
-        {"5 hides, the bars stay outside", 5, 0, 0, true, full, false, false, true},
-        {"5 shows from outside", 5, 1, 0, true, inset, true, true, false},
+        {"5 hides", 5, 0, 0, full, true, false, true},
+        {"5 shows", 5, 1, 0, inset, true, true, false},
+        {"16 with another value", 16, 2, 0, inset, true, true, false},
+        {"16 hides from the inset area", 16, 0, 0, inset, false, false, false},
+        {"28 shows, the area stays", 144, 28, 1, none, true, false, false},
+        {"16 hides again", 16, 0, 0, full, false, false, false},
+        {"5 hides, the bars stay outside", 5, 0, 0, full, false, false, true},
+        {"5 shows from outside", 5, 1, 0, inset, true, true, false},
     };
     for (const LayoutStep& step : steps) {
         const std::vector<Box> before = Boxes();
         DoubleLog().areaAtLastCommand = RECT{-1, -1, -2, -2};
         EXPECT_EQ(0, Send(step.id, step.value, step.lParam)) << step.what;
-        EXPECT_EQ(step.areaTold ? step.areaWhenTold : none, BoxOf(DoubleLog().areaAtLastCommand)) << step.what;
+        EXPECT_EQ(step.areaWhenTold, BoxOf(DoubleLog().areaAtLastCommand)) << step.what;
         TakeEvents();
         const std::vector<Box> after = Boxes();
         for (UINT row = 0; row < kPreviewRow; ++row) {

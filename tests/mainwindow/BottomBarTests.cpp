@@ -10,7 +10,6 @@
 #include <shell/Settings.h>
 
 #include "MainWindowTestSupport.h"
-#include "TestRegistry.h"
 
 using namespace MainWindowTest;
 
@@ -18,42 +17,6 @@ namespace
 {
 constexpr int D = ButtonStateDisabled;
 constexpr int N = ButtonStateNormal;
-
-// A value of the program's store set (or removed) for one test and put back afterwards.
-class StoredDword
-{
-public:
-    StoredDword(const wchar_t* name, const DWORD* value) : m_name(name), m_key(ProgramSettingsKey())
-    {
-        m_had = GetRegistryDword(name, &m_old) == ERROR_SUCCESS;
-        if (value)
-            testsupport::WriteDword(HKEY_CURRENT_USER, m_key, name, *value);
-        else
-            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, name);
-    }
-    ~StoredDword()
-    {
-        if (m_had)
-            testsupport::WriteDword(HKEY_CURRENT_USER, m_key, m_name, m_old);
-        else
-            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, m_name);
-    }
-
-private:
-    const wchar_t* m_name;
-    std::wstring m_key;
-    bool m_had = false;
-    DWORD m_old = 0;
-};
-
-template <class I>
-ComPtr<I> HandlerOf(IWindow* window)
-{
-    ComPtr<IWindowMessageHandler> handler;
-    ComPtr<I> result;
-    if (window && SUCCEEDED(window->GetMessageHandler(handler.Out())) && handler) handler.As(result);
-    return result;
-}
 
 int SliderValueOf(IWindow* window)
 {

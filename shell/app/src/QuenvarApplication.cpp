@@ -3,6 +3,9 @@
 #include "ChildWindowPlaceholder.h"
 #include <mainwindow/IWindowPreview.h>
 #include <mainwindow/WindowBar.h>
+#include <mainwindow/WindowBottomBar.h>
+#include <mainwindow/WindowBottomRBar.h>
+#include <mainwindow/WindowFullScreen.h>
 #include <mainwindow/WindowLeftBar.h>
 #include <mainwindow/WindowRightBar.h>
 #include <mainwindow/WindowTopBar.h>
@@ -53,8 +56,11 @@ HRESULT CreateChildHandler(ChildWindowRow row, IWindowMessageHandler** handler)
 {
     switch (row) {
     case kTopBarRow: return WindowTopBar::Create(handler);
+    case kBottomBarRow: return WindowBottomBar::Create(handler);
+    case kBottomRightBarRow: return WindowBottomRBar::Create(handler);
     case kLeftBarRow: return WindowLeftBar::Create(handler);
     case kRightBarRow: return WindowRightBar::Create(handler);
+    case kFullScreenRow: return WindowFullScreen::Create(handler);
     default: return SharedObject<ChildWindowPlaceholder>::Create(handler);
     }
 }

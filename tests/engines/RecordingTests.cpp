@@ -1,11 +1,13 @@
 // Recording on the live engine: the limits of the assessment's scores, the start's refusals and
-// its writer configuration, the frame-writer thread's times, and the stop. This Wine has no
-// .mp4/.wmv sink writer: a recording test writer stands in for it (media types, samples and
-// buffers stay the platform's own).
+// its writer configuration, the frame-writer thread's times, and the stop; and whole
+// recordings of the registered test camera with a startable test microphone read by the
+// platform's source reader. This Wine has no .mp4/.wmv sink writer: a recording test writer
+// stands in for it (media types, samples and buffers stay the platform's own).
 
 #include "EngineTestSupport.h"
 #include "MessagePump.h"
 
+#include <engines/AudioDevices.h>
 #include <engines/DShowPreview.h>
 #include <engines/RecordingLimits.h>
 #include <framework/ComPtr.h>
@@ -46,6 +48,8 @@ struct WriterLog
     bool refuseAttributes = false;
     std::vector<UINT32> triedWidths;
     std::vector<ComPtr<IMFMediaType>> streams;
+    // The input type of each stream, by stream index, as the last SetInputMediaType gave it.
+    std::vector<ComPtr<IMFMediaType>> inputs;
     std::vector<WrittenSample> samples;
     int begun = 0;
     int finalized = 0;
@@ -94,8 +98,15 @@ public:
         m_log->streams.push_back(copy);
         return hr;
     }
-    STDMETHODIMP SetInputMediaType(DWORD, IMFMediaType* type, IMFAttributes*) override
+    STDMETHODIMP SetInputMediaType(DWORD stream, IMFMediaType* type, IMFAttributes*) override
     {
+        ComPtr<IMFMediaType> copy;
+        if (SUCCEEDED(MFCreateMediaType(copy.Out()))) type->CopyAllItems(copy.Get());
+        {
+            ScopedLock hold(m_log->lock);
+            if (m_log->inputs.size() <= stream) m_log->inputs.resize(stream + 1);
+            m_log->inputs[stream] = copy;
+        }
         GUID major = GUID_NULL;
         type->GetGUID(MF_MT_MAJOR_TYPE, &major);
         if (!IsEqualGUID(major, MFMediaType_Video)) return S_OK;
@@ -407,4 +418,187 @@ TEST_F(Recording, TheRealWriterFailsHereAndLeavesNothing)
     EXPECT_NE(std::string::npos, log.find("MFCreateSinkWriterFromURL hr = 0x80070057")) << log;
     EXPECT_EQ(1u, window.Received(kRecordingUnsupportedNotification).size());
     EXPECT_FALSE(Exists(folder + L"\\2024-03-09-140507.wmv"));
+}
+
+namespace
+{
+
+// The live engine on the plain test camera (320 x 240) with a test microphone read by the
+// platform's source reader; the microphone behaves normally again at the end.
+class MicrophoneRecording : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (m_engine) {
+            m_engine->StopRecord();
+            m_engine->CloseCamera();
+            m_engine->ReleaseReaderCallbacks();
+            m_engine.Reset();
+        }
+        enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
+        SetAudioSourceFactory(nullptr);
+        if (!m_path.empty()) DeleteFileW(m_path.c_str());
+    }
+
+    // Opens the camera with the microphone of `factory` and starts a recording on `test`'s
+    // writer once the microphone reads.
+    void StartWith(AudioSourceFactory factory, TestRecording& test)
+    {
+        SetAudioSourceFactory(factory);
+        DShowPreview* engine = nullptr;
+        ASSERT_EQ(S_OK, DShowPreview::CreateInstance(m_window.Handle(), m_window.Handle(),
+                                                     enginetest::QuietAssessment(), &engine));
+        m_engine.Attach(engine);
+        m_engine->ResetTool(true, nullptr, false);
+        m_engine->SetRecordingEnvironment(test.Environment());
+        const LONG before = enginetest::TestAudioSamplesDelivered();
+        ASSERT_EQ(S_OK, m_engine->OpenCamera(
+                            enginetest::PrepareCamera(enginetest::kPlainCameraPath, enginetest::kSmallFormat), 0));
+        ASSERT_TRUE(
+            testsupport::PumpUntil([&] { return enginetest::TestAudioSamplesDelivered() >= before + 5; }, kWatchdog));
+        ASSERT_TRUE(m_engine->IsAudioReaderOpen());
+        m_window.Clear();
+        ASSERT_EQ(S_OK, m_engine->StartRecord(TestFolder(), 0));
+        m_path = m_engine->RecordPath();
+    }
+
+    NotificationWindow m_window;
+    ComPtr<DShowPreview> m_engine;
+    std::wstring m_path;
+};
+
+constexpr DWORD kVideoStream = 0;
+constexpr DWORD kAudioStream = 1;
+
+} // namespace
+
+// The writer gets the audio stream of each road (AAC in .mp4, the microphone's own samples in
+// .wmv, float where they are float) and the microphone's samples, timed from the first one.
+TEST_F(MicrophoneRecording, EachRoadWritesItsAudioStreamAndTheMicrophonesSamplesWithTimes)
+{
+    const struct
+    {
+        const char* name;
+        bool mp4;
+        AudioSourceFactory factory;
+        GUID streamSubtype;
+        GUID inputSubtype;
+        UINT32 inputBits;
+        DWORD bytesPerSample;
+    } cases[] = {
+        {"wmv, float microphone", false, &enginetest::CreateTestFloatAudioSource, MFAudioFormat_Float,
+         MFAudioFormat_Float, 32, 3528},
+        {"wmv, 16-bit microphone", false, &enginetest::CreateTestAudioSource, MFAudioFormat_PCM, MFAudioFormat_PCM, 16,
+         1764},
+        {"mp4, float microphone", true, &enginetest::CreateTestFloatAudioSource, MFAudioFormat_AAC, MFAudioFormat_Float,
+         32, 3528},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRecording test;
+        test.mp4 = c.mp4;
+        StartWith(c.factory, test);
+        if (HasFatalFailure()) return;
+        EXPECT_NE(std::wstring::npos, m_path.find(c.mp4 ? L".mp4" : L".wmv"));
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return test.log->Samples(kAudioStream).size() >= 20 && test.log->Samples(kVideoStream).size() >= 3; },
+            kWatchdog))
+            << test.log->Samples(kAudioStream).size() << " audio, " << test.log->Samples(kVideoStream).size()
+            << " video";
+        EXPECT_EQ(0, m_engine->StopRecord());
+
+        {
+            ScopedLock hold(test.log->lock);
+            ASSERT_EQ(2u, test.log->streams.size());
+            ASSERT_EQ(2u, test.log->inputs.size());
+            IMFMediaType* stream = test.log->streams[kAudioStream].Get();
+            GUID major = GUID_NULL;
+            GUID subtype = GUID_NULL;
+            stream->GetGUID(MF_MT_MAJOR_TYPE, &major);
+            stream->GetGUID(MF_MT_SUBTYPE, &subtype);
+            EXPECT_EQ(MFMediaType_Audio, major);
+            EXPECT_EQ(c.streamSubtype, subtype);
+            if (c.mp4) {
+                EXPECT_EQ(16u, MFGetAttributeUINT32(stream, MF_MT_AUDIO_BITS_PER_SAMPLE, 0));
+                EXPECT_EQ(44100u, MFGetAttributeUINT32(stream, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0));
+                EXPECT_EQ(2u, MFGetAttributeUINT32(stream, MF_MT_AUDIO_NUM_CHANNELS, 0));
+                EXPECT_EQ(24000u, MFGetAttributeUINT32(stream, MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 0));
+                EXPECT_EQ(0x29u, MFGetAttributeUINT32(stream, MF_MT_AAC_AUDIO_PROFILE_LEVEL_INDICATION, 0));
+            }
+            IMFMediaType* input = test.log->inputs[kAudioStream].Get();
+            ASSERT_NE(nullptr, input);
+            GUID inputSubtype = GUID_NULL;
+            input->GetGUID(MF_MT_SUBTYPE, &inputSubtype);
+            EXPECT_EQ(c.inputSubtype, inputSubtype);
+            EXPECT_EQ(c.inputBits, MFGetAttributeUINT32(input, MF_MT_AUDIO_BITS_PER_SAMPLE, 0));
+            EXPECT_EQ(44100u, MFGetAttributeUINT32(input, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0));
+        }
+
+        // The microphone's samples in order, the first at 0, each 10 ms after the one before.
+        const std::vector<WrittenSample> audio = test.log->Samples(kAudioStream);
+        ASSERT_FALSE(audio.empty());
+        EXPECT_EQ(0, audio[0].time);
+        for (size_t i = 0; i < audio.size(); ++i) {
+            EXPECT_EQ(static_cast<LONGLONG>(i) * 100000, audio[i].time) << i;
+            EXPECT_EQ(c.bytesPerSample, audio[i].length) << i;
+        }
+        // The camera's pictures at the record size, never ahead of the sound they go with.
+        const std::vector<WrittenSample> video = test.log->Samples(kVideoStream);
+        for (size_t i = 0; i < video.size(); ++i) {
+            EXPECT_EQ(320u * 240 * 4, video[i].length) << i;
+            EXPECT_LE(video[i].time, audio.back().time + 100000) << i;
+            if (i > 0) {
+                EXPECT_GE(video[i].time - video[i - 1].time, 250000) << i;
+            }
+        }
+        EXPECT_EQ(1, test.log->finalized);
+
+        m_engine->CloseCamera();
+        m_engine->ReleaseReaderCallbacks();
+        m_engine.Reset();
+        DeleteFileW(m_path.c_str());
+        m_path.clear();
+    }
+}
+
+// However the microphone stops during a recording, the pictures go on being written.
+TEST_F(MicrophoneRecording, TheVideoGoesOnWhenTheMicrophoneStops)
+{
+    const struct
+    {
+        const char* name;
+        enginetest::TestAudioBehaviour stop;
+    } cases[] = {
+        {"end of stream", enginetest::TestAudioBehaviour::kEndOfStream},
+        {"error", enginetest::TestAudioBehaviour::kError},
+        {"gone quiet", enginetest::TestAudioBehaviour::kSilence},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRecording test;
+        StartWith(&enginetest::CreateTestFloatAudioSource, test);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return test.log->Samples(kAudioStream).size() >= 10 && test.log->Samples(kVideoStream).size() >= 2; },
+            kWatchdog));
+        enginetest::SetTestAudioBehaviour(c.stop);
+        const size_t videoAtStop = test.log->Samples(kVideoStream).size();
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return test.log->Samples(kVideoStream).size() >= videoAtStop + 6; },
+                                           kWatchdog))
+            << test.log->Samples(kVideoStream).size() - videoAtStop << " pictures after the stop";
+        const size_t audioLater = test.log->Samples(kAudioStream).size();
+        EXPECT_EQ(0, m_engine->StopRecord());
+        // What was in flight at the stop is all the sound that came after it.
+        EXPECT_EQ(audioLater, test.log->Samples(kAudioStream).size());
+        const std::vector<WrittenSample> video = test.log->Samples(kVideoStream);
+        for (size_t i = 1; i < video.size(); ++i) EXPECT_GT(video[i].time, video[i - 1].time) << i;
+
+        enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
+        m_engine->CloseCamera();
+        m_engine->ReleaseReaderCallbacks();
+        m_engine.Reset();
+        DeleteFileW(m_path.c_str());
+        m_path.clear();
+    }
 }

@@ -563,7 +563,8 @@ void DShowPreview::WriteFrames()
         if (!frame || width == 0 || height == 0) continue;
         const DWORD size = width * height * 4;
         ComPtr<IMFMediaBuffer> buffer;
-        HRESULT hr = MFCreateMemoryBuffer(size, buffer.Out());
+        // A buffer the writer has let go of, or a new one.
+        HRESULT hr = m_recordBuffers.Take(size, buffer.Out());
         if (FAILED(hr)) {
             WriteLog("MFCreateMemoryBuffer hr = 0x%x", static_cast<unsigned>(hr));
             continue;

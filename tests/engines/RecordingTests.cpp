@@ -9,6 +9,7 @@
 
 #include <engines/AudioDevices.h>
 #include <engines/DShowPreview.h>
+#include <engines/RecordBufferPool.h>
 #include <engines/RecordingLimits.h>
 #include <framework/ComPtr.h>
 #include <framework/Lock.h>
@@ -53,6 +54,11 @@ struct WriterLog
     std::vector<WrittenSample> samples;
     int begun = 0;
     int finalized = 0;
+    // Video samples kept after WriteSample, as a writer's queue keeps them, and held samples
+    // whose pixels changed before the writer let them go.
+    size_t holdVideoSamples = 0;
+    std::vector<std::pair<ComPtr<IMFSample>, unsigned>> held;
+    int changedWhileHeld = 0;
 
     std::vector<WrittenSample> Samples(DWORD stream)
     {
@@ -131,6 +137,13 @@ public:
         sample->GetTotalLength(&s.length);
         ScopedLock hold(m_log->lock);
         m_log->samples.push_back(s);
+        if (stream == 0 && m_log->holdVideoSamples > 0) {
+            m_log->held.emplace_back(ComPtr<IMFSample>(sample), Checksum(sample));
+            if (m_log->held.size() > m_log->holdVideoSamples) {
+                if (Checksum(m_log->held.front().first.Get()) != m_log->held.front().second) ++m_log->changedWhileHeld;
+                m_log->held.erase(m_log->held.begin());
+            }
+        }
         return S_OK;
     }
     STDMETHODIMP SendStreamTick(DWORD, LONGLONG) override { return S_OK; }
@@ -148,6 +161,19 @@ public:
 
 private:
     ~TestSinkWriter() = default;
+
+    static unsigned Checksum(IMFSample* sample)
+    {
+        ComPtr<IMFMediaBuffer> buffer;
+        BYTE* data = nullptr;
+        DWORD length = 0;
+        unsigned sum = 0;
+        if (SUCCEEDED(sample->GetBufferByIndex(0, buffer.Out())) && SUCCEEDED(buffer->Lock(&data, nullptr, &length))) {
+            for (DWORD i = 0; i < length; ++i) sum = sum * 31 + data[i];
+            buffer->Unlock();
+        }
+        return sum;
+    }
     volatile LONG m_refs = 1;
     std::shared_ptr<WriterLog> m_log;
 };
@@ -368,6 +394,8 @@ TEST_F(Recording, FramesAreWrittenAtLeast25msApartAndStopFinalisesOnce)
     const std::vector<WrittenSample> samples = test.log->Samples(0);
     for (size_t i = 1; i < samples.size(); ++i) EXPECT_GE(samples[i].time - samples[i - 1].time, 250000) << i;
     for (const WrittenSample& s : samples) EXPECT_EQ(640u * 360 * 4, s.length);
+    // The writer lets each picture go at once: its buffer serves the next one.
+    EXPECT_EQ(1, m_engine->RecordBufferAllocations());
     EXPECT_EQ(1, test.log->finalized);
     EXPECT_EQ(1, test.log->begun);
     m_engine->StopRecord();
@@ -498,11 +526,12 @@ TEST_F(MicrophoneRecording, EachRoadWritesItsAudioStreamAndTheMicrophonesSamples
         SCOPED_TRACE(c.name);
         TestRecording test;
         test.mp4 = c.mp4;
+        test.log->holdVideoSamples = 3;
         StartWith(c.factory, test);
         if (HasFatalFailure()) return;
         EXPECT_NE(std::wstring::npos, m_path.find(c.mp4 ? L".mp4" : L".wmv"));
         ASSERT_TRUE(testsupport::PumpUntil(
-            [&] { return test.log->Samples(kAudioStream).size() >= 20 && test.log->Samples(kVideoStream).size() >= 3; },
+            [&] { return test.log->Samples(kAudioStream).size() >= 20 && test.log->Samples(kVideoStream).size() >= 8; },
             kWatchdog))
             << test.log->Samples(kAudioStream).size() << " audio, " << test.log->Samples(kVideoStream).size()
             << " video";
@@ -553,6 +582,13 @@ TEST_F(MicrophoneRecording, EachRoadWritesItsAudioStreamAndTheMicrophonesSamples
             }
         }
         EXPECT_EQ(1, test.log->finalized);
+        // Pictures the writer still holds keep their pixels; those it let go of are reused.
+        EXPECT_EQ(0, test.log->changedWhileHeld);
+        EXPECT_LE(m_engine->RecordBufferAllocations(), 5);
+        {
+            ScopedLock hold(test.log->lock);
+            test.log->held.clear();
+        }
 
         m_engine->CloseCamera();
         m_engine->ReleaseReaderCallbacks();
@@ -601,4 +637,67 @@ TEST_F(MicrophoneRecording, TheVideoGoesOnWhenTheMicrophoneStops)
         DeleteFileW(m_path.c_str());
         m_path.clear();
     }
+}
+
+// A held buffer is never handed out again; one let go of is, until the size changes; a buffer
+// may outlive its pool.
+TEST(RecordBufferPool, ReusesOnlyWhatWasLetGoOfAndOfTheSameSize)
+{
+    ComPtr<IMFMediaBuffer> outliving;
+    {
+        RecordBufferPool pool;
+        const auto memoryOf = [](IMFMediaBuffer* buffer) {
+            BYTE* data = nullptr;
+            EXPECT_EQ(S_OK, buffer->Lock(&data, nullptr, nullptr));
+            buffer->Unlock();
+            return data;
+        };
+        ComPtr<IMFMediaBuffer> first;
+        ComPtr<IMFMediaBuffer> second;
+        ASSERT_EQ(S_OK, pool.Take(4096, first.Out()));
+        ASSERT_EQ(S_OK, pool.Take(4096, second.Out()));
+        BYTE* const firstMemory = memoryOf(first.Get());
+        EXPECT_NE(firstMemory, memoryOf(second.Get()));
+        EXPECT_EQ(2, pool.Allocations());
+
+        DWORD length = 1;
+        DWORD maximum = 0;
+        EXPECT_EQ(S_OK, first->GetCurrentLength(&length));
+        EXPECT_EQ(0u, length);
+        EXPECT_EQ(S_OK, first->GetMaxLength(&maximum));
+        EXPECT_EQ(4096u, maximum);
+        EXPECT_EQ(E_INVALIDARG, first->SetCurrentLength(4097));
+        EXPECT_EQ(S_OK, first->SetCurrentLength(4096));
+
+        // Let go of through a sample, as the writer lets go of it.
+        ComPtr<IMFSample> sample;
+        ASSERT_EQ(S_OK, MFCreateSample(sample.Out()));
+        ASSERT_EQ(S_OK, sample->AddBuffer(first.Get()));
+        first.Reset();
+        ComPtr<IMFMediaBuffer> third;
+        ASSERT_EQ(S_OK, pool.Take(4096, third.Out()));
+        EXPECT_EQ(3, pool.Allocations());
+        sample.Reset();
+        ComPtr<IMFMediaBuffer> fourth;
+        ASSERT_EQ(S_OK, pool.Take(4096, fourth.Out()));
+        EXPECT_EQ(firstMemory, memoryOf(fourth.Get()));
+        EXPECT_EQ(3, pool.Allocations());
+        EXPECT_EQ(S_OK, fourth->GetCurrentLength(&length));
+        EXPECT_EQ(0u, length);
+
+        // Another size: a new buffer, and what comes back of the old size is dropped.
+        fourth.Reset();
+        ASSERT_EQ(S_OK, pool.Take(8192, outliving.Out()));
+        EXPECT_EQ(4, pool.Allocations());
+        second.Reset();
+        ComPtr<IMFMediaBuffer> fifth;
+        ASSERT_EQ(S_OK, pool.Take(8192, fifth.Out()));
+        EXPECT_EQ(5, pool.Allocations());
+        EXPECT_EQ(E_INVALIDARG, pool.Take(0, fifth.Out()));
+        EXPECT_EQ(nullptr, fifth.Get());
+    }
+    BYTE* data = nullptr;
+    ASSERT_EQ(S_OK, outliving->Lock(&data, nullptr, nullptr));
+    data[8191] = 1;
+    outliving->Unlock();
 }

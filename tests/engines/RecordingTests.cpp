@@ -537,6 +537,27 @@ TEST_F(MicrophoneRecording, EachRoadWritesItsAudioStreamAndTheMicrophonesSamples
             << " video";
         EXPECT_EQ(0, m_engine->StopRecord());
 
+        // The start and stop tips show the record button's images, installed beside the program.
+        const struct
+        {
+            int id;
+            const wchar_t* title;
+            const wchar_t* image;
+        } tips[] = {{211, L"Start Recording\n", L"\\Resources\\button_recordstart.png"},
+                    {210, L"Stop Recording\n", L"\\Resources\\button_recordstop.png"}};
+        for (const auto& tip : tips) {
+            bool shown = false;
+            for (const enginetest::Notification& n : m_window.Received(kShowTipNotification)) {
+                if (n.tip.id != tip.id || n.tip.text.compare(0, wcslen(tip.title), tip.title) != 0) continue;
+                shown = true;
+                const std::wstring image = tip.image;
+                ASSERT_GE(n.tip.imagePath.size(), image.size());
+                EXPECT_EQ(image, n.tip.imagePath.substr(n.tip.imagePath.size() - image.size()));
+                EXPECT_TRUE(Exists(n.tip.imagePath)) << tip.id;
+            }
+            EXPECT_TRUE(shown) << tip.id;
+        }
+
         {
             ScopedLock hold(test.log->lock);
             ASSERT_EQ(2u, test.log->streams.size());

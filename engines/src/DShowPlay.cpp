@@ -322,15 +322,16 @@ DWORD WINAPI DShowPlay::PlaybackTimeThreadProc(void* self)
 
 void DShowPlay::ExpandRgb24ToRgb32(const BYTE* rgb24, UINT32 stride24, BYTE* rgb32, UINT32 width, UINT32 height)
 {
+    // One 32-bit store per pixel (little-endian: the first byte lowest).
     for (UINT32 y = 0; y < height; ++y) {
         const BYTE* in = rgb24 + static_cast<size_t>(y) * stride24;
+        BYTE* out = rgb32 + static_cast<size_t>(y) * width * 4;
         for (UINT32 x = 0; x < width; ++x) {
-            rgb32[0] = in[0];
-            rgb32[1] = in[1];
-            rgb32[2] = in[2];
-            rgb32[3] = 255;
+            const UINT32 pixel = 0xFF000000u | static_cast<UINT32>(in[0]) | static_cast<UINT32>(in[1]) << 8 |
+                                 static_cast<UINT32>(in[2]) << 16;
+            std::memcpy(out, &pixel, 4);
             in += 3;
-            rgb32 += 4;
+            out += 4;
         }
     }
 }

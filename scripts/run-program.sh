@@ -17,6 +17,11 @@ cd "$build/bin"
 run() {
   wine regsvr32 /s OvVideoRenderer.dll || echo "run-program: the renderer filter did not register" >&2
   local camera="" probe=0
+  # What a run cut short left behind goes first; a stop by a signal still takes it away.
+  if grep -qi "0D8C2F61-7B4E-4E1A-9C35-6A0B51E2F7D3" "$WINEPREFIX/system.reg" 2>/dev/null; then
+    wine VeltrixCameraSetup.exe remove >/dev/null 2>&1 || true
+  fi
+  trap '[ -n "$camera" ] && wine VeltrixCameraSetup.exe remove >/dev/null 2>&1; exit 130' INT TERM HUP
   wine VeltrixCameraSetup.exe probe >/dev/null 2>&1 || probe=$?
   if [ "$probe" -eq 1 ]; then
     if wine VeltrixCameraSetup.exe install; then

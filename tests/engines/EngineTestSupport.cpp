@@ -87,8 +87,21 @@ const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironme
 volatile LONG g_liveSources = 0;
 volatile LONG g_shutdowns = 0;
 volatile LONG g_samples = 0;
+volatile LONG g_behaviour = static_cast<LONG>(TestAudioBehaviour::kDeliver);
 
 } // namespace
+
+int PrepareCamera(int pathNumber, int formatIndex)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    const int index = cameratest::FindDevice(enumerator, cameratest::DevicePathOf(pathNumber));
+    EXPECT_GE(index, 0);
+    ComPtr<IDeviceInfo> device;
+    if (index >= 0 && SUCCEEDED(enumerator->GetDevice(index, TRUE, device.Out())) && device->GetFormatCount() > 0) {
+        EXPECT_EQ(S_OK, device->SetCurrentFormatIndex(formatIndex));
+    }
+    return index;
+}
 
 NotificationWindow::NotificationWindow(int width, int height)
 {
@@ -162,8 +175,9 @@ namespace
 class TestAudioStream final : public IMFMediaStream
 {
 public:
-    TestAudioStream(IMFMediaSource* source, IMFStreamDescriptor* descriptor, IMFMediaEventQueue* events) noexcept
-        : m_source(source), m_descriptor(descriptor), m_events(events)
+    TestAudioStream(IMFMediaSource* source, IMFStreamDescriptor* descriptor, IMFMediaEventQueue* events,
+                    DWORD bytesPer10ms) noexcept
+        : m_source(source), m_descriptor(descriptor), m_events(events), m_bytes(bytesPer10ms)
     {}
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
@@ -217,17 +231,24 @@ public:
             ScopedLock hold(m_lock);
             if (!m_source) return MF_E_SHUTDOWN;
         }
+        switch (static_cast<TestAudioBehaviour>(InterlockedCompareExchange(&g_behaviour, 0, 0))) {
+        case TestAudioBehaviour::kDeliver: break;
+        case TestAudioBehaviour::kEndOfStream:
+            return m_events->QueueEventParamVar(MEEndOfStream, GUID_NULL, S_OK, nullptr);
+        case TestAudioBehaviour::kError:
+            return m_events->QueueEventParamVar(MEError, GUID_NULL, MF_E_HW_MFT_FAILED_START_STREAMING, nullptr);
+        case TestAudioBehaviour::kSilence: return S_OK;
+        }
         // 10 ms of silence, delivered a little later, as a microphone would.
         Sleep(2);
-        constexpr DWORD kBytes = 44100 / 100 * 4;
         ComPtr<IMFMediaBuffer> buffer;
-        HRESULT hr = MFCreateMemoryBuffer(kBytes, buffer.Out());
+        HRESULT hr = MFCreateMemoryBuffer(m_bytes, buffer.Out());
         BYTE* bytes = nullptr;
         if (SUCCEEDED(hr)) hr = buffer->Lock(&bytes, nullptr, nullptr);
         if (SUCCEEDED(hr)) {
-            std::memset(bytes, 0, kBytes);
+            std::memset(bytes, 0, m_bytes);
             buffer->Unlock();
-            hr = buffer->SetCurrentLength(kBytes);
+            hr = buffer->SetCurrentLength(m_bytes);
         }
         ComPtr<IMFSample> sample;
         if (SUCCEEDED(hr)) hr = MFCreateSample(sample.Out());
@@ -258,17 +279,18 @@ private:
     ComPtr<IMFMediaSource> m_source;
     ComPtr<IMFStreamDescriptor> m_descriptor;
     ComPtr<IMFMediaEventQueue> m_events;
+    const DWORD m_bytes;
     LONGLONG m_time = 0;
 };
 
 class TestAudioSource final : public IMFMediaSource
 {
 public:
-    static HRESULT Create(IMFMediaSource** out)
+    static HRESULT Create(bool floatSamples, IMFMediaSource** out)
     {
         auto* source = new (std::nothrow) TestAudioSource();
         if (!source) return E_OUTOFMEMORY;
-        const HRESULT hr = source->Build();
+        const HRESULT hr = source->Build(floatSamples);
         if (SUCCEEDED(hr)) {
             *out = source;
         } else {
@@ -368,18 +390,20 @@ private:
         InterlockedDecrement(&g_liveSources);
     }
 
-    HRESULT Build()
+    HRESULT Build(bool floatSamples)
     {
+        const UINT32 bits = floatSamples ? 32 : 16;
+        const UINT32 block = 2 * bits / 8;
         ComPtr<IMFMediaType> type;
         HRESULT hr = MFCreateEventQueue(m_events.Out());
         if (SUCCEEDED(hr)) hr = MFCreateMediaType(type.Out());
         if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-        if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
+        if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, floatSamples ? MFAudioFormat_Float : MFAudioFormat_PCM);
         if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
         if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, 44100);
-        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
-        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, 4);
-        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 44100 * 4);
+        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, bits);
+        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, block);
+        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 44100 * block);
         if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, TRUE);
         ComPtr<IMFStreamDescriptor> stream;
         IMFMediaType* types[] = {type.Get()};
@@ -393,7 +417,7 @@ private:
         ComPtr<IMFMediaEventQueue> streamEvents;
         if (SUCCEEDED(hr)) hr = MFCreateEventQueue(streamEvents.Out());
         if (SUCCEEDED(hr)) {
-            m_stream = new (std::nothrow) TestAudioStream(this, stream.Get(), streamEvents.Get());
+            m_stream = new (std::nothrow) TestAudioStream(this, stream.Get(), streamEvents.Get(), 44100 / 100 * block);
             if (!m_stream) hr = E_OUTOFMEMORY;
         }
         return hr;
@@ -428,7 +452,19 @@ HRESULT CreateTestAudioSource(const std::wstring&, IMFMediaSource** source)
 {
     if (!source) return E_POINTER;
     *source = nullptr;
-    return TestAudioSource::Create(source);
+    return TestAudioSource::Create(false, source);
+}
+
+HRESULT CreateTestFloatAudioSource(const std::wstring&, IMFMediaSource** source)
+{
+    if (!source) return E_POINTER;
+    *source = nullptr;
+    return TestAudioSource::Create(true, source);
+}
+
+void SetTestAudioBehaviour(TestAudioBehaviour behaviour)
+{
+    InterlockedExchange(&g_behaviour, static_cast<LONG>(behaviour));
 }
 
 AssessmentEnvironment QuietAssessment()

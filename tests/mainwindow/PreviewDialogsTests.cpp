@@ -1227,6 +1227,25 @@ TEST_F(IntervalTimerTest, EnteredValuesAreCapped)
     }
 }
 
+// Digits typed one by one reach the value, however narrow the field: the fields scroll.
+TEST_F(IntervalTimerTest, DigitsTypedOneByOneAreTakenWhole)
+{
+    const HWND dialog = Open();
+    ASSERT_TRUE(dialog);
+    const HWND minutes = GetDlgItem(dialog, kMinutesEdit);
+    SendMessageW(minutes, EM_SETSEL, 0, -1);
+    for (const wchar_t digit : {L'4', L'5'})
+        SendMessageW(minutes, WM_CHAR, digit, 1);
+    EXPECT_EQ(L"45", ItemText(dialog, kMinutesEdit));
+    EXPECT_EQ(45, host.timer.minutes);
+    const HWND count = GetDlgItem(dialog, kCountEdit);
+    SendMessageW(count, EM_SETSEL, 0, -1);
+    for (const wchar_t digit : {L'1', L'2', L'3', L'4', L'5'})
+        SendMessageW(count, WM_CHAR, digit, 1);
+    EXPECT_EQ(L"9999", ItemText(dialog, kCountEdit));
+    EXPECT_EQ(9999, host.timer.count);
+}
+
 // Run needs an interval of at least 2 seconds and at least one shot.
 TEST_F(IntervalTimerTest, RunNeedsTwoSecondsAndOneShot)
 {

@@ -8,6 +8,8 @@
 #include <camera/CaptureDevice.h>
 #include <camera/DeviceEnumerator.h>
 #include <engines/AudioDevices.h>
+#include <engines/QueuedEventGenerator.h>
+#include <framework/SharedObject.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
 
@@ -172,46 +174,15 @@ bool NotificationWindow::WaitFor(UINT16 code, LPARAM value, DWORD milliseconds)
 namespace
 {
 
-class TestAudioStream final : public IMFMediaStream
+class TestAudioStream : public QueuedEventGenerator<IMFMediaStream>
 {
 public:
+    using InterfaceList = Interfaces<IMFMediaStream, IMFMediaEventGenerator>;
+
     TestAudioStream(IMFMediaSource* source, IMFStreamDescriptor* descriptor, IMFMediaEventQueue* events,
                     DWORD bytesPer10ms) noexcept
-        : m_source(source), m_descriptor(descriptor), m_events(events), m_bytes(bytesPer10ms)
+        : QueuedEventGenerator(events), m_source(source), m_descriptor(descriptor), m_bytes(bytesPer10ms)
     {}
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMFMediaEventGenerator || iid == IID_IMFMediaStream) {
-            *out = static_cast<IMFMediaStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG count = InterlockedDecrement(&m_references);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    STDMETHODIMP GetEvent(DWORD flags, IMFMediaEvent** event) override { return m_events->GetEvent(flags, event); }
-    STDMETHODIMP BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override
-    {
-        return m_events->BeginGetEvent(callback, state);
-    }
-    STDMETHODIMP EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override
-    {
-        return m_events->EndGetEvent(result, event);
-    }
-    STDMETHODIMP QueueEvent(MediaEventType type, REFGUID extended, HRESULT status, const PROPVARIANT* value) override
-    {
-        return m_events->QueueEventParamVar(type, extended, status, value);
-    }
 
     STDMETHODIMP GetMediaSource(IMFMediaSource** source) override
     {
@@ -272,65 +243,34 @@ public:
     }
 
 private:
-    ~TestAudioStream() = default;
-
-    volatile LONG m_references = 1;
     CriticalSection m_lock;
     ComPtr<IMFMediaSource> m_source;
     ComPtr<IMFStreamDescriptor> m_descriptor;
-    ComPtr<IMFMediaEventQueue> m_events;
     const DWORD m_bytes;
     LONGLONG m_time = 0;
 };
 
-class TestAudioSource final : public IMFMediaSource
+class TestAudioSource : public QueuedEventGenerator<IMFMediaSource>
 {
 public:
+    using InterfaceList = Interfaces<IMFMediaSource, IMFMediaEventGenerator>;
+
     static HRESULT Create(bool floatSamples, IMFMediaSource** out)
     {
-        auto* source = new (std::nothrow) TestAudioSource();
-        if (!source) return E_OUTOFMEMORY;
-        const HRESULT hr = source->Build(floatSamples);
-        if (SUCCEEDED(hr)) {
-            *out = source;
-        } else {
-            source->Release();
-        }
+        ComPtr<IMFMediaEventQueue> events;
+        HRESULT hr = MFCreateEventQueue(events.Out());
+        ComPtr<IMFMediaSource> source;
+        if (SUCCEEDED(hr)) hr = SharedObject<TestAudioSource>::Create(source.Out(), events.Get());
+        if (SUCCEEDED(hr)) hr = static_cast<TestAudioSource*>(source.Get())->Build(floatSamples);
+        if (SUCCEEDED(hr)) hr = source.CopyTo(out);
         return hr;
     }
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    explicit TestAudioSource(IMFMediaEventQueue* events) noexcept : QueuedEventGenerator(events)
     {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMFMediaEventGenerator || iid == IID_IMFMediaSource) {
-            *out = static_cast<IMFMediaSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        InterlockedIncrement(&g_liveSources);
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG count = InterlockedDecrement(&m_references);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    STDMETHODIMP GetEvent(DWORD flags, IMFMediaEvent** event) override { return m_events->GetEvent(flags, event); }
-    STDMETHODIMP BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override
-    {
-        return m_events->BeginGetEvent(callback, state);
-    }
-    STDMETHODIMP EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override
-    {
-        return m_events->EndGetEvent(result, event);
-    }
-    STDMETHODIMP QueueEvent(MediaEventType type, REFGUID extended, HRESULT status, const PROPVARIANT* value) override
-    {
-        return m_events->QueueEventParamVar(type, extended, status, value);
-    }
+    ~TestAudioSource() { InterlockedDecrement(&g_liveSources); }
 
     STDMETHODIMP GetCharacteristics(DWORD* characteristics) override
     {
@@ -351,7 +291,7 @@ public:
         time.vt = VT_I8;
         time.hVal.QuadPart = 0;
         HRESULT hr = m_events->QueueEventParamUnk(m_started ? MEUpdatedStream : MENewStream, GUID_NULL, S_OK,
-                                                  static_cast<IMFMediaStream*>(m_stream));
+                                                  static_cast<IMFMediaStream*>(m_stream.Get()));
         if (SUCCEEDED(hr)) hr = m_stream->QueueEvent(MEStreamStarted, GUID_NULL, S_OK, &time);
         if (SUCCEEDED(hr)) hr = m_events->QueueEventParamVar(MESourceStarted, GUID_NULL, S_OK, &time);
         m_started = true;
@@ -368,35 +308,25 @@ public:
     STDMETHODIMP Pause() override { return MF_E_INVALID_STATE_TRANSITION; }
     STDMETHODIMP Shutdown() override
     {
-        TestAudioStream* stream = nullptr;
+        ComPtr<TestAudioStream> stream;
         {
             ScopedLock hold(m_lock);
             if (!m_stream) return MF_E_SHUTDOWN;
-            stream = m_stream;
-            m_stream = nullptr;
+            stream = std::move(m_stream);
         }
         InterlockedIncrement(&g_shutdowns);
         m_events->Shutdown();
         stream->Shutdown();
-        stream->Release();
         return S_OK;
     }
 
 private:
-    TestAudioSource() noexcept { InterlockedIncrement(&g_liveSources); }
-    ~TestAudioSource()
-    {
-        if (m_stream) m_stream->Release();
-        InterlockedDecrement(&g_liveSources);
-    }
-
     HRESULT Build(bool floatSamples)
     {
         const UINT32 bits = floatSamples ? 32 : 16;
         const UINT32 block = 2 * bits / 8;
         ComPtr<IMFMediaType> type;
-        HRESULT hr = MFCreateEventQueue(m_events.Out());
-        if (SUCCEEDED(hr)) hr = MFCreateMediaType(type.Out());
+        HRESULT hr = MFCreateMediaType(type.Out());
         if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
         if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, floatSamples ? MFAudioFormat_Float : MFAudioFormat_PCM);
         if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
@@ -416,18 +346,18 @@ private:
         if (SUCCEEDED(hr)) hr = m_descriptor->SelectStream(0);
         ComPtr<IMFMediaEventQueue> streamEvents;
         if (SUCCEEDED(hr)) hr = MFCreateEventQueue(streamEvents.Out());
+        ComPtr<IMFMediaStream> made;
         if (SUCCEEDED(hr)) {
-            m_stream = new (std::nothrow) TestAudioStream(this, stream.Get(), streamEvents.Get(), 44100 / 100 * block);
-            if (!m_stream) hr = E_OUTOFMEMORY;
+            hr = SharedObject<TestAudioStream>::Create(made.Out(), this, stream.Get(), streamEvents.Get(),
+                                                       44100 / 100 * block);
         }
+        if (SUCCEEDED(hr)) m_stream = static_cast<TestAudioStream*>(made.Get());
         return hr;
     }
 
-    volatile LONG m_references = 1;
     CriticalSection m_lock;
-    ComPtr<IMFMediaEventQueue> m_events;
     ComPtr<IMFPresentationDescriptor> m_descriptor;
-    TestAudioStream* m_stream = nullptr; // counted; null after Shutdown
+    ComPtr<TestAudioStream> m_stream; // null after Shutdown
     bool m_started = false;
 };
 

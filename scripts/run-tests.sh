@@ -21,8 +21,15 @@ fi
 # A test executable that fails is run once more: under a full parallel load this Wine and
 # Xvfb fail now and then on their own (an X BadAlloc while a window's GL surface is made, a
 # message hook late past a watchdog). One that fails twice fails the run.
+# A program run that was cut short may have left its stand-in test camera registered in the
+# prefix (scripts/run-program.sh): the tests expect only their own cameras.
+leftover=""
+if grep -qi "0D8C2F61-7B4E-4E1A-9C35-6A0B51E2F7D3" "$build/wineprefix/system.reg" 2>/dev/null; then
+  leftover="$build/bin/VeltrixCameraSetup.exe"
+fi
 set +e
 "$root/scripts/with-display.sh" "$build/wineprefix" \
+  bash -c 'if [ -n "$1" ]; then wine "$1" remove >/dev/null 2>&1; fi; shift; exec "$@"' _ "$leftover" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --repeat until-pass:2 "$@"
 rc=$?
 set -e

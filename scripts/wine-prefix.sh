@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Creates the Wine prefix given as $1 once, without dialogs, and gives it the fonts the
 # program asks for by name (metric-compatible replacements from Debian's font packages).
+# Whether the window manager manages Wine's windows is set per run by with-display.sh.
 set -euo pipefail
 prefix="$(realpath -m "$1")"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -28,11 +29,6 @@ REGEDIT4
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "宋体"="WenQuanYi Micro Hei"
 "微软雅黑"="WenQuanYi Micro Hei"
-
-[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
-; No window manager runs in the virtual display: unmanaged windows show and hide at once
-; instead of waiting for one.
-"Managed"="N"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000

@@ -3,7 +3,9 @@
 
 #include <engines/AudioDevices.h>
 #include "AudioSourceFactory.h"
+#include <engines/QueuedEventGenerator.h>
 
+#include <framework/SharedObject.h>
 #include <framework/TaskMemory.h>
 
 #include <audioclient.h>
@@ -33,61 +35,22 @@ volatile LONG_PTR g_factory = 0;
 
 // A live source with one audio stream in the endpoint's mix format. It describes, and
 // refuses to start.
-class EndpointFormatSource final : public IMFMediaSource
+class EndpointFormatSource : public QueuedEventGenerator<IMFMediaSource>
 {
 public:
+    using InterfaceList = Interfaces<IMFMediaSource, IMFMediaEventGenerator>;
+
     static HRESULT Create(IMFPresentationDescriptor* descriptor, IMFMediaSource** source)
     {
-        auto* created = new (std::nothrow) EndpointFormatSource(descriptor);
-        if (!created) return E_OUTOFMEMORY;
-        const HRESULT hr = MFCreateEventQueue(created->m_events.Out());
-        if (FAILED(hr)) {
-            created->Release();
-            return hr;
-        }
-        *source = created;
-        return S_OK;
+        ComPtr<IMFMediaEventQueue> events;
+        HRESULT hr = MFCreateEventQueue(events.Out());
+        if (SUCCEEDED(hr)) hr = SharedObject<EndpointFormatSource>::Create(source, descriptor, events.Get());
+        return hr;
     }
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMFMediaEventGenerator || iid == IID_IMFMediaSource) {
-            *out = static_cast<IMFMediaSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG count = InterlockedDecrement(&m_references);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    STDMETHODIMP GetEvent(DWORD flags, IMFMediaEvent** event) override
-    {
-        if (m_shutDown) return MF_E_SHUTDOWN;
-        return m_events->GetEvent(flags, event);
-    }
-    STDMETHODIMP BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override
-    {
-        if (m_shutDown) return MF_E_SHUTDOWN;
-        return m_events->BeginGetEvent(callback, state);
-    }
-    STDMETHODIMP EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override
-    {
-        if (m_shutDown) return MF_E_SHUTDOWN;
-        return m_events->EndGetEvent(result, event);
-    }
-    STDMETHODIMP QueueEvent(MediaEventType type, REFGUID extended, HRESULT status, const PROPVARIANT* value) override
-    {
-        if (m_shutDown) return MF_E_SHUTDOWN;
-        return m_events->QueueEventParamVar(type, extended, status, value);
-    }
+    EndpointFormatSource(IMFPresentationDescriptor* descriptor, IMFMediaEventQueue* events) noexcept
+        : QueuedEventGenerator(events), m_descriptor(descriptor)
+    {}
 
     STDMETHODIMP GetCharacteristics(DWORD* characteristics) override
     {
@@ -117,12 +80,7 @@ public:
     }
 
 private:
-    explicit EndpointFormatSource(IMFPresentationDescriptor* descriptor) noexcept : m_descriptor(descriptor) {}
-    ~EndpointFormatSource() = default;
-
-    volatile LONG m_references = 1;
     ComPtr<IMFPresentationDescriptor> m_descriptor;
-    ComPtr<IMFMediaEventQueue> m_events;
     bool m_shutDown = false;
 };
 

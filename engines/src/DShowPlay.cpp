@@ -320,15 +320,19 @@ DWORD WINAPI DShowPlay::PlaybackTimeThreadProc(void* self)
     return 0;
 }
 
-void DShowPlay::ExpandRgb24ToRgb32(const BYTE* rgb24, BYTE* rgb32, UINT32 pixels)
+void DShowPlay::ExpandRgb24ToRgb32(const BYTE* rgb24, UINT32 stride24, BYTE* rgb32, UINT32 width, UINT32 height)
 {
-    for (UINT32 i = 0; i < pixels; ++i) {
-        rgb32[0] = rgb24[0];
-        rgb32[1] = rgb24[1];
-        rgb32[2] = rgb24[2];
-        rgb32[3] = 255;
-        rgb24 += 3;
-        rgb32 += 4;
+    // One 32-bit store per pixel (little-endian: the first byte lowest).
+    for (UINT32 y = 0; y < height; ++y) {
+        const BYTE* in = rgb24 + static_cast<size_t>(y) * stride24;
+        BYTE* out = rgb32 + static_cast<size_t>(y) * width * 4;
+        for (UINT32 x = 0; x < width; ++x) {
+            const UINT32 pixel = 0xFF000000u | static_cast<UINT32>(in[0]) | static_cast<UINT32>(in[1]) << 8 |
+                                 static_cast<UINT32>(in[2]) << 16;
+            std::memcpy(out, &pixel, 4);
+            in += 3;
+            out += 4;
+        }
     }
 }
 
@@ -367,8 +371,11 @@ void DShowPlay::DecodeSlot(const FrameSlot& slot)
                         static_cast<int>(m_rgb24Size), &width, &height, kJpegOutBgr24, m_decoderState.get()) != 0)
         return;
     const UINT64 pixels = static_cast<UINT64>(width) * height;
-    if (width <= 0 || height <= 0 || pixels * 4 > m_rgb32Size) return;
-    ExpandRgb24ToRgb32(m_rgb24Buffer.get(), m_rgb32Buffer.get(), static_cast<UINT32>(pixels));
+    // The decoder's rows start at multiples of 4 bytes.
+    const UINT64 stride24 = (static_cast<UINT64>(width) * 3 + 3) & ~static_cast<UINT64>(3);
+    if (width <= 0 || height <= 0 || pixels * 4 > m_rgb32Size || stride24 * height > m_rgb24Size) return;
+    ExpandRgb24ToRgb32(m_rgb24Buffer.get(), static_cast<UINT32>(stride24), m_rgb32Buffer.get(),
+                       static_cast<UINT32>(width), static_cast<UINT32>(height));
     if (SUCCEEDED(m_drawDevice.DrawFrame(m_rgb32Buffer.get(), width * 4, static_cast<UINT32>(pixels * 4), 0)))
         InterlockedIncrement(&m_framesShown);
 }

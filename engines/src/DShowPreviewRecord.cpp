@@ -26,6 +26,10 @@ constexpr UINT32 kMaximumFrameRate = 30;
 // The least spacing of two video samples, in 100 ns.
 constexpr LONGLONG kFrameSpacing = 250000;
 constexpr UINT32 kSmallestRetryWidth = 64;
+// The furthest the pictures are held back behind their own clock to wait for the sound: a
+// microphone that stops without a word (or whose error the reader keeps to itself) must not
+// stop the pictures.
+constexpr LONGLONG kLongestAudioWait = 10000000;
 
 // The codec interface's keys, set as attributes of the output type.
 const GUID kRateControlMode = {0x1C0608E9, 0x370C, 0x4710, {0x8A, 0x58, 0xCB, 0x61, 0x81, 0xC4, 0x24, 0x23}};
@@ -534,11 +538,12 @@ void DShowPreview::WriteFrames()
     LONGLONG last = -kFrameSpacing;
     const UINT32 rate = m_frameRate ? m_frameRate : kMaximumFrameRate;
     const LONGLONG interval = 10000000LL * m_frameRateDenominator / rate;
-    // The time of a sample: video time, held back to the audio time while audio is live.
+    // The time of a sample: video time, held back to the audio time while audio is live, by
+    // at most kLongestAudioWait.
     const auto sampleTime = [this] {
-        LONGLONG time = LoadTime(&m_videoTime);
-        if (m_audioLive) time = std::min(time, LoadTime(&m_audioTime));
-        return time;
+        const LONGLONG video = LoadTime(&m_videoTime);
+        if (!m_audioLive) return video;
+        return std::min(video, std::max(LoadTime(&m_audioTime), video - kLongestAudioWait));
     };
     while (m_recording) {
         // A stalled camera still yields frames at this pace, repeating the last picture.
@@ -558,7 +563,8 @@ void DShowPreview::WriteFrames()
         if (!frame || width == 0 || height == 0) continue;
         const DWORD size = width * height * 4;
         ComPtr<IMFMediaBuffer> buffer;
-        HRESULT hr = MFCreateMemoryBuffer(size, buffer.Out());
+        // A buffer the writer has let go of, or a new one.
+        HRESULT hr = m_recordBuffers.Take(size, buffer.Out());
         if (FAILED(hr)) {
             WriteLog("MFCreateMemoryBuffer hr = 0x%x", static_cast<unsigned>(hr));
             continue;

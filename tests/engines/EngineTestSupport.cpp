@@ -8,6 +8,8 @@
 #include <camera/CaptureDevice.h>
 #include <camera/DeviceEnumerator.h>
 #include <engines/AudioDevices.h>
+#include <engines/QueuedEventGenerator.h>
+#include <framework/SharedObject.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
 
@@ -87,8 +89,21 @@ const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironme
 volatile LONG g_liveSources = 0;
 volatile LONG g_shutdowns = 0;
 volatile LONG g_samples = 0;
+volatile LONG g_behaviour = static_cast<LONG>(TestAudioBehaviour::kDeliver);
 
 } // namespace
+
+int PrepareCamera(int pathNumber, int formatIndex)
+{
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    const int index = cameratest::FindDevice(enumerator, cameratest::DevicePathOf(pathNumber));
+    EXPECT_GE(index, 0);
+    ComPtr<IDeviceInfo> device;
+    if (index >= 0 && SUCCEEDED(enumerator->GetDevice(index, TRUE, device.Out())) && device->GetFormatCount() > 0) {
+        EXPECT_EQ(S_OK, device->SetCurrentFormatIndex(formatIndex));
+    }
+    return index;
+}
 
 NotificationWindow::NotificationWindow(int width, int height)
 {
@@ -159,45 +174,15 @@ bool NotificationWindow::WaitFor(UINT16 code, LPARAM value, DWORD milliseconds)
 namespace
 {
 
-class TestAudioStream final : public IMFMediaStream
+class TestAudioStream : public QueuedEventGenerator<IMFMediaStream>
 {
 public:
-    TestAudioStream(IMFMediaSource* source, IMFStreamDescriptor* descriptor, IMFMediaEventQueue* events) noexcept
-        : m_source(source), m_descriptor(descriptor), m_events(events)
+    using InterfaceList = Interfaces<IMFMediaStream, IMFMediaEventGenerator>;
+
+    TestAudioStream(IMFMediaSource* source, IMFStreamDescriptor* descriptor, IMFMediaEventQueue* events,
+                    DWORD bytesPer10ms) noexcept
+        : QueuedEventGenerator(events), m_source(source), m_descriptor(descriptor), m_bytes(bytesPer10ms)
     {}
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMFMediaEventGenerator || iid == IID_IMFMediaStream) {
-            *out = static_cast<IMFMediaStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG count = InterlockedDecrement(&m_references);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    STDMETHODIMP GetEvent(DWORD flags, IMFMediaEvent** event) override { return m_events->GetEvent(flags, event); }
-    STDMETHODIMP BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override
-    {
-        return m_events->BeginGetEvent(callback, state);
-    }
-    STDMETHODIMP EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override
-    {
-        return m_events->EndGetEvent(result, event);
-    }
-    STDMETHODIMP QueueEvent(MediaEventType type, REFGUID extended, HRESULT status, const PROPVARIANT* value) override
-    {
-        return m_events->QueueEventParamVar(type, extended, status, value);
-    }
 
     STDMETHODIMP GetMediaSource(IMFMediaSource** source) override
     {
@@ -217,17 +202,24 @@ public:
             ScopedLock hold(m_lock);
             if (!m_source) return MF_E_SHUTDOWN;
         }
+        switch (static_cast<TestAudioBehaviour>(InterlockedCompareExchange(&g_behaviour, 0, 0))) {
+        case TestAudioBehaviour::kDeliver: break;
+        case TestAudioBehaviour::kEndOfStream:
+            return m_events->QueueEventParamVar(MEEndOfStream, GUID_NULL, S_OK, nullptr);
+        case TestAudioBehaviour::kError:
+            return m_events->QueueEventParamVar(MEError, GUID_NULL, MF_E_HW_MFT_FAILED_START_STREAMING, nullptr);
+        case TestAudioBehaviour::kSilence: return S_OK;
+        }
         // 10 ms of silence, delivered a little later, as a microphone would.
         Sleep(2);
-        constexpr DWORD kBytes = 44100 / 100 * 4;
         ComPtr<IMFMediaBuffer> buffer;
-        HRESULT hr = MFCreateMemoryBuffer(kBytes, buffer.Out());
+        HRESULT hr = MFCreateMemoryBuffer(m_bytes, buffer.Out());
         BYTE* bytes = nullptr;
         if (SUCCEEDED(hr)) hr = buffer->Lock(&bytes, nullptr, nullptr);
         if (SUCCEEDED(hr)) {
-            std::memset(bytes, 0, kBytes);
+            std::memset(bytes, 0, m_bytes);
             buffer->Unlock();
-            hr = buffer->SetCurrentLength(kBytes);
+            hr = buffer->SetCurrentLength(m_bytes);
         }
         ComPtr<IMFSample> sample;
         if (SUCCEEDED(hr)) hr = MFCreateSample(sample.Out());
@@ -251,64 +243,34 @@ public:
     }
 
 private:
-    ~TestAudioStream() = default;
-
-    volatile LONG m_references = 1;
     CriticalSection m_lock;
     ComPtr<IMFMediaSource> m_source;
     ComPtr<IMFStreamDescriptor> m_descriptor;
-    ComPtr<IMFMediaEventQueue> m_events;
+    const DWORD m_bytes;
     LONGLONG m_time = 0;
 };
 
-class TestAudioSource final : public IMFMediaSource
+class TestAudioSource : public QueuedEventGenerator<IMFMediaSource>
 {
 public:
-    static HRESULT Create(IMFMediaSource** out)
+    using InterfaceList = Interfaces<IMFMediaSource, IMFMediaEventGenerator>;
+
+    static HRESULT Create(bool floatSamples, IMFMediaSource** out)
     {
-        auto* source = new (std::nothrow) TestAudioSource();
-        if (!source) return E_OUTOFMEMORY;
-        const HRESULT hr = source->Build();
-        if (SUCCEEDED(hr)) {
-            *out = source;
-        } else {
-            source->Release();
-        }
+        ComPtr<IMFMediaEventQueue> events;
+        HRESULT hr = MFCreateEventQueue(events.Out());
+        ComPtr<IMFMediaSource> source;
+        if (SUCCEEDED(hr)) hr = SharedObject<TestAudioSource>::Create(source.Out(), events.Get());
+        if (SUCCEEDED(hr)) hr = static_cast<TestAudioSource*>(source.Get())->Build(floatSamples);
+        if (SUCCEEDED(hr)) hr = source.CopyTo(out);
         return hr;
     }
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    explicit TestAudioSource(IMFMediaEventQueue* events) noexcept : QueuedEventGenerator(events)
     {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMFMediaEventGenerator || iid == IID_IMFMediaSource) {
-            *out = static_cast<IMFMediaSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        InterlockedIncrement(&g_liveSources);
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG count = InterlockedDecrement(&m_references);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    STDMETHODIMP GetEvent(DWORD flags, IMFMediaEvent** event) override { return m_events->GetEvent(flags, event); }
-    STDMETHODIMP BeginGetEvent(IMFAsyncCallback* callback, IUnknown* state) override
-    {
-        return m_events->BeginGetEvent(callback, state);
-    }
-    STDMETHODIMP EndGetEvent(IMFAsyncResult* result, IMFMediaEvent** event) override
-    {
-        return m_events->EndGetEvent(result, event);
-    }
-    STDMETHODIMP QueueEvent(MediaEventType type, REFGUID extended, HRESULT status, const PROPVARIANT* value) override
-    {
-        return m_events->QueueEventParamVar(type, extended, status, value);
-    }
+    ~TestAudioSource() { InterlockedDecrement(&g_liveSources); }
 
     STDMETHODIMP GetCharacteristics(DWORD* characteristics) override
     {
@@ -329,7 +291,7 @@ public:
         time.vt = VT_I8;
         time.hVal.QuadPart = 0;
         HRESULT hr = m_events->QueueEventParamUnk(m_started ? MEUpdatedStream : MENewStream, GUID_NULL, S_OK,
-                                                  static_cast<IMFMediaStream*>(m_stream));
+                                                  static_cast<IMFMediaStream*>(m_stream.Get()));
         if (SUCCEEDED(hr)) hr = m_stream->QueueEvent(MEStreamStarted, GUID_NULL, S_OK, &time);
         if (SUCCEEDED(hr)) hr = m_events->QueueEventParamVar(MESourceStarted, GUID_NULL, S_OK, &time);
         m_started = true;
@@ -346,40 +308,32 @@ public:
     STDMETHODIMP Pause() override { return MF_E_INVALID_STATE_TRANSITION; }
     STDMETHODIMP Shutdown() override
     {
-        TestAudioStream* stream = nullptr;
+        ComPtr<TestAudioStream> stream;
         {
             ScopedLock hold(m_lock);
             if (!m_stream) return MF_E_SHUTDOWN;
-            stream = m_stream;
-            m_stream = nullptr;
+            stream = std::move(m_stream);
         }
         InterlockedIncrement(&g_shutdowns);
         m_events->Shutdown();
         stream->Shutdown();
-        stream->Release();
         return S_OK;
     }
 
 private:
-    TestAudioSource() noexcept { InterlockedIncrement(&g_liveSources); }
-    ~TestAudioSource()
+    HRESULT Build(bool floatSamples)
     {
-        if (m_stream) m_stream->Release();
-        InterlockedDecrement(&g_liveSources);
-    }
-
-    HRESULT Build()
-    {
+        const UINT32 bits = floatSamples ? 32 : 16;
+        const UINT32 block = 2 * bits / 8;
         ComPtr<IMFMediaType> type;
-        HRESULT hr = MFCreateEventQueue(m_events.Out());
-        if (SUCCEEDED(hr)) hr = MFCreateMediaType(type.Out());
+        HRESULT hr = MFCreateMediaType(type.Out());
         if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-        if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
+        if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_SUBTYPE, floatSamples ? MFAudioFormat_Float : MFAudioFormat_PCM);
         if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
         if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, 44100);
-        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
-        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, 4);
-        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 44100 * 4);
+        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, bits);
+        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, block);
+        if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 44100 * block);
         if (SUCCEEDED(hr)) hr = type->SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, TRUE);
         ComPtr<IMFStreamDescriptor> stream;
         IMFMediaType* types[] = {type.Get()};
@@ -392,18 +346,18 @@ private:
         if (SUCCEEDED(hr)) hr = m_descriptor->SelectStream(0);
         ComPtr<IMFMediaEventQueue> streamEvents;
         if (SUCCEEDED(hr)) hr = MFCreateEventQueue(streamEvents.Out());
+        ComPtr<IMFMediaStream> made;
         if (SUCCEEDED(hr)) {
-            m_stream = new (std::nothrow) TestAudioStream(this, stream.Get(), streamEvents.Get());
-            if (!m_stream) hr = E_OUTOFMEMORY;
+            hr = SharedObject<TestAudioStream>::Create(made.Out(), this, stream.Get(), streamEvents.Get(),
+                                                       44100 / 100 * block);
         }
+        if (SUCCEEDED(hr)) m_stream = static_cast<TestAudioStream*>(made.Get());
         return hr;
     }
 
-    volatile LONG m_references = 1;
     CriticalSection m_lock;
-    ComPtr<IMFMediaEventQueue> m_events;
     ComPtr<IMFPresentationDescriptor> m_descriptor;
-    TestAudioStream* m_stream = nullptr; // counted; null after Shutdown
+    ComPtr<TestAudioStream> m_stream; // null after Shutdown
     bool m_started = false;
 };
 
@@ -428,7 +382,19 @@ HRESULT CreateTestAudioSource(const std::wstring&, IMFMediaSource** source)
 {
     if (!source) return E_POINTER;
     *source = nullptr;
-    return TestAudioSource::Create(source);
+    return TestAudioSource::Create(false, source);
+}
+
+HRESULT CreateTestFloatAudioSource(const std::wstring&, IMFMediaSource** source)
+{
+    if (!source) return E_POINTER;
+    *source = nullptr;
+    return TestAudioSource::Create(true, source);
+}
+
+void SetTestAudioBehaviour(TestAudioBehaviour behaviour)
+{
+    InterlockedExchange(&g_behaviour, static_cast<LONG>(behaviour));
 }
 
 AssessmentEnvironment QuietAssessment()

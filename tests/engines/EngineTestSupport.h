@@ -1,7 +1,8 @@
 #pragma once
 // What the engine tests share: a working window that records the engine notifications it
-// receives (copying a tip when it arrives, as the working area does), and a startable audio
-// source that delivers silence whenever it is asked for a sample.
+// receives (copying a tip when it arrives, as the working area does), the registered test
+// cameras, and a startable audio source that delivers silence whenever it is asked for a
+// sample, until a test makes it stop.
 
 #include <drawing/DrawDevice.h>
 #include <engines/AssessmentEnvironment.h>
@@ -22,6 +23,14 @@ namespace enginetest
 constexpr int kZoomCameraPath = 1;
 constexpr int kPlainCameraPath = 3;
 constexpr int kMissingCameraPath = 5;
+// Format 2 of the test camera is MJPG 1920 x 1080 at 30 frames per second, format 0 MJPG
+// 320 x 240.
+constexpr int kFullHdFormat = 2;
+constexpr int kSmallFormat = 0;
+
+// The index of camera `pathNumber` in the device enumerator, with format `formatIndex` made
+// current.
+int PrepareCamera(int pathNumber, int formatIndex = kFullHdFormat);
 
 struct Notification
 {
@@ -64,8 +73,23 @@ LONG TestAudioSourceShutdowns();
 LONG TestAudioSamplesDelivered();
 
 // An AudioSourceFactory: a live source of one PCM stream (44,100 Hz, 2 channels, 16 bits)
-// that starts, and delivers a 10 ms sample of silence for every request.
+// that starts, and delivers a 10 ms sample of silence for every request, its times 10 ms
+// apart from 0.
 HRESULT CreateTestAudioSource(const std::wstring& endpointId, IMFMediaSource** source);
+// The same in 32-bit float samples, as a shared-mode microphone's mix format is.
+HRESULT CreateTestFloatAudioSource(const std::wstring& endpointId, IMFMediaSource** source);
+
+// How the test sources answer the next requests: with samples, with the end of their stream,
+// with an error event, or not at all (a microphone gone quiet). Process-wide; kDeliver again
+// when a test ends.
+enum class TestAudioBehaviour
+{
+    kDeliver,
+    kEndOfStream,
+    kError,
+    kSilence,
+};
+void SetTestAudioBehaviour(TestAudioBehaviour behaviour);
 
 // An assessment environment with no data store, no tool and no query classes.
 AssessmentEnvironment QuietAssessment();

@@ -23,13 +23,12 @@
 #include <vector>
 
 using enginetest::NotificationWindow;
+using enginetest::PrepareCamera;
 
 namespace
 {
 
 constexpr DWORD kWatchdog = 15000;
-// Format 2 of the test camera is MJPG 1920 x 1080 at 30 frames per second.
-constexpr int kFullHdFormat = 2;
 
 // A live engine on a window, its callbacks released at the end.
 class LiveEngine
@@ -54,19 +53,6 @@ public:
 private:
     ComPtr<DShowPreview> m_engine;
 };
-
-// The index of camera `pathNumber` with format `formatIndex` made current.
-int PrepareCamera(int pathNumber, int formatIndex = kFullHdFormat)
-{
-    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
-    const int index = cameratest::FindDevice(enumerator, cameratest::DevicePathOf(pathNumber));
-    EXPECT_GE(index, 0);
-    ComPtr<IDeviceInfo> device;
-    if (index >= 0 && SUCCEEDED(enumerator->GetDevice(index, TRUE, device.Out())) && device->GetFormatCount() > 0) {
-        EXPECT_EQ(S_OK, device->SetCurrentFormatIndex(formatIndex));
-    }
-    return index;
-}
 
 bool WaitForFrame(DShowPreview* engine)
 {

@@ -73,6 +73,22 @@ int SquareColumn(DShowPlay* engine)
     return -1;
 }
 
+// The test picture's colour bars a quarter of the way down the composed frame.
+void ExpectTestPictureBars(DShowPlay* engine)
+{
+    UINT32 width = 0;
+    UINT32 height = 0;
+    const BYTE* frame = engine->Surface().GetComposedFrame(&width, &height);
+    ASSERT_NE(nullptr, frame);
+    for (int bar = 0; bar < 8; ++bar) {
+        const BYTE* pixel = frame + (static_cast<size_t>(height / 4) * width + bar * width / 8 + width / 16) * 4;
+        const testcamera::Bgr expected = testcamera::TestPictureBar(bar);
+        EXPECT_NEAR(expected.b, pixel[0], 40) << "bar " << bar;
+        EXPECT_NEAR(expected.g, pixel[1], 40) << "bar " << bar;
+        EXPECT_NEAR(expected.r, pixel[2], 40) << "bar " << bar;
+    }
+}
+
 bool ThreadEnded(DWORD id)
 {
     if (id == 0) return true;
@@ -185,6 +201,23 @@ TEST_F(RealPlayerTest, EachOpenEndsTheThreadsOfThePreviousFileAndAReplayKeepsOne
     EXPECT_TRUE(testsupport::PumpUntil([&] { return engine->FramesShown() > shown; }, kWatchdog));
     EXPECT_EQ(decode, engine->DecodeThreadId());
     EXPECT_TRUE(engine->DecodeThreadRunning());
+}
+
+// The platform's own source decodes an MJPG AVI of another extension (GStreamer here) and
+// hands 32-bit RGB pictures, bottom-up, to the streaming thread: they reach the surface upright.
+TEST_F(RealPlayerTest, TheRgb32RoadOfThePlatformsSourceShowsThePictureUpright)
+{
+    testavi::AviDescription platformFile;
+    platformFile.marked = false;
+    const std::wstring path = WriteFile(L"clip.mpg", platformFile);
+    PlayEngine engine(m_window.Handle());
+    ASSERT_EQ(S_OK, engine->OpenFile(path));
+    ASSERT_TRUE(m_window.WaitFor(kPlaybackEndedNotification, 0, kWatchdog));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return engine->FramesShown() > 0; }, kWatchdog));
+    EXPECT_FALSE(engine->DecodeThreadRunning());
+    ExpectTestPictureBars(engine.Get());
+    // The white square of the grey band is at the bottom.
+    EXPECT_NE(-1, SquareColumn(engine.Get()));
 }
 
 TEST_F(RealPlayerTest, AMissingFileFailsAndPostsNothing)
@@ -424,6 +457,90 @@ TEST_F(FakePlayerTest, PlayAfterTheEndStartsFromTheLastSeek)
     EXPECT_EQ(std::vector<LONGLONG>({50000000LL}), g_fake.seeks);
     ASSERT_FALSE(g_fake.calls.empty());
     EXPECT_EQ('s', g_fake.calls.back());
+}
+
+} // namespace
+
+namespace
+{
+
+// Rows of every width, as the decoder pads them, widen pixel by pixel and row by row.
+TEST(PlaybackPictures, RowsOfEveryWidthExpandFromTheDecodersPaddedRows)
+{
+    constexpr UINT32 kHeight = 3;
+    constexpr BYTE kPadding = 0xEE;
+    constexpr BYTE kGuard = 0xCD;
+    for (const UINT32 width : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 641u, 642u, 643u, 644u}) {
+        SCOPED_TRACE(width);
+        const UINT32 stride = (width * 3 + 3) & ~3u;
+        std::vector<BYTE> rgb24(static_cast<size_t>(stride) * kHeight, kPadding);
+        for (UINT32 y = 0; y < kHeight; ++y) {
+            for (UINT32 x = 0; x < width * 3; ++x) rgb24[y * stride + x] = static_cast<BYTE>(y * 131 + x * 7 + 1);
+        }
+        const size_t size = static_cast<size_t>(width) * kHeight * 4;
+        std::vector<BYTE> rgb32(size + 16, kGuard);
+        DShowPlay::ExpandRgb24ToRgb32(rgb24.data(), stride, rgb32.data(), width, kHeight);
+        int wrong = 0;
+        for (UINT32 y = 0; y < kHeight; ++y) {
+            for (UINT32 x = 0; x < width; ++x) {
+                const BYTE* out = &rgb32[(static_cast<size_t>(y) * width + x) * 4];
+                const BYTE* in = &rgb24[y * stride + x * 3];
+                if (out[0] != in[0] || out[1] != in[1] || out[2] != in[2] || out[3] != 255) ++wrong;
+            }
+        }
+        EXPECT_EQ(0, wrong);
+        for (size_t i = size; i < rgb32.size(); ++i) EXPECT_EQ(kGuard, rgb32[i]) << i;
+    }
+}
+
+// A sample longer than the negotiated frame: an RGB picture is cut to the frame, an MJPG
+// picture too long for its slot is dropped; neither is written past what holds it.
+TEST_F(FakePlayerTest, ASampleLongerThanTheFrameIsCutOrDropped)
+{
+    {
+        SCOPED_TRACE("RGB32");
+        DShowPlay* engine = Open(L"clip.wmv");
+        ASSERT_NE(nullptr, engine);
+        const size_t frame = 16 * 16 * 4;
+        std::vector<BYTE> pixels(frame * 2, 0x40);
+        std::fill(pixels.begin() + frame, pixels.end(), 0xC0);
+        EXPECT_EQ(S_OK,
+                  engine->OnSample(pixels.data(), static_cast<long>(pixels.size()), 16, 16, MEDIASUBTYPE_RGB32, 0.0));
+        EXPECT_EQ(1, engine->FramesShown());
+        UINT32 width = 0;
+        UINT32 height = 0;
+        const BYTE* composed = engine->Surface().GetComposedFrame(&width, &height);
+        ASSERT_NE(nullptr, composed);
+        ASSERT_EQ(16u, width);
+        int beyond = 0;
+        for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+            if (composed[i * 4] != 0x40 || composed[i * 4 + 1] != 0x40 || composed[i * 4 + 2] != 0x40) ++beyond;
+        }
+        EXPECT_EQ(0, beyond);
+        m_engine->ReleaseReaderCallbacks();
+        m_engine.Reset();
+    }
+    {
+        SCOPED_TRACE("MJPG");
+        g_fake.subtype = MEDIASUBTYPE_MJPG;
+        g_fake.width = 64;
+        g_fake.height = 48;
+        DShowPlay* engine = Open(L"clip.avi");
+        ASSERT_NE(nullptr, engine);
+        const testavi::AviDescription description;
+        const std::vector<uint8_t> picture = testavi::VideoFrame(description, 0);
+        // A slot holds width x height x 2 bytes: one byte more is too long.
+        std::vector<uint8_t> tooLong(picture);
+        tooLong.resize(64 * 48 * 2 + 1, 0);
+        EXPECT_EQ(0,
+                  engine->OnSample(tooLong.data(), static_cast<long>(tooLong.size()), 64, 48, MEDIASUBTYPE_MJPG, 0.0));
+        EXPECT_EQ(0, engine->OnSample(const_cast<uint8_t*>(picture.data()), static_cast<long>(picture.size()), 64, 48,
+                                      MEDIASUBTYPE_MJPG, 0.0));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return engine->FramesShown() > 0; }, kWatchdog));
+        // The pictures are decoded oldest first: only the one that fitted was.
+        EXPECT_EQ(1, engine->FramesShown());
+        ExpectTestPictureBars(engine);
+    }
 }
 
 } // namespace

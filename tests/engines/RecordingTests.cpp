@@ -1,12 +1,15 @@
 // Recording on the live engine: the limits of the assessment's scores, the start's refusals and
-// its writer configuration, the frame-writer thread's times, and the stop. This Wine has no
-// .mp4/.wmv sink writer: a recording test writer stands in for it (media types, samples and
-// buffers stay the platform's own).
+// its writer configuration, the frame-writer thread's times, and the stop; and whole
+// recordings of the registered test camera with a startable test microphone read by the
+// platform's source reader. This Wine has no .mp4/.wmv sink writer: a recording test writer
+// stands in for it (media types, samples and buffers stay the platform's own).
 
 #include "EngineTestSupport.h"
 #include "MessagePump.h"
 
+#include <engines/AudioDevices.h>
 #include <engines/DShowPreview.h>
+#include <engines/RecordBufferPool.h>
 #include <engines/RecordingLimits.h>
 #include <framework/ComPtr.h>
 #include <framework/Lock.h>
@@ -46,9 +49,16 @@ struct WriterLog
     bool refuseAttributes = false;
     std::vector<UINT32> triedWidths;
     std::vector<ComPtr<IMFMediaType>> streams;
+    // The input type of each stream, by stream index, as the last SetInputMediaType gave it.
+    std::vector<ComPtr<IMFMediaType>> inputs;
     std::vector<WrittenSample> samples;
     int begun = 0;
     int finalized = 0;
+    // Video samples kept after WriteSample, as a writer's queue keeps them, and held samples
+    // whose pixels changed before the writer let them go.
+    size_t holdVideoSamples = 0;
+    std::vector<std::pair<ComPtr<IMFSample>, unsigned>> held;
+    int changedWhileHeld = 0;
 
     std::vector<WrittenSample> Samples(DWORD stream)
     {
@@ -94,8 +104,15 @@ public:
         m_log->streams.push_back(copy);
         return hr;
     }
-    STDMETHODIMP SetInputMediaType(DWORD, IMFMediaType* type, IMFAttributes*) override
+    STDMETHODIMP SetInputMediaType(DWORD stream, IMFMediaType* type, IMFAttributes*) override
     {
+        ComPtr<IMFMediaType> copy;
+        if (SUCCEEDED(MFCreateMediaType(copy.Out()))) type->CopyAllItems(copy.Get());
+        {
+            ScopedLock hold(m_log->lock);
+            if (m_log->inputs.size() <= stream) m_log->inputs.resize(stream + 1);
+            m_log->inputs[stream] = copy;
+        }
         GUID major = GUID_NULL;
         type->GetGUID(MF_MT_MAJOR_TYPE, &major);
         if (!IsEqualGUID(major, MFMediaType_Video)) return S_OK;
@@ -120,6 +137,13 @@ public:
         sample->GetTotalLength(&s.length);
         ScopedLock hold(m_log->lock);
         m_log->samples.push_back(s);
+        if (stream == 0 && m_log->holdVideoSamples > 0) {
+            m_log->held.emplace_back(ComPtr<IMFSample>(sample), Checksum(sample));
+            if (m_log->held.size() > m_log->holdVideoSamples) {
+                if (Checksum(m_log->held.front().first.Get()) != m_log->held.front().second) ++m_log->changedWhileHeld;
+                m_log->held.erase(m_log->held.begin());
+            }
+        }
         return S_OK;
     }
     STDMETHODIMP SendStreamTick(DWORD, LONGLONG) override { return S_OK; }
@@ -137,6 +161,19 @@ public:
 
 private:
     ~TestSinkWriter() = default;
+
+    static unsigned Checksum(IMFSample* sample)
+    {
+        ComPtr<IMFMediaBuffer> buffer;
+        BYTE* data = nullptr;
+        DWORD length = 0;
+        unsigned sum = 0;
+        if (SUCCEEDED(sample->GetBufferByIndex(0, buffer.Out())) && SUCCEEDED(buffer->Lock(&data, nullptr, &length))) {
+            for (DWORD i = 0; i < length; ++i) sum = sum * 31 + data[i];
+            buffer->Unlock();
+        }
+        return sum;
+    }
     volatile LONG m_refs = 1;
     std::shared_ptr<WriterLog> m_log;
 };
@@ -357,6 +394,8 @@ TEST_F(Recording, FramesAreWrittenAtLeast25msApartAndStopFinalisesOnce)
     const std::vector<WrittenSample> samples = test.log->Samples(0);
     for (size_t i = 1; i < samples.size(); ++i) EXPECT_GE(samples[i].time - samples[i - 1].time, 250000) << i;
     for (const WrittenSample& s : samples) EXPECT_EQ(640u * 360 * 4, s.length);
+    // The writer lets each picture go at once: its buffer serves the next one.
+    EXPECT_EQ(1, m_engine->RecordBufferAllocations());
     EXPECT_EQ(1, test.log->finalized);
     EXPECT_EQ(1, test.log->begun);
     m_engine->StopRecord();
@@ -407,4 +446,279 @@ TEST_F(Recording, TheRealWriterFailsHereAndLeavesNothing)
     EXPECT_NE(std::string::npos, log.find("MFCreateSinkWriterFromURL hr = 0x80070057")) << log;
     EXPECT_EQ(1u, window.Received(kRecordingUnsupportedNotification).size());
     EXPECT_FALSE(Exists(folder + L"\\2024-03-09-140507.wmv"));
+}
+
+namespace
+{
+
+// The live engine on the plain test camera (320 x 240) with a test microphone read by the
+// platform's source reader; the microphone behaves normally again at the end.
+class MicrophoneRecording : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (m_engine) {
+            m_engine->StopRecord();
+            m_engine->CloseCamera();
+            m_engine->ReleaseReaderCallbacks();
+            m_engine.Reset();
+        }
+        enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
+        SetAudioSourceFactory(nullptr);
+        if (!m_path.empty()) DeleteFileW(m_path.c_str());
+    }
+
+    // Opens the camera with the microphone of `factory` and starts a recording on `test`'s
+    // writer once the microphone reads.
+    void StartWith(AudioSourceFactory factory, TestRecording& test)
+    {
+        SetAudioSourceFactory(factory);
+        DShowPreview* engine = nullptr;
+        ASSERT_EQ(S_OK, DShowPreview::CreateInstance(m_window.Handle(), m_window.Handle(),
+                                                     enginetest::QuietAssessment(), &engine));
+        m_engine.Attach(engine);
+        m_engine->ResetTool(true, nullptr, false);
+        m_engine->SetRecordingEnvironment(test.Environment());
+        const LONG before = enginetest::TestAudioSamplesDelivered();
+        ASSERT_EQ(S_OK, m_engine->OpenCamera(
+                            enginetest::PrepareCamera(enginetest::kPlainCameraPath, enginetest::kSmallFormat), 0));
+        ASSERT_TRUE(
+            testsupport::PumpUntil([&] { return enginetest::TestAudioSamplesDelivered() >= before + 5; }, kWatchdog));
+        ASSERT_TRUE(m_engine->IsAudioReaderOpen());
+        m_window.Clear();
+        ASSERT_EQ(S_OK, m_engine->StartRecord(TestFolder(), 0));
+        m_path = m_engine->RecordPath();
+    }
+
+    NotificationWindow m_window;
+    ComPtr<DShowPreview> m_engine;
+    std::wstring m_path;
+};
+
+constexpr DWORD kVideoStream = 0;
+constexpr DWORD kAudioStream = 1;
+
+} // namespace
+
+// The writer gets the audio stream of each road (AAC in .mp4, the microphone's own samples in
+// .wmv, float where they are float) and the microphone's samples, timed from the first one.
+TEST_F(MicrophoneRecording, EachRoadWritesItsAudioStreamAndTheMicrophonesSamplesWithTimes)
+{
+    const struct
+    {
+        const char* name;
+        bool mp4;
+        AudioSourceFactory factory;
+        GUID streamSubtype;
+        GUID inputSubtype;
+        UINT32 inputBits;
+        DWORD bytesPerSample;
+    } cases[] = {
+        {"wmv, float microphone", false, &enginetest::CreateTestFloatAudioSource, MFAudioFormat_Float,
+         MFAudioFormat_Float, 32, 3528},
+        {"wmv, 16-bit microphone", false, &enginetest::CreateTestAudioSource, MFAudioFormat_PCM, MFAudioFormat_PCM, 16,
+         1764},
+        {"mp4, float microphone", true, &enginetest::CreateTestFloatAudioSource, MFAudioFormat_AAC, MFAudioFormat_Float,
+         32, 3528},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRecording test;
+        test.mp4 = c.mp4;
+        test.log->holdVideoSamples = 3;
+        StartWith(c.factory, test);
+        if (HasFatalFailure()) return;
+        EXPECT_NE(std::wstring::npos, m_path.find(c.mp4 ? L".mp4" : L".wmv"));
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return test.log->Samples(kAudioStream).size() >= 20 && test.log->Samples(kVideoStream).size() >= 8; },
+            kWatchdog))
+            << test.log->Samples(kAudioStream).size() << " audio, " << test.log->Samples(kVideoStream).size()
+            << " video";
+        EXPECT_EQ(0, m_engine->StopRecord());
+
+        // The start and stop tips show the record button's images, installed beside the program.
+        const struct
+        {
+            int id;
+            const wchar_t* title;
+            const wchar_t* image;
+        } tips[] = {{211, L"Start Recording\n", L"\\Resources\\button_recordstart.png"},
+                    {210, L"Stop Recording\n", L"\\Resources\\button_recordstop.png"}};
+        for (const auto& tip : tips) {
+            bool shown = false;
+            for (const enginetest::Notification& n : m_window.Received(kShowTipNotification)) {
+                if (n.tip.id != tip.id || n.tip.text.compare(0, wcslen(tip.title), tip.title) != 0) continue;
+                shown = true;
+                const std::wstring image = tip.image;
+                ASSERT_GE(n.tip.imagePath.size(), image.size());
+                EXPECT_EQ(image, n.tip.imagePath.substr(n.tip.imagePath.size() - image.size()));
+                EXPECT_TRUE(Exists(n.tip.imagePath)) << tip.id;
+            }
+            EXPECT_TRUE(shown) << tip.id;
+        }
+
+        {
+            ScopedLock hold(test.log->lock);
+            ASSERT_EQ(2u, test.log->streams.size());
+            ASSERT_EQ(2u, test.log->inputs.size());
+            IMFMediaType* stream = test.log->streams[kAudioStream].Get();
+            GUID major = GUID_NULL;
+            GUID subtype = GUID_NULL;
+            stream->GetGUID(MF_MT_MAJOR_TYPE, &major);
+            stream->GetGUID(MF_MT_SUBTYPE, &subtype);
+            EXPECT_EQ(MFMediaType_Audio, major);
+            EXPECT_EQ(c.streamSubtype, subtype);
+            if (c.mp4) {
+                EXPECT_EQ(16u, MFGetAttributeUINT32(stream, MF_MT_AUDIO_BITS_PER_SAMPLE, 0));
+                EXPECT_EQ(44100u, MFGetAttributeUINT32(stream, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0));
+                EXPECT_EQ(2u, MFGetAttributeUINT32(stream, MF_MT_AUDIO_NUM_CHANNELS, 0));
+                EXPECT_EQ(24000u, MFGetAttributeUINT32(stream, MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 0));
+                EXPECT_EQ(0x29u, MFGetAttributeUINT32(stream, MF_MT_AAC_AUDIO_PROFILE_LEVEL_INDICATION, 0));
+            }
+            IMFMediaType* input = test.log->inputs[kAudioStream].Get();
+            ASSERT_NE(nullptr, input);
+            GUID inputSubtype = GUID_NULL;
+            input->GetGUID(MF_MT_SUBTYPE, &inputSubtype);
+            EXPECT_EQ(c.inputSubtype, inputSubtype);
+            EXPECT_EQ(c.inputBits, MFGetAttributeUINT32(input, MF_MT_AUDIO_BITS_PER_SAMPLE, 0));
+            EXPECT_EQ(44100u, MFGetAttributeUINT32(input, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0));
+        }
+
+        // The microphone's samples in order, the first at 0, each 10 ms after the one before.
+        const std::vector<WrittenSample> audio = test.log->Samples(kAudioStream);
+        ASSERT_FALSE(audio.empty());
+        EXPECT_EQ(0, audio[0].time);
+        for (size_t i = 0; i < audio.size(); ++i) {
+            EXPECT_EQ(static_cast<LONGLONG>(i) * 100000, audio[i].time) << i;
+            EXPECT_EQ(c.bytesPerSample, audio[i].length) << i;
+        }
+        // The camera's pictures at the record size, never ahead of the sound they go with.
+        const std::vector<WrittenSample> video = test.log->Samples(kVideoStream);
+        for (size_t i = 0; i < video.size(); ++i) {
+            EXPECT_EQ(320u * 240 * 4, video[i].length) << i;
+            EXPECT_LE(video[i].time, audio.back().time + 100000) << i;
+            if (i > 0) {
+                EXPECT_GE(video[i].time - video[i - 1].time, 250000) << i;
+            }
+        }
+        EXPECT_EQ(1, test.log->finalized);
+        // Pictures the writer still holds keep their pixels; those it let go of are reused.
+        EXPECT_EQ(0, test.log->changedWhileHeld);
+        EXPECT_LE(m_engine->RecordBufferAllocations(), 5);
+        {
+            ScopedLock hold(test.log->lock);
+            test.log->held.clear();
+        }
+
+        m_engine->CloseCamera();
+        m_engine->ReleaseReaderCallbacks();
+        m_engine.Reset();
+        DeleteFileW(m_path.c_str());
+        m_path.clear();
+    }
+}
+
+// However the microphone stops during a recording, the pictures go on being written.
+TEST_F(MicrophoneRecording, TheVideoGoesOnWhenTheMicrophoneStops)
+{
+    const struct
+    {
+        const char* name;
+        enginetest::TestAudioBehaviour stop;
+    } cases[] = {
+        {"end of stream", enginetest::TestAudioBehaviour::kEndOfStream},
+        {"error", enginetest::TestAudioBehaviour::kError},
+        {"gone quiet", enginetest::TestAudioBehaviour::kSilence},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRecording test;
+        StartWith(&enginetest::CreateTestFloatAudioSource, test);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [&] { return test.log->Samples(kAudioStream).size() >= 10 && test.log->Samples(kVideoStream).size() >= 2; },
+            kWatchdog));
+        enginetest::SetTestAudioBehaviour(c.stop);
+        const size_t videoAtStop = test.log->Samples(kVideoStream).size();
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return test.log->Samples(kVideoStream).size() >= videoAtStop + 6; },
+                                           kWatchdog))
+            << test.log->Samples(kVideoStream).size() - videoAtStop << " pictures after the stop";
+        const size_t audioLater = test.log->Samples(kAudioStream).size();
+        EXPECT_EQ(0, m_engine->StopRecord());
+        // What was in flight at the stop is all the sound that came after it.
+        EXPECT_EQ(audioLater, test.log->Samples(kAudioStream).size());
+        const std::vector<WrittenSample> video = test.log->Samples(kVideoStream);
+        for (size_t i = 1; i < video.size(); ++i) EXPECT_GT(video[i].time, video[i - 1].time) << i;
+
+        enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
+        m_engine->CloseCamera();
+        m_engine->ReleaseReaderCallbacks();
+        m_engine.Reset();
+        DeleteFileW(m_path.c_str());
+        m_path.clear();
+    }
+}
+
+// A held buffer is never handed out again; one let go of is, until the size changes; a buffer
+// may outlive its pool.
+TEST(RecordBufferPool, ReusesOnlyWhatWasLetGoOfAndOfTheSameSize)
+{
+    ComPtr<IMFMediaBuffer> outliving;
+    {
+        RecordBufferPool pool;
+        const auto memoryOf = [](IMFMediaBuffer* buffer) {
+            BYTE* data = nullptr;
+            EXPECT_EQ(S_OK, buffer->Lock(&data, nullptr, nullptr));
+            buffer->Unlock();
+            return data;
+        };
+        ComPtr<IMFMediaBuffer> first;
+        ComPtr<IMFMediaBuffer> second;
+        ASSERT_EQ(S_OK, pool.Take(4096, first.Out()));
+        ASSERT_EQ(S_OK, pool.Take(4096, second.Out()));
+        BYTE* const firstMemory = memoryOf(first.Get());
+        EXPECT_NE(firstMemory, memoryOf(second.Get()));
+        EXPECT_EQ(2, pool.Allocations());
+
+        DWORD length = 1;
+        DWORD maximum = 0;
+        EXPECT_EQ(S_OK, first->GetCurrentLength(&length));
+        EXPECT_EQ(0u, length);
+        EXPECT_EQ(S_OK, first->GetMaxLength(&maximum));
+        EXPECT_EQ(4096u, maximum);
+        EXPECT_EQ(E_INVALIDARG, first->SetCurrentLength(4097));
+        EXPECT_EQ(S_OK, first->SetCurrentLength(4096));
+
+        // Let go of through a sample, as the writer lets go of it.
+        ComPtr<IMFSample> sample;
+        ASSERT_EQ(S_OK, MFCreateSample(sample.Out()));
+        ASSERT_EQ(S_OK, sample->AddBuffer(first.Get()));
+        first.Reset();
+        ComPtr<IMFMediaBuffer> third;
+        ASSERT_EQ(S_OK, pool.Take(4096, third.Out()));
+        EXPECT_EQ(3, pool.Allocations());
+        sample.Reset();
+        ComPtr<IMFMediaBuffer> fourth;
+        ASSERT_EQ(S_OK, pool.Take(4096, fourth.Out()));
+        EXPECT_EQ(firstMemory, memoryOf(fourth.Get()));
+        EXPECT_EQ(3, pool.Allocations());
+        EXPECT_EQ(S_OK, fourth->GetCurrentLength(&length));
+        EXPECT_EQ(0u, length);
+
+        // Another size: a new buffer, and what comes back of the old size is dropped.
+        fourth.Reset();
+        ASSERT_EQ(S_OK, pool.Take(8192, outliving.Out()));
+        EXPECT_EQ(4, pool.Allocations());
+        second.Reset();
+        ComPtr<IMFMediaBuffer> fifth;
+        ASSERT_EQ(S_OK, pool.Take(8192, fifth.Out()));
+        EXPECT_EQ(5, pool.Allocations());
+        EXPECT_EQ(E_INVALIDARG, pool.Take(0, fifth.Out()));
+        EXPECT_EQ(nullptr, fifth.Get());
+    }
+    BYTE* data = nullptr;
+    ASSERT_EQ(S_OK, outliving->Lock(&data, nullptr, nullptr));
+    data[8191] = 1;
+    outliving->Unlock();
 }

@@ -10,7 +10,6 @@
 #include <shell/Settings.h>
 
 #include "MainWindowTestSupport.h"
-#include "TestRegistry.h"
 
 using namespace MainWindowTest;
 
@@ -19,42 +18,6 @@ namespace
 constexpr int D = ButtonStateDisabled;
 constexpr int N = ButtonStateNormal;
 
-// A value of the program's store set (or removed) for one test and put back afterwards.
-class StoredDword
-{
-public:
-    StoredDword(const wchar_t* name, const DWORD* value) : m_name(name), m_key(ProgramSettingsKey())
-    {
-        m_had = GetRegistryDword(name, &m_old) == ERROR_SUCCESS;
-        if (value)
-            testsupport::WriteDword(HKEY_CURRENT_USER, m_key, name, *value);
-        else
-            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, name);
-    }
-    ~StoredDword()
-    {
-        if (m_had)
-            testsupport::WriteDword(HKEY_CURRENT_USER, m_key, m_name, m_old);
-        else
-            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, m_name);
-    }
-
-private:
-    const wchar_t* m_name;
-    std::wstring m_key;
-    bool m_had = false;
-    DWORD m_old = 0;
-};
-
-template <class I>
-ComPtr<I> HandlerOf(IWindow* window)
-{
-    ComPtr<IWindowMessageHandler> handler;
-    ComPtr<I> result;
-    if (window && SUCCEEDED(window->GetMessageHandler(handler.Out())) && handler) handler.As(result);
-    return result;
-}
-
 int SliderValueOf(IWindow* window)
 {
     int value = -1;
@@ -62,8 +25,6 @@ int SliderValueOf(IWindow* window)
     return value;
 }
 
-// Disabled for now: under this Wine the third bottom bar released in one process crashes in
-// the release of a label's DirectWrite text format; the cause is not found yet.
 class BottomBarTest : public testing::Test
 {
 protected:
@@ -180,7 +141,7 @@ protected:
     IWindow* m_playButton = nullptr;
 };
 
-TEST_F(BottomBarTest, DISABLED_StartsWithTheLiveRowTheRecordButtonDisabledAndTheSlidersSetUp)
+TEST_F(BottomBarTest, StartsWithTheLiveRowTheRecordButtonDisabledAndTheSlidersSetUp)
 {
     ASSERT_EQ(4u, m_sliders.size());
     ASSERT_EQ(3u, m_texts.size());
@@ -198,7 +159,7 @@ TEST_F(BottomBarTest, DISABLED_StartsWithTheLiveRowTheRecordButtonDisabledAndThe
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(BottomBarTest, DISABLED_AMissingVolumeStartsTheVolumeSliderAtFiftyAndAStoredOneAtItsValue)
+TEST_F(BottomBarTest, AMissingVolumeStartsTheVolumeSliderAtFiftyAndAStoredOneAtItsValue)
 {
     {
         StoredDword missing(L"VolumeValue", nullptr);
@@ -213,7 +174,7 @@ TEST_F(BottomBarTest, DISABLED_AMissingVolumeStartsTheVolumeSliderAtFiftyAndASto
     EXPECT_EQ(73, SliderValueOf(Volume()));
 }
 
-TEST_F(BottomBarTest, DISABLED_EachModeShowsItsRowAndPlaybackShowsOnlyTheOpenButtonUntilADuration)
+TEST_F(BottomBarTest, EachModeShowsItsRowAndPlaybackShowsOnlyTheOpenButtonUntilADuration)
 {
     IWindow* open = Button(L"button_openfile.png");
     struct Step
@@ -258,7 +219,7 @@ TEST_F(BottomBarTest, DISABLED_EachModeShowsItsRowAndPlaybackShowsOnlyTheOpenBut
     }
 }
 
-TEST_F(BottomBarTest, DISABLED_ClicksAndSliderMessagesBecomeCommandsSentOrPosted)
+TEST_F(BottomBarTest, ClicksAndSliderMessagesBecomeCommandsSentOrPosted)
 {
     struct Case
     {
@@ -308,7 +269,7 @@ TEST_F(BottomBarTest, DISABLED_ClicksAndSliderMessagesBecomeCommandsSentOrPosted
     }
 }
 
-TEST_F(BottomBarTest, DISABLED_PlayClicksToggleTheIconAndNotificationsFollowThePlayer)
+TEST_F(BottomBarTest, PlayClicksToggleTheIconAndNotificationsFollowThePlayer)
 {
     m_playButton = Play();
     const std::wstring total = L"00:02:00";
@@ -341,7 +302,7 @@ TEST_F(BottomBarTest, DISABLED_PlayClicksToggleTheIconAndNotificationsFollowTheP
     EXPECT_EQ(2u, Sent().size());
 }
 
-TEST_F(BottomBarTest, DISABLED_TimeNotificationsChangeTheTextsDrawn)
+TEST_F(BottomBarTest, TimeNotificationsChangeTheTextsDrawn)
 {
     struct Case
     {
@@ -378,7 +339,7 @@ TEST_F(BottomBarTest, DISABLED_TimeNotificationsChangeTheTextsDrawn)
     }
 }
 
-TEST_F(BottomBarTest, DISABLED_RecordingClicksAndNotificationsSetTheButtons)
+TEST_F(BottomBarTest, RecordingClicksAndNotificationsSetTheButtons)
 {
     struct Case
     {
@@ -437,7 +398,7 @@ TEST_F(BottomBarTest, DISABLED_RecordingClicksAndNotificationsSetTheButtons)
 
 // The drawing-size list.
 
-TEST_F(BottomBarTest, DISABLED_TheDrawingSizeListSendsOnlyItsSelectionChanges)
+TEST_F(BottomBarTest, TheDrawingSizeListSendsOnlyItsSelectionChanges)
 {
     ASSERT_TRUE(m_dialog);
     const HWND list = GetDlgItem(m_dialog, kDrawingSizeList);
@@ -480,18 +441,29 @@ TEST_F(BottomBarTest, DISABLED_TheDrawingSizeListSendsOnlyItsSelectionChanges)
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(BottomBarTest, DISABLED_TheDrawingSizeListSitsOnItsRowWithItsFont)
+TEST_F(BottomBarTest, TheDrawingSizeListSitsOnItsRowWithItsFont)
 {
     ASSERT_TRUE(m_dialog);
-    // 50, 12 at 120 x 40 (96 DPI, scale 1); the list's drop-down part 4 x 40 high.
+    // 50, 12 at 120 x 40 (96 DPI, scale 1); the list sized 120 x 4 * 40 for its drop-down part.
     EXPECT_EQ((RECT{50, 12, 170, 52}), ChildRect(m_dialog));
     const HWND list = GetDlgItem(m_dialog, kDrawingSizeList);
     COMBOBOXINFO info{sizeof(info)};
     ASSERT_TRUE(GetComboBoxInfo(list, &info));
     RECT dropped{};
     SendMessageW(list, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    // What the platform makes of a combo box of that style and font sized 120 x 160 (Windows
+    // gives a dropped rectangle 160 high, this Wine 160 less the selection field's height).
+    const HWND reference = CreateWindowExW(0, L"ComboBox", L"", GetWindowLongW(list, GWL_STYLE) & ~WS_VISIBLE, 0, 0,
+                                           120, 40, BarHwnd(), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(reference);
+    SendMessageW(reference, WM_SETFONT, SendMessageW(list, WM_GETFONT, 0, 0), FALSE);
+    SetWindowPos(reference, nullptr, 0, 0, 120, 160, SWP_NOMOVE | SWP_NOZORDER);
+    RECT expected{};
+    SendMessageW(reference, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&expected));
+    DestroyWindow(reference);
     EXPECT_EQ(120, dropped.right - dropped.left);
-    EXPECT_EQ(160, dropped.bottom - dropped.top);
+    EXPECT_EQ(expected.bottom - expected.top, dropped.bottom - dropped.top);
+    EXPECT_GT(dropped.bottom - dropped.top, 100); // not the 40 of the dialog's row
     LOGFONTW font{};
     ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)), sizeof(font), &font));
     EXPECT_EQ(238, font.lfCharSet);

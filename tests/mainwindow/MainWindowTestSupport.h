@@ -6,9 +6,11 @@
 #include "FrameworkTestSupport.h"
 #include "GraphicsTestSupport.h"
 #include "TestFiles.h"
+#include "TestRegistry.h"
 
 #include <controls/Button.h>
 #include <shell/Localization.h>
+#include <shell/Settings.h>
 #include <framework/Utilities.h>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,46 @@ inline IWindow* WindowObjectOf(HWND hwnd)
 {
     return reinterpret_cast<IWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
+
+// The handler of a control window as interface I; null when it has none.
+template <class I>
+ComPtr<I> HandlerOf(IWindow* window)
+{
+    ComPtr<IWindowMessageHandler> handler;
+    ComPtr<I> result;
+    if (window && SUCCEEDED(window->GetMessageHandler(handler.Out())) && handler) handler.As(result);
+    return result;
+}
+
+// A value of the program's store set (or removed, for a null value) for one test and put
+// back afterwards.
+class StoredDword
+{
+public:
+    StoredDword(const wchar_t* name, const DWORD* value) : m_name(name), m_key(ProgramSettingsKey())
+    {
+        m_had = GetRegistryDword(name, &m_old) == ERROR_SUCCESS;
+        if (value)
+            testsupport::WriteDword(HKEY_CURRENT_USER, m_key, name, *value);
+        else
+            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, name);
+    }
+    ~StoredDword()
+    {
+        if (m_had)
+            testsupport::WriteDword(HKEY_CURRENT_USER, m_key, m_name, m_old);
+        else
+            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, m_name);
+    }
+    StoredDword(const StoredDword&) = delete;
+    StoredDword& operator=(const StoredDword&) = delete;
+
+private:
+    const wchar_t* m_name;
+    std::wstring m_key;
+    bool m_had = false;
+    DWORD m_old = 0;
+};
 
 inline ComPtr<IButton> ButtonIn(IWindow* window)
 {

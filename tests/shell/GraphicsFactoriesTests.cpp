@@ -263,3 +263,53 @@ TEST_F(GraphicsFactories, EveryFontFamilyTheProgramNamesLaysOutText)
         EXPECT_GT(metrics.height, 8.0f);
     }
 }
+
+// The controls' resource threads make their text formats with the system font collection at
+// the same moment. Each format must hold the collection: one that is short of a reference is
+// freed by the release of the other formats while the last one still uses it.
+TEST_F(GraphicsFactories, TextFormatsMadeOnEightThreadsAtOnceEachHoldTheSystemFontCollection)
+{
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::vector<ComPtr<IDWriteTextFormat>> formats(kThreads);
+    std::vector<HRESULT> results(kThreads, E_UNEXPECTED);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ComPtr<IDWriteFactory> dwrite;
+            results[t] = GetDWriteFactory(dwrite.Out());
+            ++ready;
+            while (ready.load() < kThreads) {}
+            if (SUCCEEDED(results[t]))
+                results[t] =
+                    dwrite->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                             DWRITE_FONT_STRETCH_NORMAL, 11.0f, L"en-us", formats[t].Out());
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) ASSERT_EQ(S_OK, results[t]) << t;
+
+    ComPtr<IDWriteFontCollection> collection;
+    ASSERT_EQ(S_OK, formats[0]->GetFontCollection(collection.Out()));
+    for (int t = 1; t < kThreads; ++t) {
+        ComPtr<IDWriteFontCollection> other;
+        ASSERT_EQ(S_OK, formats[t]->GetFontCollection(other.Out()));
+        EXPECT_EQ(collection.Get(), other.Get()) << t;
+    }
+    // Eight formats and this test hold it (the factory may hold more).
+    const ULONG held = collection->AddRef() - 1;
+    collection->Release();
+    EXPECT_GE(held, static_cast<ULONG>(kThreads + 1));
+    collection.Reset();
+
+    // All but the last go; the last one still lays out text.
+    for (int t = 0; t + 1 < kThreads; ++t) formats[t].Reset();
+    ComPtr<IDWriteFactory> dwrite;
+    ComPtr<IDWriteTextLayout> layout;
+    ASSERT_EQ(S_OK, GetDWriteFactory(dwrite.Out()));
+    ASSERT_EQ(S_OK,
+              dwrite->CreateTextLayout(L"00:00:00", 8, formats[kThreads - 1].Get(), 500.0f, 100.0f, layout.Out()));
+    DWRITE_TEXT_METRICS metrics = {};
+    ASSERT_EQ(S_OK, layout->GetMetrics(&metrics));
+    EXPECT_GT(metrics.width, 30.0f);
+}

@@ -7,53 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <tuple>
 
 using namespace ShellTest;
+using testsupport::ProgramProcess;
 
 namespace
 {
-// This process's environment with TMP and TEMP replaced, as a block for CreateProcessW.
-std::wstring EnvironmentWithTemporaryFolder(const std::wstring& folder)
-{
-    std::wstring block;
-    wchar_t* strings = GetEnvironmentStringsW();
-    for (const wchar_t* entry = strings; *entry; entry += lstrlenW(entry) + 1) {
-        const std::wstring text(entry);
-        if (_wcsnicmp(entry, L"TMP=", 4) == 0 || _wcsnicmp(entry, L"TEMP=", 5) == 0) continue;
-        block += text;
-        block.push_back(L'\0');
-    }
-    FreeEnvironmentStringsW(strings);
-    for (const wchar_t* name : {L"TMP=", L"TEMP="}) {
-        block += name + folder;
-        block.push_back(L'\0');
-    }
-    block.push_back(L'\0');
-    return block;
-}
-
-struct Found
-{
-    DWORD processId;
-    HWND window;
-};
-
-BOOL CALLBACK FindProgramWindow(HWND window, LPARAM data)
-{
-    Found& f = *reinterpret_cast<Found*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (owner == f.processId && lstrcmpW(className, L"CorvaneWindowClass") == 0 && IsWindowVisible(window)) {
-        f.window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 bool RectLess(const RECT& a, const RECT& b)
 {
     return std::tie(a.left, a.top, a.right, a.bottom) < std::tie(b.left, b.top, b.right, b.bottom);
@@ -85,13 +45,6 @@ std::string Describe(const std::vector<RECT>& rects)
     return text;
 }
 
-HWND FindMainWindowOf(DWORD processId)
-{
-    Found found{processId, nullptr};
-    EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
-    return found.window;
-}
-
 TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
 {
     TestFolder temporary(L"veltrix-program-tmp");
@@ -100,24 +53,9 @@ TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
     ASSERT_TRUE(CreateDirectoryW(software.c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(software + L"\\copy.png", "png"));
 
-    const std::wstring program = TestExeFolder() + L"Veltrix Pro.exe";
-    std::wstring commandLine = L"\"" + program + L"\"";
-    std::wstring environment = EnvironmentWithTemporaryFolder(temporary.Path());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                               &environment[0], elsewhere.Path().c_str(), &startup, &process))
-        << GetLastError();
-    CloseHandle(process.hThread);
-
-    // Start-up has run once the program waits for input in its message loop.
-    WaitForInputIdle(process.hProcess, 30000);
-    HWND main = nullptr;
-    for (int i = 0; i < 300 && !main; ++i) {
-        if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;
-        main = FindMainWindowOf(process.dwProcessId);
-    }
+    ProgramProcess program;
+    ASSERT_TRUE(program.Start(temporary.Path(), elsewhere.Path())) << program.StartError();
+    const HWND main = program.WaitForMainWindow(30000);
     ASSERT_TRUE(main) << "no main window";
 
     wchar_t title[64] = {};
@@ -162,10 +100,8 @@ TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
     EXPECT_TRUE(EqualRect(&leftBar, &expected[3]));
 
     PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
+    ASSERT_TRUE(program.WaitForEnd(30000, &exitCode));
     EXPECT_EQ(0u, exitCode);
     EXPECT_FALSE(FileExists(software));
 

@@ -4,11 +4,11 @@
 // the main window's children; texts in the encodings the tables are read in.
 
 #include "MessagePump.h"
+#include "ProgramProcess.h"
 #include "TestFiles.h"
 
 #include <windows.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,28 +17,11 @@ namespace ShellTest
 using testsupport::FileExists;
 using testsupport::PumpMessages;
 using testsupport::ReadBytes;
+using testsupport::SplitLines;
 using testsupport::TemporaryFolderOverride;
 using testsupport::TestExeFolder;
 using testsupport::TestFolder;
 using testsupport::WriteBytes;
-
-// The lines of a text with CR LF line ends (each without its end); a last unterminated line
-// is kept too.
-inline std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 inline std::string Utf8(const std::wstring& text)
 {
@@ -61,17 +44,10 @@ inline std::string Utf16(const std::wstring& text, bool bigEndian)
     return out;
 }
 
-// The bodies of the lines of the log in `temporary` (the text after the time stamp); a line
-// without the stamp is kept as "unformatted: " and the line.
+// The bodies of the lines of the log in `temporary` (see testsupport::LogBodies).
 inline std::vector<std::string> LogBodies(const TestFolder& temporary)
 {
-    std::vector<std::string> bodies;
-    const std::regex line(R"(^\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] (.*)$)");
-    for (const std::string& text : SplitLines(ReadBytes(temporary / L"QuenvarSoftLog.txt"))) {
-        std::smatch match;
-        bodies.push_back(std::regex_match(text, match, line) ? match[1].str() : "unformatted: " + text);
-    }
-    return bodies;
+    return testsupport::LogBodies(temporary.Path());
 }
 
 // The children of a window, in the order of creation.

@@ -4,6 +4,7 @@
 #include <shell/Localization.h>
 #include <shell/Log.h>
 #include <framework/WindowMessageHandler.h>
+#include "ChildDoubles.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +450,46 @@ TEST_F(StartupTest, MediaFoundationFailureEndsTheChainWithoutAWindow)
     EXPECT_EQ(1, g_calls.mediaFoundation);
     EXPECT_EQ(0, g_calls.power);
     EXPECT_EQ(0, g_calls.session);
+}
+
+TEST_F(StartupTest, FailedChildEndsStartUpWithEveryMadeChildFinalisedAndGone)
+{
+    struct Case
+    {
+        const char* what;
+        UINT failingRow;
+        bool refuseCreate;
+        HRESULT result;
+    };
+    // A window whose creation is refused sets no error: the factory reports E_FAIL.
+    const Case cases[] = {
+        {"no bottom bar object", kBottomBarRow, false, kFactoryFailure},
+        {"no left bar object", kLeftBarRow, false, kFactoryFailure},
+        {"the working area's window refused", kPreviewRow, true, E_FAIL},
+    };
+    for (const Case& c : cases) {
+        DoubleLog() = ChildDoubleLog{};
+        DoubleLog().failingRow = c.failingRow;
+        DoubleLog().refuseCreate = c.refuseCreate;
+        g_calls = PlatformCalls{};
+        const int windowsBefore = CountProgramWindowsOfThisThread();
+        StartupEnvironment environment = Environment();
+        environment.createChildHandler = MakeChildDouble;
+        ComPtr<IWindowApplication> application;
+        EXPECT_EQ(c.result, SharedObject<QuenvarApplication>::Create(application.Out(), environment)) << c.what;
+        EXPECT_FALSE(application) << c.what;
+
+        // Every child object that was made has been finalised once, and it, its window and
+        // the main window are gone with the application.
+        for (UINT row = 0; row < kChildWindowCount; ++row) {
+            const bool made = row < c.failingRow || (row == c.failingRow && c.refuseCreate);
+            EXPECT_EQ(made ? 1 : 0, DoubleLog().finalized[row]) << c.what << ": " << ChildName(row);
+        }
+        EXPECT_EQ(0, DoubleLog().alive) << c.what;
+        EXPECT_EQ(windowsBefore, CountProgramWindowsOfThisThread()) << c.what;
+        EXPECT_EQ(0, g_calls.power) << c.what;
+        PumpMessages(); // the destroy's quit message
+    }
 }
 
 TEST_F(StartupTest, ProgramWithoutMediaFoundationStillLogsTheSystemAndReturnsZero)

@@ -104,8 +104,10 @@ public:
     DWORD DecodeThreadId() const noexcept { return m_decodeThreadId; }
     DWORD TimeThreadId() const noexcept { return m_timeThreadId; }
 
-    // The three bytes of each pixel copied in order, the fourth set to 255.
-    static void ExpandRgb24ToRgb32(const BYTE* rgb24, BYTE* rgb32, UINT32 pixels);
+    // `height` rows of `width` pixels, `stride24` bytes apart in `rgb24` (the decoder pads its
+    // rows to 4 bytes), into packed rows of `width` x 4 bytes: the three bytes of each pixel
+    // copied in order, the fourth set to 255.
+    static void ExpandRgb24ToRgb32(const BYTE* rgb24, UINT32 stride24, BYTE* rgb32, UINT32 width, UINT32 height);
 
 private:
     struct FrameSlot

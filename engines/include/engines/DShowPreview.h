@@ -26,6 +26,7 @@
 
 #include <engines/AssessmentEnvironment.h>
 #include <engines/Preview.h>
+#include <engines/RecordBufferPool.h>
 #include <engines/RecordingLimits.h>
 
 #include <camera/CaptureDevice.h>
@@ -97,6 +98,9 @@ public:
     bool IsRecording() const noexcept { return m_recording; }
     // The file of the running or last recording.
     const std::wstring& RecordPath() const noexcept { return m_recordPath; }
+    // Picture buffers the recordings of this engine allocated (the writer's free ones are
+    // reused).
+    LONG RecordBufferAllocations() const noexcept { return m_recordBuffers.Allocations(); }
 
     // The assessment's scores (Windows System Assessment), read by the constructor.
     HRESULT ReadWinSatScores();
@@ -161,6 +165,8 @@ private:
     volatile LONG m_recordLockHolders = 0;
     // The writer thread of the last stopped recording, waited for by the next start.
     HANDLE m_previousRecordThread = nullptr;
+    // The pictures' media buffers; used by the frame-writer thread (one at a time).
+    RecordBufferPool m_recordBuffers;
     // Posted stop tips stay as they were until read: one record per stopped recording.
     std::vector<std::unique_ptr<TipInfo>> m_stopTips;
 

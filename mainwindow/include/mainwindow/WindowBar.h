@@ -85,11 +85,12 @@ protected:
     static LRESULT SendBarCommand(HWND parent, WORD command, WORD value, LPARAM lParam);
     static LRESULT SendBarCommand(HWND parent, WORD command, WORD value, IWindow* sender);
 
-    ComPtr<IWindow> m_layoutWindow;
-
-private:
+    // The step the routines share: the placed window with its handler and, when toolTip is
+    // given, its tool tip.
     HRESULT CreateBarControl(IWindow** window, IWindowMessageHandler* handler, float x, float y, float width,
                              float height, const std::wstring* toolTip);
+
+    ComPtr<IWindow> m_layoutWindow;
 };
 
 // The IButton of a control window's handler; null when it has none.

@@ -1,7 +1,10 @@
 #include <shell/QuenvarApplication.h>
 
-#include "ChildWindowPlaceholder.h"
 #include <mainwindow/IWindowPreview.h>
+#include <mainwindow/WindowBar.h>
+#include <mainwindow/WindowBottomBar.h>
+#include <mainwindow/WindowBottomRBar.h>
+#include <mainwindow/WindowFullScreen.h>
 #include <mainwindow/WindowLeftBar.h>
 #include <mainwindow/WindowPreview.h>
 #include <mainwindow/WindowRightBar.h>
@@ -47,16 +50,18 @@ int Scaled(int pixels, float scale)
     return static_cast<int>(static_cast<float>(pixels) / scale);
 }
 
-// The handler of each child window, in table order. The children whose own class is not in
-// the program yet are plain framework windows of their table row until then.
+// The handler of each child window, in table order.
 HRESULT CreateChildHandler(ChildWindowRow row, IWindowMessageHandler** handler)
 {
     switch (row) {
     case kTopBarRow: return WindowTopBar::Create(handler);
+    case kBottomBarRow: return WindowBottomBar::Create(handler);
+    case kBottomRightBarRow: return WindowBottomRBar::Create(handler);
     case kLeftBarRow: return WindowLeftBar::Create(handler);
     case kRightBarRow: return WindowRightBar::Create(handler);
+    case kFullScreenRow: return WindowFullScreen::Create(handler);
     case kPreviewRow: return WindowPreview::Create(handler);
-    default: return SharedObject<ChildWindowPlaceholder>::Create(handler);
+    default: return E_INVALIDARG;
     }
 }
 } // namespace
@@ -99,8 +104,34 @@ HRESULT QuenvarApplication::Initialize()
         if (SUCCEEDED(hr)) hr = CreateLayout();
         if (m_layout) m_layout->UpdateLayout();
     }
+    if (FAILED(hr)) AbandonStartup();
     RegisterNotifications();
     return hr;
+}
+
+void QuenvarApplication::AbandonStartup()
+{
+    if (!m_mainWindow) return;
+    // The children are finalised here, whether or not a layout holds them all, and the
+    // destroy below finds no layout to finalise them twice.
+    m_layout.Reset();
+    const auto members = ChildMembers();
+    for (UINT row = 0; row < kChildWindowCount; ++row) {
+        ComPtr<IWindowMessageHandler> handler;
+        // The working area's object even when its window could not be made: its creation may
+        // have started work of its own.
+        if (row == kPreviewRow)
+            handler = m_previewHandler;
+        else if (*members[row])
+            (*members[row])->GetMessageHandler(handler.Out());
+        ComPtr<IWindowLayoutChild> child;
+        if (handler && SUCCEEDED(handler.As(child))) child->Finalize();
+    }
+    // The destroy takes each window's handler away, this object's among them. The quit
+    // message it posts is harmless: a failed start-up runs no message loop.
+    HWND hwnd = nullptr;
+    if (SUCCEEDED(m_mainWindow->GetHwnd(&hwnd)) && hwnd) DestroyWindow(hwnd);
+    m_mainWindow.Reset();
 }
 
 void QuenvarApplication::LoadLanguageTables()
@@ -211,6 +242,12 @@ HRESULT QuenvarApplication::OnMessageReceived(IWindow* window, UINT message, WPA
         OnPowerBroadcast(wParam, lParam);
     } else if (message == WM_WTSSESSION_CHANGE) {
         OnSessionChange(wParam);
+    } else if (message == WM_COMMAND) {
+        const HRESULT hr = WindowApplication::OnMessageReceived(window, message, wParam, lParam, result);
+        // The shared dispatch leaves the result of a command alone; the top bar keeps its mode
+        // only on a non-zero answer, so a refused mode switch must reach it as one.
+        if (hr == S_FALSE && result) *result = 1;
+        return hr;
     }
     return WindowApplication::OnMessageReceived(window, message, wParam, lParam, result);
 }
@@ -303,7 +340,203 @@ HRESULT QuenvarApplication::OnDestroy()
     return S_OK;
 }
 
-HRESULT QuenvarApplication::OnCommand(WPARAM, LPARAM)
+namespace
 {
+// The commands that the router does more with than send them on.
+enum RoutedCommand : WORD
+{
+    kLiveModeCommand = 0,
+    kPlaybackModeCommand = 1,
+    kDrawingModeCommand = 2,
+    kBarsCommand = 5,
+    kFullScreenBarsCommand = 16,
+    kSnapshotCommand = 34,
+    kFreezeCommand = 37,
+    kSettingsCommand = 96,
+    kRecordCommand = 97,
+    kRotationCommand = 98,
+    kZoomCommand = 99,
+    kLineColorCommand = 100,
+    kFillColorCommand = 101,
+    kFontsCommand = 102,
+    kStrokeWidthCommand = 103,
+};
+
+// The notification codes that reach no bar.
+constexpr WORD kBarsNotification = 28;
+constexpr WORD kToolTipNotification = 29;
+constexpr WORD kToolTipHiddenNotification = 30;
+
+// The commands sent unchanged to the working-area window.
+bool IsSentUnchanged(WORD id)
+{
+    switch (id) {
+    case 32: // undo
+    case 33: // redo
+    case 35: // import
+    case 36: // export
+    case 39: // horizontal flip
+    case 40: // vertical flip
+    case 41: // interval timer
+    case 42: // white-balance panel
+        return true;
+    default:
+        return (id >= 64 && id <= 75) ||   // drawing tools
+               (id >= 104 && id <= 109) || // white and black page, open file, drawing size, play, pause
+               (id >= 112 && id <= 117);   // auto focus, brightness, zoom out and in, position, volume
+    }
+}
+
+// The row of the bar that shows a notification code; kChildWindowCount for none.
+UINT BarOfNotification(WORD code)
+{
+    switch (code) {
+    // Undo and redo available, the freeze and white-balance states.
+    case 0:
+    case 1:
+    case 17:
+    case 19:
+    case 20: return kLeftBarRow;
+    // The selection states.
+    case 2:
+    case 3: return kRightBarRow;
+    // The tip to show.
+    case 6: return kTopBarRow;
+    // Brightness, the recording, camera and playback states and times.
+    case 4:
+    case 18:
+    case 32: return kBottomBarRow;
+    default: return code >= 7 && code <= 16 ? kBottomBarRow : kChildWindowCount;
+    }
+}
+
+HWND HandleOf(IWindow* window)
+{
+    HWND hwnd = nullptr;
+    if (!window || FAILED(window->GetHwnd(&hwnd))) return nullptr;
+    return hwnd;
+}
+
+// Tells the bar in the window its new mode; nothing when the window or its IWindowBar is
+// missing.
+void SetBarMode(IWindow* window, INT32 mode)
+{
+    ComPtr<IWindowMessageHandler> handler;
+    ComPtr<IWindowBar> bar;
+    if (window && SUCCEEDED(window->GetMessageHandler(handler.Out())) && handler && SUCCEEDED(handler.As(bar)))
+        bar->SetMode(mode);
+}
+} // namespace
+
+void QuenvarApplication::ToggleBarsAndRedraw(BarToggle toggle, bool shown)
+{
+    m_barsShown = shown ? 1 : 0;
+    IWindow* children[kChildWindowCount] = {};
+    const auto members = ChildMembers();
+    for (UINT row = 0; row < kChildWindowCount; ++row) children[row] = members[row]->Get();
+    RECT client{};
+    HRESULT hr = m_mainWindow ? m_mainWindow->GetClientRect(&client) : E_POINTER;
+    if (SUCCEEDED(hr)) hr = ToggleBars(children, client, toggle, shown);
+    if (m_preview) m_preview->Redraw();
+}
+
+HRESULT QuenvarApplication::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    ComPtr<IWindow> main;
+    HWND mainHandle = nullptr;
+    HRESULT hr = GetMainWindow(main.Out());
+    if (SUCCEEDED(hr) && !main) hr = E_POINTER;
+    if (SUCCEEDED(hr)) hr = main->GetHwnd(&mainHandle);
+    if (FAILED(hr)) return hr;
+
+    // Without the working area's object the direct calls below do nothing.
+    ComPtr<IWindowPreview> preview;
+    m_previewHandler.As(preview);
+    // A missing working-area window leaves this null: nothing is sent or posted then (a post
+    // to a null window would become a message of this thread).
+    const HWND area = HandleOf(m_preview.Get());
+    const auto sendToArea = [area](WPARAM w, LPARAM l) {
+        if (area) SendMessageW(area, WM_COMMAND, w, l);
+    };
+    const WORD id = LOWORD(wParam);
+    const WORD value = HIWORD(wParam);
+
+    switch (id) {
+    case kPlaybackModeCommand:
+    case kDrawingModeCommand:
+        // Leaving live mode may stop a recording or an interval timer: the working area asks.
+        if (preview && preview->ConfirmStopCapture(1) != 0) return S_FALSE;
+        [[fallthrough]];
+    case kLiveModeCommand:
+        if (!preview) break;
+        SetBarMode(m_leftBar.Get(), id);
+        SetBarMode(m_bottomBar.Get(), id);
+        preview->SwitchMode(id);
+        break;
+    case kBarsCommand:
+        // The working area learns of the new layout after it is made.
+        if (value <= 1) ToggleBarsAndRedraw(BarToggle::WorkingArea, value == 1);
+        sendToArea(wParam, lParam);
+        break;
+    case kFullScreenBarsCommand:
+        // Here the working area hears first, then the layout changes.
+        sendToArea(wParam, lParam);
+        if (value <= 1) ToggleBarsAndRedraw(BarToggle::BarsAndWorkingArea, value == 1);
+        break;
+    case kSnapshotCommand:
+        // Posted: the snapshot saves a file, and the left bar is not kept waiting for it.
+        if (area) PostMessageW(area, WM_COMMAND, wParam, lParam);
+        break;
+    case kFreezeCommand:
+        if (preview && value == 4) preview->SetFreeze(true);
+        if (preview && value == 2) preview->SetFreeze(false);
+        break;
+    case kSettingsCommand:
+        if (preview) preview->ShowSettingsDialog();
+        break;
+    case kRecordCommand:
+        if (preview && value == 1) preview->StartRecord();
+        if (preview && value == 0) preview->StopRecord();
+        break;
+    case kRotationCommand:
+        // The slider runs from 0 to 360: -180 to 180 degrees.
+        if (preview) preview->SetRotation(static_cast<float>(static_cast<int>(value) - 180));
+        break;
+    case kZoomCommand:
+        // The slider gives the zoom in hundredths.
+        if (preview) preview->SetZoom(static_cast<float>(value / 100.0));
+        break;
+    case kLineColorCommand:
+        if (preview) preview->SetLineColor(reinterpret_cast<const D2D1_COLOR_F*>(lParam));
+        break;
+    case kFillColorCommand:
+        if (preview) preview->SetFillColor(reinterpret_cast<const D2D1_COLOR_F*>(lParam));
+        break;
+    case kFontsCommand: sendToArea(kFontsCommand, lParam); break;
+    case kStrokeWidthCommand:
+        if (preview) preview->SetStrokeWidth(static_cast<float>(value));
+        break;
+    case kBarNotification: RouteNotification(value, wParam, lParam); break;
+    default:
+        if (IsSentUnchanged(id)) sendToArea(wParam, lParam);
+        break;
+    }
     return S_OK;
+}
+
+void QuenvarApplication::RouteNotification(WORD code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == kBarsNotification) {
+        if (lParam == 0 || lParam == 1) ToggleBarsAndRedraw(BarToggle::BarsOnly, lParam == 1);
+        return;
+    }
+    if (code == kToolTipNotification || code == kToolTipHiddenNotification) {
+        // The text belongs to the sender: the copy is what the tool tip gets.
+        const std::wstring text = lParam ? reinterpret_cast<PCWSTR>(lParam) : L"";
+        if (m_preview) m_preview->ShowToolTip(text.c_str());
+        return;
+    }
+    const UINT row = BarOfNotification(code);
+    if (row == kChildWindowCount) return;
+    if (const HWND bar = HandleOf(ChildMembers()[row]->Get())) SendMessageW(bar, WM_COMMAND, wParam, lParam);
 }

@@ -73,3 +73,43 @@ HRESULT QuenvarLayout::UpdateLayout()
     for (UINT row = 0; row < kChildWindowCount; ++row) children[row] = m_children[row].Get();
     return PlaceChildWindows(children, client, BarPlacement::AtTheEdges);
 }
+
+HRESULT ToggleBars(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarToggle toggle, bool shown)
+{
+    for (IWindow* child : children)
+        if (!child) return E_POINTER;
+
+    UINT topHeight = 0, bottomHeight = 0, bottomRightWidth = 0, bottomRightHeight = 0, leftWidth = 0, rightWidth = 0;
+    HRESULT hr = children[kTopBarRow]->GetSize(nullptr, &topHeight);
+    if (SUCCEEDED(hr)) hr = children[kBottomBarRow]->GetSize(nullptr, &bottomHeight);
+    if (SUCCEEDED(hr)) hr = children[kBottomRightBarRow]->GetSize(&bottomRightWidth, &bottomRightHeight);
+    if (SUCCEEDED(hr)) hr = children[kLeftBarRow]->GetSize(&leftWidth, nullptr);
+    if (SUCCEEDED(hr)) hr = children[kRightBarRow]->GetSize(&rightWidth, nullptr);
+    if (FAILED(hr)) return hr;
+    const int W = client.right - client.left;
+    const int H = client.bottom - client.top;
+    const int hT = static_cast<int>(topHeight), hB = static_cast<int>(bottomHeight);
+    const int wBR = static_cast<int>(bottomRightWidth), hBR = static_cast<int>(bottomRightHeight);
+    const int wL = static_cast<int>(leftWidth), wR = static_cast<int>(rightWidth);
+
+    // Hiding with command 5 leaves the bars where they are.
+    const bool barsMove = shown || toggle != BarToggle::WorkingArea;
+    if (barsMove) {
+        const POINT places[] = {
+            shown ? POINT{0, 0} : POINT{0, -hT},                 // top bar
+            shown ? POINT{0, H - hB} : POINT{0, H},              // bottom bar
+            shown ? POINT{W - wBR, H - hBR} : POINT{W - wBR, H}, // bottom-right bar
+            shown ? POINT{0, hT} : POINT{-wL, hT},               // left bar
+            shown ? POINT{W - wR, hT} : POINT{W, hT},            // right bar
+        };
+        for (UINT row = kTopBarRow; row <= kRightBarRow && SUCCEEDED(hr); ++row)
+            hr = children[row]->SetPosition(places[row].x, places[row].y);
+    }
+    if (SUCCEEDED(hr) && toggle != BarToggle::BarsOnly) {
+        IWindow* area = children[kPreviewRow];
+        hr = shown ? area->SetPosition(wL, hT) : area->SetPosition(0, 0);
+        if (SUCCEEDED(hr))
+            hr = shown ? area->SetSize(Length(W - 2 * wL), Length(H - 2 * hT)) : area->SetSize(Length(W), Length(H));
+    }
+    return hr;
+}

@@ -17,13 +17,16 @@ template <class T>
 class FactorySingleton
 {
 public:
+    // create(T** made, ComPtr<IUnknown>& kept) makes the factory and may leave in `kept` an
+    // object of the factory that lives as long as the factory does.
     template <class Create>
     HRESULT Get(T** out, Create create)
     {
         std::lock_guard<std::mutex> lock(m_guard);
         if (!m_factory) {
-            const HRESULT hr = create(m_factory.Out());
+            const HRESULT hr = create(m_factory.Out(), m_kept);
             if (FAILED(hr)) {
+                m_kept.Reset();
                 m_factory.Reset();
                 return hr;
             }
@@ -34,12 +37,14 @@ public:
     void Reset()
     {
         std::lock_guard<std::mutex> lock(m_guard);
+        m_kept.Reset();
         m_factory.Reset();
     }
 
 private:
     std::mutex m_guard;
     ComPtr<T> m_factory;
+    ComPtr<IUnknown> m_kept; // declared after the factory: released before it
 };
 
 FactorySingleton<ID2D1Factory>& D2DSingleton()
@@ -151,7 +156,7 @@ HRESULT LoadFromFile(ID2D1RenderTarget* target, PCWSTR path, Sizing sizing, UINT
 
 HRESULT GetD2DFactory(ID2D1Factory** factory)
 {
-    return D2DSingleton().Get(factory, [](ID2D1Factory** made) {
+    return D2DSingleton().Get(factory, [](ID2D1Factory** made, ComPtr<IUnknown>&) {
         return D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory), nullptr,
                                  reinterpret_cast<void**>(made));
     });
@@ -159,9 +164,20 @@ HRESULT GetD2DFactory(ID2D1Factory** factory)
 
 HRESULT GetDWriteFactory(IDWriteFactory** factory)
 {
-    return DWriteSingleton().Get(factory, [](IDWriteFactory** made) {
-        return DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                   reinterpret_cast<IUnknown**>(made));
+    return DWriteSingleton().Get(factory, [](IDWriteFactory** made, ComPtr<IUnknown>& kept) {
+        HRESULT hr = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                         reinterpret_cast<IUnknown**>(made));
+        // Wine 8's factory keeps no reference to its system font collection: the collection
+        // goes with the last text format that uses it, and the next format builds it again.
+        // Two threads that build it at the same moment (the controls' resource threads do)
+        // leave it one reference short per extra thread, and the release of a later text
+        // format then frees it under the formats still using it (a crash in
+        // dwritetextformat_Release). Holding the collection from here on, as the factory on
+        // Windows does itself, builds it once, on this thread under the guard, for the
+        // factory's whole life. A collection that cannot be had leaves the factory usable.
+        ComPtr<IDWriteFontCollection> systemFonts;
+        if (SUCCEEDED(hr) && SUCCEEDED((*made)->GetSystemFontCollection(systemFonts.Out(), FALSE))) kept = systemFonts;
+        return hr;
     });
 }
 
@@ -169,7 +185,7 @@ HRESULT GetWicFactory(IWICImagingFactory** factory)
 {
     const HRESULT com = ThreadComState();
     if (FAILED(com)) return com;
-    return WicSingleton().Get(factory, [](IWICImagingFactory** made) {
+    return WicSingleton().Get(factory, [](IWICImagingFactory** made, ComPtr<IUnknown>&) {
         return CoCreateInstance(kWicImagingFactoryClass, nullptr, CLSCTX_INPROC_SERVER, kWicImagingFactoryInterface,
                                 reinterpret_cast<void**>(made));
     });

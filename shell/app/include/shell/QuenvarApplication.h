@@ -44,6 +44,27 @@ enum class BarPlacement
 // child is missing.
 HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarPlacement placement);
 
+// The command router's three ways of showing and hiding the bars. Shown bars go to the edges
+// of the client area, hidden ones just outside it; every bar keeps its size and the
+// full-screen button is never moved.
+enum class BarToggle
+{
+    // Command 5: showing brings the bars to the edges and leaves the working area the space
+    // between the left and top bars and their mirror images; hiding gives the working area
+    // the whole client area and moves no bar.
+    WorkingArea,
+    // Command 16: the bars to the edges or outside, the working area between them or over the
+    // whole client area.
+    BarsAndWorkingArea,
+    // Notification 28: only the bars move.
+    BarsOnly
+};
+
+// Moves the children, given in row order, for the toggle and a client rectangle of the main
+// window; the bars' sizes are read from their windows. Stops at the first failure; E_POINTER
+// when a child is missing.
+HRESULT ToggleBars(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarToggle toggle, bool shown);
+
 class QuenvarLayout : public Corvane::WindowApiHelpers::WindowLayout
 {
 public:
@@ -68,7 +89,14 @@ public:
     HRESULT STDMETHODCALLTYPE OnSize(USHORT width, USHORT height) override;
     HRESULT STDMETHODCALLTYPE OnDestroy() override;
     HRESULT STDMETHODCALLTYPE OnGetMinMaxInfo(MINMAXINFO* info) override;
-    // The command router comes later: until then every command is taken and ignored.
+    // The command router, on the GUI thread inside the main window's dispatch: the command id
+    // in the low word of wParam, a value in the high word. Calls the working area's
+    // IWindowPreview and the left and bottom bars' IWindowBar, shows and hides the bars,
+    // sends or posts the rest of its table to the working-area window and hands each
+    // notification (command 144) to the bar that shows it; ids outside its table are ignored.
+    // S_OK for every command taken, S_FALSE when the working area refused a mode switch (the
+    // WM_COMMAND then answers 1), a failure only when the main window or its handle cannot be
+    // read.
     HRESULT STDMETHODCALLTYPE OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -91,6 +119,12 @@ private:
     void OnSessionChange(WPARAM wParam);
     void LayOutAgainAndRedraw();
     HRESULT MoveBarsOutside();
+    // After a start-up step failed with the main window open: the children are finalised and
+    // the main window destroyed, so that it and this object, which hold each other, both go.
+    void AbandonStartup();
+    void ToggleBarsAndRedraw(BarToggle toggle, bool shown);
+    // A notification (command 144) with its code, to its bar or to the router's own work.
+    void RouteNotification(WORD code, WPARAM wParam, LPARAM lParam);
     // The members that hold the rows' windows, in row order.
     std::array<ComPtr<IWindow>*, kChildWindowCount> ChildMembers();
     std::wstring ResourcesFolder() const;

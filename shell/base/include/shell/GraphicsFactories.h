@@ -7,7 +7,8 @@
 
 // Each getter creates its factory on first use (once, whichever threads ask at the same
 // time) and hands out a new reference. A failed creation is returned and tried again at
-// the next call.
+// the next call. The DirectWrite factory is made together with its system font collection,
+// which it then holds for its whole life (text formats made with a null collection use it).
 //
 // Threads: the Direct2D and DirectWrite factories serve any thread. The imaging factory and
 // everything that reads images through it (the loaders below) serve only a thread that

@@ -1,0 +1,193 @@
+// The playback decode path of an .avi file at 1920 x 1080: MJPG pictures of the test camera's
+// encoder (its moving test picture) through DecodeJpegFrame into 24-bit rows, the widening to
+// 32 bits, and DrawFrame on a drawing surface of a real window; each stage timed alone, then
+// the whole road through the playback engine (a player double hands each picture to
+// OnSample on this thread; the engine's decode thread decodes and draws it), from OnSample
+// to the picture shown.
+//
+//   PlaybackDecodeBench [--frames N]
+
+#include "TestAviWriter.h"
+
+#include <camera/JpegDecoder.h>
+#include <drawing/DrawDevice.h>
+#include <engines/DShowPlay.h>
+
+#include <windows.h>
+#include <mfapi.h>
+#include <uuids.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kPictures = 8;
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+void Print(const char* name, std::vector<double> times)
+{
+    if (times.empty()) return;
+    double mean = 0.0;
+    for (double t : times) mean += t;
+    mean /= static_cast<double>(times.size());
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    printf("  %-30s mean %7.2f ms  median %7.2f ms\n", name, mean, times[times.size() / 2]);
+}
+
+IOrvelPlayCallback* g_callback = nullptr;
+
+PlaybackPlayer BenchPlayer()
+{
+    return {[](IOrvelPlayCallback* callback) {
+                g_callback = callback;
+                return 0;
+            },
+            [](const wchar_t*) {
+                return g_callback ? (g_callback->OnMediaFormat(MEDIASUBTYPE_MJPG, kWidth, kHeight), 0) : -1;
+            },
+            [](LONGLONG* duration) {
+                *duration = 0;
+                return 0;
+            },
+            [](LONGLONG* position) {
+                *position = 0;
+                return 0;
+            },
+            [] { return 0; },
+            [] { return 0; },
+            [] { return 0; },
+            [](int) { return 0; },
+            [](LONGLONG) { return 0; }};
+}
+
+void Pump()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = 200;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!strcmp(argv[i], "--frames")) frames = std::max(10, atoi(argv[i + 1]));
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MFStartup(MF_VERSION, MFSTARTUP_FULL);
+
+    testavi::AviDescription description;
+    description.width = kWidth;
+    description.height = kHeight;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < kPictures; ++i) pictures.push_back(testavi::VideoFrame(description, i));
+
+    HWND window = CreateWindowExW(0, L"STATIC", L"playback bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+
+    // The stages alone, on the engine's own buffers' sizes.
+    {
+        DrawDevice surface;
+        if (FAILED(surface.CreateDeviceResources(window))) {
+            fprintf(stderr, "no window target\n");
+            return 1;
+        }
+        surface.SetFrameSize(kWidth, kHeight);
+        surface.ResetTool(true, nullptr, false);
+        surface.SetMirror(FALSE, FALSE);
+        const UINT32 size24 = kWidth * kHeight * 3;
+        const UINT32 size32 = kWidth * kHeight * 4;
+        std::vector<BYTE> rgb24(size24);
+        std::vector<BYTE> rgb32(size32);
+        std::unique_ptr<JpegDecoderState> state(new JpegDecoderState);
+        std::vector<double> decode;
+        std::vector<double> expand;
+        std::vector<double> draw;
+        for (int i = 0; i < frames; ++i) {
+            const std::vector<uint8_t>& picture = pictures[i % kPictures];
+            std::memset(state.get(), 0, sizeof(JpegDecoderState));
+            int width = 0;
+            int height = 0;
+            const double start = Now();
+            if (DecodeJpegFrame(static_cast<int>(picture.size()), picture.data(), rgb24.data(),
+                                static_cast<int>(size24), &width, &height, kJpegOutBgr24, state.get()) != 0) {
+                fprintf(stderr, "decode failed\n");
+                return 1;
+            }
+            const double decoded = Now();
+            DShowPlay::ExpandRgb24ToRgb32(rgb24.data(), (width * 3 + 3) & ~3, rgb32.data(), width, height);
+            const double expanded = Now();
+            surface.DrawFrame(rgb32.data(), width * 4, size32, 0);
+            const double drawn = Now();
+            decode.push_back(decoded - start);
+            expand.push_back(expanded - decoded);
+            draw.push_back(drawn - expanded);
+        }
+        printf(
+            "Playback decode path at %dx%d, MJPG of %zu bytes on average, %d pictures\n", kWidth, kHeight,
+            [&] {
+                size_t total = 0;
+                for (const auto& p : pictures) total += p.size();
+                return total / pictures.size();
+            }(),
+            frames);
+        Print("DecodeJpegFrame", decode);
+        Print("ExpandRgb24ToRgb32", expand);
+        Print("DrawFrame", draw);
+    }
+
+    // The whole road through the engine.
+    {
+        DShowPlay* engine = nullptr;
+        if (FAILED(DShowPlay::CreateInstance(window, window, BenchPlayer(), &engine))) {
+            fprintf(stderr, "no engine\n");
+            return 1;
+        }
+        engine->ResetTool(true, nullptr, false);
+        if (FAILED(engine->OpenFile(L"C:\\bench.avi"))) {
+            fprintf(stderr, "open failed\n");
+            return 1;
+        }
+        std::vector<double> road;
+        int dropped = 0;
+        for (int i = 0; i < frames; ++i) {
+            std::vector<uint8_t>& picture = pictures[i % kPictures];
+            const LONG before = engine->FramesShown();
+            const double start = Now();
+            engine->OnSample(picture.data(), static_cast<long>(picture.size()), kWidth, kHeight, MEDIASUBTYPE_MJPG,
+                             i / 30.0);
+            while (engine->FramesShown() == before && Now() - start < 2000.0) Sleep(0);
+            if (engine->FramesShown() == before) ++dropped;
+            road.push_back(Now() - start);
+            Pump();
+        }
+        printf("through the playback engine (OnSample -> decode thread -> shown), %d pictures, %d not shown\n", frames,
+               dropped);
+        Print("OnSample to shown", road);
+        engine->Pause();
+        engine->ReleaseReaderCallbacks();
+        engine->Release();
+    }
+
+    DestroyWindow(window);
+    MFShutdown();
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,233 @@
+// The record frame path at 1920 x 1080, as the frame-writer thread runs it each pass: the
+// composed frame of a drawing surface on a real window (a new camera frame before each pass,
+// untimed), a media buffer, the copy of the picture into it, the sample with its times, and
+// WriteSample into a writer double that keeps the last three samples as a writer's queue
+// does. Two buffer roads alternate in rounds: a new Media Foundation memory buffer for every
+// picture, and the recording's buffer pool (a buffer the writer let go of is reused).
+//
+//   RecordFrameBench [--frames N]
+
+#include <drawing/DrawDevice.h>
+#include <drawing/MediaBufferLock.h>
+#include <engines/RecordBufferPool.h>
+#include <framework/ComPtr.h>
+
+#include <windows.h>
+#include <mfapi.h>
+#include <mfreadwrite.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace
+{
+constexpr UINT kWidth = 1920;
+constexpr UINT kHeight = 1080;
+constexpr size_t kWriterQueue = 3;
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+struct Timing
+{
+    double mean = 0.0;
+    double median = 0.0;
+};
+
+Timing Summarise(std::vector<double> times)
+{
+    Timing timing;
+    if (times.empty()) return timing;
+    for (double t : times) timing.mean += t;
+    timing.mean /= static_cast<double>(times.size());
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    timing.median = times[times.size() / 2];
+    return timing;
+}
+
+std::vector<UINT32> Frame(UINT width, UINT height, UINT32 seed)
+{
+    std::vector<UINT32> pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | ((seed + static_cast<UINT32>(i) * 2654435761u) >> 8);
+    return pixels;
+}
+
+// Keeps the last few samples, as a writer's queue keeps them until its encoder took them.
+class QueueingWriter final : public IMFSinkWriter
+{
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IMFSinkWriter))) {
+            *out = static_cast<IMFSinkWriter*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    // On the bench's stack: the count frees nothing.
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP AddStream(IMFMediaType*, DWORD* index) override
+    {
+        *index = 0;
+        return S_OK;
+    }
+    STDMETHODIMP SetInputMediaType(DWORD, IMFMediaType*, IMFAttributes*) override { return S_OK; }
+    STDMETHODIMP BeginWriting() override { return S_OK; }
+    STDMETHODIMP WriteSample(DWORD, IMFSample* sample) override
+    {
+        m_queue.emplace_back(sample);
+        if (m_queue.size() > kWriterQueue) m_queue.pop_front();
+        return S_OK;
+    }
+    STDMETHODIMP SendStreamTick(DWORD, LONGLONG) override { return S_OK; }
+    STDMETHODIMP PlaceMarker(DWORD, void*) override { return S_OK; }
+    STDMETHODIMP NotifyEndOfSegment(DWORD) override { return S_OK; }
+    STDMETHODIMP Flush(DWORD) override
+    {
+        m_queue.clear();
+        return S_OK;
+    }
+    STDMETHODIMP Finalize() override { return Flush(0); }
+    STDMETHODIMP GetServiceForStream(DWORD, REFGUID, REFIID, void**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStatistics(DWORD, MF_SINK_WRITER_STATISTICS*) override { return E_NOTIMPL; }
+
+private:
+    std::deque<ComPtr<IMFSample>> m_queue;
+};
+
+struct Run
+{
+    std::vector<double> compose;
+    std::vector<double> sample;
+    std::vector<double> pass;
+};
+
+// One pass of the frame writer; false when a step failed.
+bool Pass(DrawDevice& surface, RecordBufferPool* pool, IMFSinkWriter* writer, LONGLONG time, Run& run)
+{
+    const double start = Now();
+    UINT32 width = 0;
+    UINT32 height = 0;
+    const BYTE* frame = surface.GetComposedFrame(&width, &height);
+    const double composed = Now();
+    if (!frame || !width || !height) return false;
+    const DWORD size = width * height * 4;
+    ComPtr<IMFMediaBuffer> buffer;
+    HRESULT hr = pool ? pool->Take(size, buffer.Out()) : MFCreateMemoryBuffer(size, buffer.Out());
+    ComPtr<IMFSample> sample;
+    if (SUCCEEDED(hr)) hr = MFCreateSample(sample.Out());
+    if (SUCCEEDED(hr)) hr = sample->AddBuffer(buffer.Get());
+    if (SUCCEEDED(hr)) {
+        MediaBufferLock lock(buffer.Get());
+        BYTE* scanLine0 = nullptr;
+        LONG stride = 0;
+        hr = lock.LockBuffer(static_cast<LONG>(width * 4), height, &scanLine0, &stride);
+        if (SUCCEEDED(hr)) {
+            for (UINT32 row = 0; row < height; ++row)
+                memcpy(scanLine0 + static_cast<ptrdiff_t>(row) * stride, frame + static_cast<size_t>(row) * width * 4,
+                       width * 4);
+            lock.UnlockBuffer();
+        }
+    }
+    if (SUCCEEDED(hr)) hr = buffer->SetCurrentLength(size);
+    if (SUCCEEDED(hr)) hr = sample->SetSampleTime(time);
+    if (SUCCEEDED(hr)) hr = sample->SetSampleDuration(333333);
+    if (SUCCEEDED(hr)) hr = writer->WriteSample(0, sample.Get());
+    sample.Reset();
+    buffer.Reset();
+    const double end = Now();
+    run.compose.push_back(composed - start);
+    run.sample.push_back(end - composed);
+    run.pass.push_back(end - start);
+    return SUCCEEDED(hr);
+}
+
+void Print(const char* name, const Run& run)
+{
+    const Timing compose = Summarise(run.compose);
+    const Timing sample = Summarise(run.sample);
+    const Timing pass = Summarise(run.pass);
+    printf("%s: %zu passes\n", name, run.pass.size());
+    printf("  GetComposedFrame               mean %7.2f ms  median %7.2f ms\n", compose.mean, compose.median);
+    printf("  buffer, copy, sample, write    mean %7.2f ms  median %7.2f ms\n", sample.mean, sample.median);
+    printf("  whole pass                     mean %7.2f ms  median %7.2f ms\n", pass.mean, pass.median);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = 300;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!strcmp(argv[i], "--frames")) frames = std::max(12, atoi(argv[i + 1]));
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MFStartup(MF_VERSION, MFSTARTUP_FULL);
+
+    HWND window = CreateWindowExW(0, L"STATIC", L"record bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    DrawDevice surface;
+    if (FAILED(surface.CreateDeviceResources(window))) {
+        fprintf(stderr, "no window target\n");
+        return 1;
+    }
+    surface.SetFrameSize(kWidth, kHeight);
+    surface.ResetTool(true, nullptr, false);
+    surface.SetMirror(FALSE, TRUE);
+    surface.SetRecordSize(kWidth, kHeight);
+
+    const std::vector<UINT32> frameA = Frame(kWidth, kHeight, 0x123456);
+    const std::vector<UINT32> frameB = Frame(kWidth, kHeight, 0x654321);
+    const UINT32 length = kWidth * kHeight * 4;
+
+    QueueingWriter writer;
+    RecordBufferPool pool;
+    Run fresh;
+    Run pooled;
+    const int rounds = 4;
+    const int perRound = std::max(3, frames / rounds);
+    LONGLONG time = 0;
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round) {
+        for (RecordBufferPool* road : {static_cast<RecordBufferPool*>(nullptr), &pool}) {
+            writer.Flush(0);
+            for (int i = 0; i < perRound && ok; ++i) {
+                // A new camera frame before each pass (untimed), as while recording.
+                surface.DrawFrame(reinterpret_cast<const BYTE*>((i & 1 ? frameB : frameA).data()), kWidth * 4, length,
+                                  0);
+                ok = Pass(surface, road, &writer, time, road ? pooled : fresh);
+                time += 333333;
+            }
+        }
+    }
+    writer.Finalize();
+    if (!ok) {
+        fprintf(stderr, "a step of the pass failed\n");
+        return 1;
+    }
+    printf("Record frame path at %ux%u: composed frame -> buffer -> sample -> writer (queue of %zu)\n", kWidth, kHeight,
+           kWriterQueue);
+    Print("a new memory buffer per picture", fresh);
+    Print("pooled buffers", pooled);
+    printf("  pool allocations: %ld for %zu pictures\n", static_cast<long>(pool.Allocations()), pooled.pass.size());
+
+    surface.SetRecordSize(0, 0);
+    DestroyWindow(window);
+    MFShutdown();
+    CoUninitialize();
+    return 0;
+}

@@ -413,30 +413,61 @@ TEST_F(CommandsTest, ModeSwitchHandsOnTheToolLastChosen)
     }
 }
 
-TEST_F(CommandsTest, IntervalTimerOpensAtThePointGivenUnlessItIsOpen)
+BOOL CALLBACK CountVisibleDialogs(HWND window, LPARAM count)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, ARRAYSIZE(className));
+    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int VisibleDialogsOfThisThread()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountVisibleDialogs, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+POINT TopLeftOf(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return POINT{rect.left, rect.top};
+}
+
+TEST_F(CommandsTest, IntervalTimerDialogOpensOnceAtThePointGiven)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     POINT first{312, 208};
     Command(41, 0, reinterpret_cast<LPARAM>(&first));
+    const HWND dialog = m_preview->Timer().dialog;
+    ASSERT_TRUE(dialog && IsWindow(dialog));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    // Owned by the working window, which the platform resolves to its top-level window.
+    EXPECT_EQ(GetAncestor(m_preview->WorkingWindow(), GA_ROOT), GetWindow(dialog, GW_OWNER));
+    EXPECT_EQ(312, TopLeftOf(dialog).x);
+    EXPECT_EQ(208, TopLeftOf(dialog).y);
+
+    // Again while it is open: the same dialog where it was, and no other.
+    POINT second{40, 30};
+    Command(41, 0, reinterpret_cast<LPARAM>(&second));
+    EXPECT_EQ(dialog, m_preview->Timer().dialog);
+    EXPECT_EQ(1, VisibleDialogsOfThisThread());
+    EXPECT_EQ(312, TopLeftOf(dialog).x);
     EXPECT_EQ(312, m_preview->Timer().position.x);
     EXPECT_EQ(208, m_preview->Timer().position.y);
 
-    // A dialog that is open keeps its place and its handle.
-    const HWND open = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(nullptr, open);
-    m_preview->Timer().dialog = open;
-    POINT second{5, 6};
+    // Once it has been closed, the next command opens it at its own point.
+    EXPECT_EQ(0, m_preview->ConfirmStopCapture(1));
+    EXPECT_FALSE(IsWindow(dialog));
     Command(41, 0, reinterpret_cast<LPARAM>(&second));
-    EXPECT_EQ(open, m_preview->Timer().dialog);
-    EXPECT_EQ(312, m_preview->Timer().position.x);
-
-    // One that has gone is opened again at the new point.
-    DestroyWindow(open);
-    Command(41, 0, reinterpret_cast<LPARAM>(&second));
-    EXPECT_EQ(5, m_preview->Timer().position.x);
-    EXPECT_EQ(6, m_preview->Timer().position.y);
-    EXPECT_NE(open, m_preview->Timer().dialog);
+    const HWND reopened = m_preview->Timer().dialog;
+    ASSERT_TRUE(reopened && IsWindow(reopened));
+    EXPECT_EQ(40, TopLeftOf(reopened).x);
+    EXPECT_EQ(30, TopLeftOf(reopened).y);
+    EXPECT_EQ(1, VisibleDialogsOfThisThread());
     EXPECT_TRUE(Calls().empty());
+    m_preview->ConfirmStopCapture(1);
 }
 
 // The open-file command's routing by the file's extension.
@@ -635,48 +666,74 @@ TEST_F(CommandsTest, ExportToAnotherFolderStoresThatFolder)
     EXPECT_EQ(elsewhere.Trimmed(), m_preview->ImportExportFolder());
 }
 
-// Chooses a face and a size in the font dialog, then presses OK.
-std::function<void(HWND)> ChooseFace(const wchar_t* face, const wchar_t* size, bool* found)
+// What the font dialog is given to choose: a face, a style and a size as it lists them; and
+// what the engines and the store get.
+struct FontCase
 {
-    return [=](HWND dialog) {
-        const HWND faces = GetDlgItem(dialog, cmb1);
-        const HWND sizes = GetDlgItem(dialog, cmb3);
-        *found =
-            SendMessageW(faces, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(face)) != CB_ERR;
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(faces));
-        SendMessageW(sizes, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(size));
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb3, CBN_SELCHANGE), reinterpret_cast<LPARAM>(sizes));
-        Press(dialog, IDOK);
-    };
+    const wchar_t* face;
+    const wchar_t* style;
+    const wchar_t* size;
+    DWRITE_FONT_WEIGHT weight;
+    DWRITE_FONT_STYLE fontStyle;
+    const wchar_t* stored;
+};
+
+// Picks an entry of one of the font dialog's lists as the user does; whether it is listed.
+bool Pick(HWND dialog, int list, const wchar_t* entry)
+{
+    const HWND combo = GetDlgItem(dialog, list);
+    const bool listed =
+        SendMessageW(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry)) != CB_ERR;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    return listed;
 }
 
 TEST_F(CommandsTest, FontChosenGoesToTheThreeEnginesAndIsStored)
 {
+    const FontCase cases[] = {
+        {L"Liberation Serif", L"Regular", L"20", DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+         L"Liberation Serif,20"},
+        {L"Liberation Sans", L"Bold Italic", L"36", DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_ITALIC,
+         L"Liberation Sans,36"},
+        {L"Liberation Mono", L"Bold", L"11", DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL, L"Liberation Mono,11"},
+    };
     ASSERT_NO_FATAL_FAILURE(Start());
-    bool found = false;
-    HRESULT hr = E_UNEXPECTED;
-    {
-        DialogDriver driver({ChooseFace(L"Liberation Serif", L"20", &found)});
-        hr = Command(102);
-        EXPECT_EQ(1u, driver.Ran());
-    }
-    ASSERT_TRUE(found);
-    EXPECT_EQ(S_OK, hr);
-    const std::vector<std::string> expected = {"drawing.SetTextFormat", "playback.SetTextFormat", "live.SetTextFormat"};
-    EXPECT_EQ(expected, Calls());
-    EXPECT_EQ(L"Liberation Serif,20", Stored(L"TextFont"));
-    EXPECT_EQ(L"Liberation Serif", m_preview->FontFace());
-    for (FakeEngine* engine : {m_services.drawing.Get(), m_services.playback.Get(), m_services.live.Get()}) {
-        ASSERT_EQ(1u, engine->formats.size());
-        const TextFormatInfo& format = engine->formats[0];
-        EXPECT_STREQ(L"Liberation Serif", format.familyName);
-        EXPECT_EQ(20.0f, format.fontSize);
-        EXPECT_EQ(DWRITE_FONT_WEIGHT_NORMAL, format.fontWeight);
-        EXPECT_EQ(DWRITE_FONT_STYLE_NORMAL, format.fontStyle);
-        EXPECT_EQ(DWRITE_FONT_STRETCH_NORMAL, format.fontStretch);
-        EXPECT_EQ(0xFF000000u, format.color);
-        EXPECT_FALSE(format.hasUnderline);
-        EXPECT_FALSE(format.hasStrikethrough);
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.face) + " " + Narrow(c.style));
+        for (FakeEngine* engine : {m_services.drawing.Get(), m_services.playback.Get(), m_services.live.Get()})
+            engine->formats.clear();
+        bool listed[3] = {};
+        HRESULT hr = E_UNEXPECTED;
+        {
+            DialogDriver driver({[&](HWND dialog) {
+                listed[0] = Pick(dialog, cmb1, c.face);
+                listed[1] = Pick(dialog, cmb2, c.style);
+                listed[2] = Pick(dialog, cmb3, c.size);
+                Press(dialog, IDOK);
+            }});
+            hr = Command(102);
+            EXPECT_EQ(1u, driver.Ran());
+        }
+        ASSERT_TRUE(listed[0] && listed[1] && listed[2]);
+        EXPECT_EQ(S_OK, hr);
+        const std::vector<std::string> expected = {"drawing.SetTextFormat", "playback.SetTextFormat",
+                                                   "live.SetTextFormat"};
+        EXPECT_EQ(expected, Calls());
+        EXPECT_EQ(c.stored, Stored(L"TextFont"));
+        EXPECT_EQ(c.face, m_preview->FontFace());
+        for (FakeEngine* engine : {m_services.drawing.Get(), m_services.playback.Get(), m_services.live.Get()}) {
+            ASSERT_EQ(1u, engine->formats.size());
+            const TextFormatInfo& format = engine->formats[0];
+            EXPECT_STREQ(c.face, format.familyName);
+            EXPECT_EQ(static_cast<float>(_wtoi(c.size)), format.fontSize);
+            EXPECT_EQ(c.weight, format.fontWeight);
+            EXPECT_EQ(c.fontStyle, format.fontStyle);
+            EXPECT_EQ(DWRITE_FONT_STRETCH_NORMAL, format.fontStretch);
+            // No colour is offered: the one handed in, opaque.
+            EXPECT_EQ(0xFF000000u, format.color);
+            EXPECT_FALSE(format.hasUnderline);
+            EXPECT_FALSE(format.hasStrikethrough);
+        }
     }
 }
 
@@ -684,13 +741,19 @@ TEST_F(CommandsTest, FontDialogCancelledChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     const TextFormatInfo before = m_preview->TextFormat();
+    std::wstring shownSize;
     {
-        DialogDriver driver({[](HWND dialog) { Press(dialog, IDCANCEL); }});
+        DialogDriver driver({[&](HWND dialog) {
+            shownSize = TextOf(GetDlgItem(dialog, cmb3));
+            Press(dialog, IDCANCEL);
+        }});
         EXPECT_EQ(S_OK, Command(102));
         EXPECT_EQ(1u, driver.Ran());
     }
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(L"<missing>", Stored(L"TextFont"));
+    // The dialog starts at the stored size: 48 points, the default.
+    EXPECT_EQ(L"48", shownSize);
     EXPECT_EQ(L"Calibri", m_preview->FontFace());
     EXPECT_EQ(0, memcmp(&before, &m_preview->TextFormat(), sizeof(before)));
 }

@@ -832,12 +832,6 @@ HWND WindowPreview::WorkingWindow()
     return m_hwnd.load();
 }
 
-HWND WindowPreview::ParentWindow()
-{
-    const HWND hwnd = m_hwnd.load();
-    return hwnd ? GetParent(hwnd) : nullptr;
-}
-
 IDeviceEnumerator* WindowPreview::DeviceEnumerator()
 {
     ScopedLock state(m_stateLock);

@@ -8,8 +8,9 @@
 // Threads and locks:
 // - GUI thread: Initialize, every window message, command and IWindowPreview operation, the
 //   dialogs, Finalize. It never opens the camera itself and takes the camera lock only in
-//   Finalize, which must see the camera closed, and to open a picture, whose engine closes
-//   its camera first: every other opening and closing is handed to the mode worker.
+//   Finalize, which must see the camera closed, while the settings dialog fills its device
+//   lists, and to open a picture, whose engine closes its camera first: every other opening
+//   and closing is handed to the mode worker.
 // - Start-up thread (started by OnCreate, holds a reference until it ends): makes the engines
 //   (the live engine may wait minutes for the system assessment), makes the live engine active
 //   and opens the camera, unless the user switched to another mode meanwhile.
@@ -259,7 +260,6 @@ private:
     ComPtr<IPreviewEngine> Live();
     ComPtr<IPreviewEngine> Playback();
     ComPtr<IPreviewEngine> Drawing();
-    HWND ParentWindow();
 
     PreviewServices& m_services;
 

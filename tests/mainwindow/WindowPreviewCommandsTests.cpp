@@ -792,9 +792,36 @@ size_t OpaquePixels(const std::vector<UINT32>& pixels)
         std::count_if(pixels.begin(), pixels.end(), [](UINT32 pixel) { return (pixel >> 24) != 0; }));
 }
 
-// The working area over the program's own engines, in drawing mode: a line drawn with the
-// mouse after the line command, and the page exported through the real save dialog.
-TEST(RealEngineCommands, ExportWritesThePageWithWhatTheLineToolDrew)
+// The program's own drawing engine beside recording live and playback engines, without
+// device lists.
+class RealDrawingServices final : public PreviewServices
+{
+public:
+    HRESULT CreateDrawingEngine(HWND window, IPreviewEngine** engine) override
+    {
+        return ProgramPreviewServices().CreateDrawingEngine(window, engine);
+    }
+    HRESULT CreatePlaybackEngine(HWND window, IPreviewEngine** engine) override
+    {
+        return fakes.CreatePlaybackEngine(window, engine);
+    }
+    HRESULT CreateLiveEngine(HWND window, IPreviewEngine** engine) override
+    {
+        return fakes.CreateLiveEngine(window, engine);
+    }
+    IDeviceEnumerator* DeviceEnumerator() override { return nullptr; }
+    HRESULT AddAudioListener(IAudioChangeListener*) override { return S_OK; }
+    HRESULT RemoveAudioListener(IAudioChangeListener*) override { return S_OK; }
+    int AudioDeviceCount() override { return 0; }
+    std::wstring AudioDeviceId(int) override { return std::wstring(); }
+
+    FakeServices fakes;
+};
+
+// The working area over the program's own drawing engine, in drawing mode: the page that the
+// export command writes through the real save dialog has the size that the drawing-size
+// command chose.
+TEST(RealDrawingEngineCommands, ExportWritesThePageAtTheDrawingSizeChosen)
 {
     testsupport::TestFolder folder(L"veltrix-export");
     StoredString records(L"RecordPath", folder.Trimmed().c_str());
@@ -802,49 +829,53 @@ TEST(RealEngineCommands, ExportWritesThePageWithWhatTheLineToolDrew)
     wchar_t directory[MAX_PATH] = {};
     GetCurrentDirectoryW(ARRAYSIZE(directory), directory);
 
+    RealDrawingServices services;
     ComPtr<WindowPreview> preview;
-    ASSERT_TRUE(SUCCEEDED(WindowPreview::Create(ProgramPreviewServices(), preview.Out())));
+    ASSERT_TRUE(SUCCEEDED(WindowPreview::Create(services, preview.Out())));
     ComPtr<IWindowMessageHandler> handler;
     ASSERT_EQ(S_OK, preview.As(handler));
     // The engines' notifications carry records of their own: a plain parent takes them.
     ComPtr<IWindow> window;
     ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 480, 270, handler.Get(), Stage(), window.Out()));
     ASSERT_TRUE(testsupport::PumpUntil(
-        [&] { return WaitForSingleObject(preview->StartupThread(), 0) == WAIT_OBJECT_0; }, 30000));
+        [&] { return WaitForSingleObject(preview->StartupThread(), 0) == WAIT_OBJECT_0; }, 10000));
+    // Layout passes may go on on threads of their own; a new size holds once they end.
+    const auto settle = [] { return testsupport::PumpUntil([] { return DrawDevice::IsLayoutIdle(); }, 10000); };
     ASSERT_EQ(S_OK, preview->SwitchMode(2));
-    PumpMessages();
+    ASSERT_TRUE(settle());
     const HWND working = HwndOf(window.Get());
 
-    const auto exportTo = [&](const std::wstring& path) {
-        DialogDriver driver({ChooseFile(path)});
-        EXPECT_EQ(S_OK, preview->OnCommand(MAKEWPARAM(36, 0), 0));
-        EXPECT_EQ(1u, driver.Ran());
+    struct SizeCase
+    {
+        WORD value;
+        UINT width;
+        UINT height;
     };
-    const std::wstring empty = folder / L"empty.png";
-    exportTo(empty);
-
-    SendMessageW(working, WM_COMMAND, MAKEWPARAM(68, 0), 0);
-    SendMessageW(working, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 60));
-    SendMessageW(working, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(240, 140));
-    SendMessageW(working, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(420, 210));
-    SendMessageW(working, WM_LBUTTONUP, 0, MAKELPARAM(420, 210));
-    PumpMessages();
-    const std::wstring drawn = folder / L"line.png";
-    exportTo(drawn);
-
-    // The empty page at the working size; then the box of the line just drawn, which holds it.
-    UINT width = 0, height = 0;
-    std::vector<UINT32> pixels;
-    ASSERT_TRUE(DecodeBgra(empty, &width, &height, &pixels));
-    EXPECT_EQ(1920u, width);
-    EXPECT_EQ(1080u, height);
-    EXPECT_EQ(0u, OpaquePixels(pixels));
-    ASSERT_TRUE(DecodeBgra(drawn, &width, &height, &pixels));
-    EXPECT_GT(width, height);
-    EXPECT_LT(static_cast<size_t>(width), OpaquePixels(pixels));
+    const SizeCase cases[] = {{1, 1920, 1440}, {2, 1920, 1440}, {0, 1920, 1080}, {5, 1920, 1080}, {1, 1920, 1440}};
+    int index = 0;
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drawing size " << c.value);
+        SendMessageW(working, WM_COMMAND, MAKEWPARAM(107, c.value), 0);
+        ASSERT_TRUE(settle());
+        const std::wstring path = folder / (L"page" + std::to_wstring(index++) + L".png");
+        {
+            DialogDriver driver({ChooseFile(path)});
+            EXPECT_EQ(S_OK, preview->OnCommand(MAKEWPARAM(36, 0), 0));
+            EXPECT_EQ(1u, driver.Ran());
+        }
+        UINT width = 0, height = 0;
+        std::vector<UINT32> pixels;
+        ASSERT_TRUE(DecodeBgra(path, &width, &height, &pixels));
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+        // Nothing is drawn on the page.
+        EXPECT_EQ(0u, OpaquePixels(pixels));
+    }
     EXPECT_EQ(folder.Trimmed(), Stored(L"ImportAndExportPath"));
 
     preview->Finalize();
+    // A layout pass re-run on its own thread draws on the window: it goes first.
+    EXPECT_TRUE(settle());
     DestroyWindow(working);
     PumpMessages();
     SetCurrentDirectoryW(directory);

@@ -24,6 +24,16 @@ namespace
 // Every "%s:%d:" line of the working area names this source and the line of the call.
 const char kLogSource[] = "WindowPreview";
 
+// Posted by the start-up thread: the GUI thread renders the active engine. The start-up
+// thread leaves the first render of an engine to the GUI thread, because this Wine's Direct2D
+// faults when the start-up thread renders while the GUI thread draws the bars.
+constexpr UINT kRenderRequestMessage = WM_APP + 3;
+
+HRESULT RequestRender(HWND window)
+{
+    return PostMessageW(window, kRenderRequestMessage, 0, 0) ? S_OK : FailureFromLastError();
+}
+
 constexpr int kLiveMode = 0;
 constexpr int kPlaybackMode = 1;
 constexpr int kDrawingMode = 2;
@@ -324,7 +334,7 @@ HRESULT WindowPreview::RunStartup()
     if (drawing && PublishEngine(m_drawing, drawing, kDrawingMode)) {
         const D2D1_COLOR_F page = DrawingPageColour();
         drawing->ResetTool(true, &page, false);
-        drawing->Render();
+        RequestRender(hwnd);
         SettleActivation(drawing);
     }
 
@@ -334,7 +344,7 @@ HRESULT WindowPreview::RunStartup()
     WriteLog("%s:%d:Initialize playback mode window. Result: hr = %x", kLogSource, __LINE__, Hex(hr));
     if (playback && PublishEngine(m_playback, playback, kPlaybackMode)) {
         playback->ResetTool(true, &kOpaqueBlack, false);
-        playback->Render();
+        RequestRender(hwnd);
         SettleActivation(playback);
     }
 
@@ -345,7 +355,7 @@ HRESULT WindowPreview::RunStartup()
     if (live) {
         if (PublishEngine(m_live, live, kLiveMode)) {
             live->ResetTool(true, &kOpaqueBlack, false);
-            hr = live->Render();
+            hr = RequestRender(hwnd);
             WriteLog("%s:%d:Start direct2D render. Result: hr = %x", kLogSource, __LINE__, Hex(hr));
             SettleActivation(live);
         } else {
@@ -704,6 +714,7 @@ HRESULT WindowPreview::TakeSnapshot()
 HRESULT WindowPreview::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     switch (message) {
+    case kRenderRequestMessage: *result = 0; return OnRender();
     case WM_CONTEXTMENU: {
         const D2D1_POINT_2F point = LParamToDips(lParam);
         if (ComPtr<IPreviewEngine> active = Active()) active->OnContextMenu(point.x, point.y);

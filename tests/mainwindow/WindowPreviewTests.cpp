@@ -316,6 +316,8 @@ TEST_F(PreviewTest, ASwitchDuringASlowStartupKeepsItsModeAndTheCameraClosedOutsi
         SyncWorker();
 
         EXPECT_EQ(c.mode, preview->Mode());
+        // An engine that arrives active is first rendered by the GUI thread's next paint.
+        PumpUntil([&] { return services.log.Count(c.rendered) != 0; }, kWatchdog);
         EXPECT_EQ(1u, services.log.Count(c.rendered));
         EXPECT_EQ(c.openings, services.log.Matching({"live.OpenCamera"}).size());
         if (c.mode != 0) {

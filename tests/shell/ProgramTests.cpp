@@ -105,11 +105,18 @@ TEST(Program, OpensItsLaidOutMainWindowLogsAndEndsCleanly)
     EXPECT_EQ(0u, exitCode);
     EXPECT_FALSE(FileExists(software));
 
-    // The bars' buttons may log draws made before their icons loaded (from their resource
-    // threads, at any time); the lines looked at here are the program's own.
+    // The bars' buttons may log draws made before their icons loaded, and the working area and
+    // its engines log from their own threads, at any time; the lines looked at here are the
+    // start-up diagnostics and the application's own.
+    const char* const kOwnPrefixes[] = {"Device Desc:",  "Device Id:", "System memory:",     "Video memory:",
+                                        "Share memory:", "Os name:",   "QuenvarApplication:"};
     std::vector<std::string> bodies;
     for (const std::string& body : LogBodies(temporary))
-        if (body.rfind("Button:", 0) != 0) bodies.push_back(body);
+        for (const char* prefix : kOwnPrefixes)
+            if (body.rfind(prefix, 0) == 0) {
+                bodies.push_back(body);
+                break;
+            }
     ASSERT_GE(bodies.size(), 2u);
     size_t osLine = bodies.size();
     for (size_t i = 0; i < bodies.size(); ++i)

@@ -220,6 +220,9 @@ public:
     // View settings (stored without the lock; the next frame pass takes them). Freeze, the
     // flips and the rotation post a ShowTip; the zoom repeats post one at every tick.
     HRESULT SetFreeze(bool frozen);
+    // Lets the picture run again without the freeze tip and without a redraw (a camera
+    // opened afresh).
+    void ClearFreezeQuietly() noexcept { m_frozen = FALSE; }
     HRESULT SetFlipHorizontal(BOOL flip);
     HRESULT SetFlipVertical(BOOL flip);
     HRESULT SetRotation(float degrees);

@@ -1,12 +1,12 @@
 #include <shell/QuenvarApplication.h>
 
-#include "ChildWindowPlaceholder.h"
 #include <mainwindow/IWindowPreview.h>
 #include <mainwindow/WindowBar.h>
 #include <mainwindow/WindowBottomBar.h>
 #include <mainwindow/WindowBottomRBar.h>
 #include <mainwindow/WindowFullScreen.h>
 #include <mainwindow/WindowLeftBar.h>
+#include <mainwindow/WindowPreview.h>
 #include <mainwindow/WindowRightBar.h>
 #include <mainwindow/WindowTopBar.h>
 #include <shell/DesignUnits.h>
@@ -50,8 +50,7 @@ int Scaled(int pixels, float scale)
     return static_cast<int>(static_cast<float>(pixels) / scale);
 }
 
-// The handler of each child window, in table order. The children whose own class is not in
-// the program yet are plain framework windows of their table row until then.
+// The handler of each child window, in table order.
 HRESULT CreateChildHandler(ChildWindowRow row, IWindowMessageHandler** handler)
 {
     switch (row) {
@@ -61,7 +60,8 @@ HRESULT CreateChildHandler(ChildWindowRow row, IWindowMessageHandler** handler)
     case kLeftBarRow: return WindowLeftBar::Create(handler);
     case kRightBarRow: return WindowRightBar::Create(handler);
     case kFullScreenRow: return WindowFullScreen::Create(handler);
-    default: return SharedObject<ChildWindowPlaceholder>::Create(handler);
+    case kPreviewRow: return WindowPreview::Create(handler);
+    default: return E_INVALIDARG;
     }
 }
 } // namespace
@@ -289,7 +289,9 @@ HRESULT QuenvarApplication::OnMouseEnter(D2D1_POINT_2F)
 
 HRESULT QuenvarApplication::OnWindowPositionChanged()
 {
-    // The working area learns that the main window moved once it is its own class.
+    ComPtr<IWindowPreview> preview;
+    if (m_previewHandler && SUCCEEDED(m_previewHandler.As(preview)) && preview) preview->NotifyWindowMoved();
+    // The move itself is left to the default procedure.
     return E_NOTIMPL;
 }
 

@@ -22,7 +22,7 @@ struct StartupEnvironment
     // Session notifications of all sessions to the window; the result is not tested.
     BOOL (*registerSessionNotification)(HWND window);
     // The handler of the child window of a row of the child-window table (a ChildWindowRow);
-    // null: the program's own (the top, left and right bars, plain windows for the others).
+    // null: the program's own bars and working area.
     HRESULT (*createChildHandler)(UINT row, IWindowMessageHandler** handler);
 };
 

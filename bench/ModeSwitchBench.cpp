@@ -80,6 +80,32 @@ public:
     HRESULT STDMETHODCALLTYPE StopRecord() override { return S_OK; }
     bool STDMETHODCALLTYPE IsRecording() override { return false; }
     HRESULT STDMETHODCALLTYPE Stop() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnEditCommand(UINT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Undo() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Redo() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetFlipHorizontal(bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetFlipVertical(bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ShowWhiteBalancePanel(bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetTool(DrawTool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EraseAll() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE CutSelection() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE CreateFromSelection() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetHorverBorderColor(D2D1_COLOR_F) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetFrameSize(UINT32, UINT32) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetAutoFocus(bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetBrightness(int) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ZoomIn(bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ZoomOut(bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ImportPicture(const std::wstring&) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SaveImageAs(const std::wstring&) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OpenPicture(const std::wstring&) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetBarsVisible(bool) override { return S_OK; }
+    void STDMETHODCALLTYPE SetVideoActive(bool) override {}
+    HRESULT STDMETHODCALLTYPE OpenFile(const std::wstring&) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Play() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Pause() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Seek(int, int) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetVolume(int) override { return S_OK; }
 
 private:
     HANDLE m_opened;

@@ -108,6 +108,58 @@ public:
 
     HRESULT STDMETHODCALLTYPE Stop() override { return m_playback ? m_playback->Stop() : E_NOTIMPL; }
 
+    HRESULT STDMETHODCALLTYPE OnEditCommand(UINT command) override { return m_engine->OnEditCommand(command); }
+    HRESULT STDMETHODCALLTYPE Undo() override { return m_engine->Undo(); }
+    HRESULT STDMETHODCALLTYPE Redo() override { return m_engine->Redo(); }
+    HRESULT STDMETHODCALLTYPE SetFlipHorizontal(bool flip) override { return m_engine->SetFlipHorizontal(flip); }
+    HRESULT STDMETHODCALLTYPE SetFlipVertical(bool flip) override { return m_engine->SetFlipVertical(flip); }
+    HRESULT STDMETHODCALLTYPE ShowWhiteBalancePanel(bool show) override
+    {
+        return m_engine->ShowWhiteBalancePanel(show);
+    }
+    HRESULT STDMETHODCALLTYPE SetTool(DrawTool tool) override { return m_engine->SetTool(tool); }
+    HRESULT STDMETHODCALLTYPE EraseAll() override { return m_engine->EraseAll(); }
+    HRESULT STDMETHODCALLTYPE CutSelection() override { return m_engine->CutSelection(); }
+    HRESULT STDMETHODCALLTYPE CreateFromSelection() override { return m_engine->CreateFromSelection(); }
+    HRESULT STDMETHODCALLTYPE SetHorverBorderColor(D2D1_COLOR_F color) override
+    {
+        return m_engine->SetHorverBorderColor(color);
+    }
+    HRESULT STDMETHODCALLTYPE SetFrameSize(UINT32 width, UINT32 height) override
+    {
+        return m_engine->SetFrameSize(width, height);
+    }
+    HRESULT STDMETHODCALLTYPE SetAutoFocus(bool on) override { return m_engine->SetAutoFocus(on); }
+    HRESULT STDMETHODCALLTYPE SetBrightness(int position) override { return m_engine->SetBrightness(position); }
+    HRESULT STDMETHODCALLTYPE ZoomIn(bool pressed) override { return m_engine->ZoomIn(pressed); }
+    HRESULT STDMETHODCALLTYPE ZoomOut(bool pressed) override { return m_engine->ZoomOut(pressed); }
+    HRESULT STDMETHODCALLTYPE ImportPicture(const std::wstring& path) override { return m_engine->ImportPicture(path); }
+    HRESULT STDMETHODCALLTYPE SaveImageAs(const std::wstring& path) override { return m_engine->SaveImageAs(path); }
+    HRESULT STDMETHODCALLTYPE OpenPicture(const std::wstring& path) override { return m_engine->OpenPicture(path); }
+    HRESULT STDMETHODCALLTYPE SetBarsVisible(bool visible) override
+    {
+        return m_engine->Surface().SetBarsVisible(visible ? TRUE : FALSE);
+    }
+    void STDMETHODCALLTYPE SetVideoActive(bool active) override
+    {
+        m_engine->Surface().SetVideoActive(active ? TRUE : FALSE);
+    }
+
+    HRESULT STDMETHODCALLTYPE OpenFile(const std::wstring& path) override
+    {
+        return m_playback ? m_playback->OpenFile(path) : E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Play() override { return m_playback ? m_playback->Play() : E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Pause() override { return m_playback ? m_playback->Pause() : E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Seek(int phase, int perMille) override
+    {
+        return m_playback ? m_playback->Seek(phase, perMille) : E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetVolume(int index) override
+    {
+        return m_playback ? m_playback->SetVolume(index) : E_NOTIMPL;
+    }
+
 protected:
     virtual ~EngineAdapter() = default;
 

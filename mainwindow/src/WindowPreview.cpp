@@ -24,7 +24,6 @@ namespace
 // Every "%s:%d:" line of the working area names this source and the line of the call.
 const char kLogSource[] = "WindowPreview";
 
-constexpr WORD kSnapshotCommand = 34;
 constexpr int kLiveMode = 0;
 constexpr int kPlaybackMode = 1;
 constexpr int kDrawingMode = 2;
@@ -826,30 +825,11 @@ HRESULT WindowPreview::OnClose()
     return hr;
 }
 
-HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    ComPtr<IWindow> window;
-    const HRESULT hr = GetWindow(window.Out());
-    if (FAILED(hr) || !window) return hr;
-    switch (LOWORD(wParam)) {
-    case kSnapshotCommand: TakeSnapshot(); break;
-    case kEngineNotificationCommand: SendMessageW(ParentWindow(), WM_COMMAND, wParam, lParam); break;
-    default: break;
-    }
-    return hr;
-}
-
 // Shared state.
 
 HWND WindowPreview::WorkingWindow()
 {
     return m_hwnd.load();
-}
-
-HWND WindowPreview::ParentWindow()
-{
-    const HWND hwnd = m_hwnd.load();
-    return hwnd ? GetParent(hwnd) : nullptr;
 }
 
 IDeviceEnumerator* WindowPreview::DeviceEnumerator()

@@ -77,7 +77,7 @@ public:
             command.point = *reinterpret_cast<const POINT*>(lParam);
         else if ((command.id == 100 || command.id == 101) && lParam)
             command.color = *reinterpret_cast<const D2D1_COLOR_F*>(lParam);
-        else if (command.id != 116 && command.id != 117) // these carry a value
+        else if (command.id != 116 && command.id != 117 && command.id != 144) // these carry a value
             command.senderState = StateOfSender(lParam);
         commands.push_back(command);
         *result = answer;

@@ -79,6 +79,44 @@ struct IPreviewEngine : public IUnknown
 
     // The playback engine.
     virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
+
+    // The working area's commands (GUI thread).
+    // The context menu's Copy, Paste and Cut (32771 to 32773).
+    virtual HRESULT STDMETHODCALLTYPE OnEditCommand(UINT command) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Undo() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Redo() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetFlipHorizontal(bool flip) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetFlipVertical(bool flip) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ShowWhiteBalancePanel(bool show) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetTool(DrawTool tool) = 0;
+    virtual HRESULT STDMETHODCALLTYPE EraseAll() = 0;
+    virtual HRESULT STDMETHODCALLTYPE CutSelection() = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateFromSelection() = 0;
+    // The page colour of white-board and black-board pages (the surface stores it).
+    virtual HRESULT STDMETHODCALLTYPE SetHorverBorderColor(D2D1_COLOR_F color) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetFrameSize(UINT32 width, UINT32 height) = 0;
+    // The camera's own controls (S_OK without effect on engines without a camera).
+    virtual HRESULT STDMETHODCALLTYPE SetAutoFocus(bool on) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBrightness(int position) = 0;
+    // pressed: the zoom button went down (true) or up.
+    virtual HRESULT STDMETHODCALLTYPE ZoomIn(bool pressed) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ZoomOut(bool pressed) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ImportPicture(const std::wstring& path) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SaveImageAs(const std::wstring& path) = 0;
+    // Closes the engine's camera first: called under the working area's camera lock.
+    virtual HRESULT STDMETHODCALLTYPE OpenPicture(const std::wstring& path) = 0;
+    // The engine's surface: whether the main window's bars are shown, and whether video (not
+    // a picture) fills it.
+    virtual HRESULT STDMETHODCALLTYPE SetBarsVisible(bool visible) = 0;
+    virtual void STDMETHODCALLTYPE SetVideoActive(bool active) = 0;
+
+    // The playback engine's file, play and pause, position (phase 0 drag start, 1 drag end;
+    // per mille of the duration) and volume step.
+    virtual HRESULT STDMETHODCALLTYPE OpenFile(const std::wstring& path) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Play() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Pause() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Seek(int phase, int perMille) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVolume(int index) = 0;
 };
 __CRT_UUID_DECL(IPreviewEngine, 0x6B0E2F4C, 0x93D1, 0x4A57, 0x8E, 0x2B, 0x51, 0xC7, 0x0D, 0x94, 0xA3, 0x6E)
 

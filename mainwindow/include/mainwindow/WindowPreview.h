@@ -6,10 +6,11 @@
 // folders and the text font, and it hosts the settings and interval-timer dialogs.
 //
 // Threads and locks:
-// - GUI thread: Initialize, every window message and IWindowPreview operation, the dialogs,
-//   Finalize. It never opens or closes the camera itself and never takes the camera lock
-//   (except in Finalize, which must see the camera closed): every opening and closing is
-//   handed to the mode worker.
+// - GUI thread: Initialize, every window message, command and IWindowPreview operation, the
+//   dialogs, Finalize. It never opens the camera itself and takes the camera lock only in
+//   Finalize, which must see the camera closed, while the settings dialog fills its device
+//   lists, and to open a picture, whose engine closes its camera first: every other opening
+//   and closing is handed to the mode worker.
 // - Start-up thread (started by OnCreate, holds a reference until it ends): makes the engines
 //   (the live engine may wait minutes for the system assessment), makes the live engine active
 //   and opens the camera, unless the user switched to another mode meanwhile.
@@ -52,6 +53,8 @@
 constexpr UINT kAudioChangeMessage = WM_APP + 1;
 // The window's request to the main window's bars that a picture be unfrozen (value 1).
 constexpr UINT16 kFreezeStateNotification = 17;
+// Posted by the open-file command before a picture opens (value 0): the playback bar resets.
+constexpr UINT16 kPlaybackResetNotification = 12;
 
 class WindowPreview : public IWindowLayoutChild,
                       public IInitializable,
@@ -124,7 +127,11 @@ public:
     HRESULT STDMETHODCALLTYPE OnSize(USHORT width, USHORT height) override;
     HRESULT STDMETHODCALLTYPE OnCreate() override;
     HRESULT STDMETHODCALLTYPE OnClose() override;
-    // The snapshot (34) and the engine notifications (144, sent on to the main window).
+    // The bars' commands (the low word of wParam; the high word and lParam carry values), the
+    // context menu's 32771 to 32773 and the engine notifications (144, sent on to the main
+    // window). The result of getting the window; for the open-file command that of the
+    // opening. The import, export and open dialogs are modal, owned by the main window; the
+    // font dialog by the working window.
     HRESULT STDMETHODCALLTYPE OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // IDeviceChangeListener: called by the camera list on the mode worker, under the camera
@@ -171,6 +178,9 @@ public:
     const std::wstring& FontFace() const noexcept { return m_fontFace; }
     float FontSize() const noexcept { return m_fontSize; }
     const std::wstring& ImportExportFolder() const noexcept { return m_importExportFolder; }
+    DrawTool CurrentTool() const noexcept { return m_currentTool; }
+    // The record behind the open-file command's tip.
+    const TipInfo& OpenFileTip() const noexcept { return m_tip; }
     // The start-up thread's handle while it may run (null when its routine ran inline).
     HANDLE StartupThread() const noexcept { return m_startupThread; }
 
@@ -232,11 +242,24 @@ private:
     };
     HRESULT OnStylusEvent(StylusPhase phase, IRealTimeStylus* source, const StylusInfo* stylus, const LONG* packet);
 
+    // The commands' dialogs (GUI thread). Each changes nothing when it is cancelled.
+    void ImportPicture(HWND owner);
+    void ExportPicture(HWND owner);
+    // The opening's result, or `cancelled` when no file was chosen.
+    HRESULT OpenFile(HWND owner, HRESULT cancelled);
+    void OpenTimerDialog(LPARAM point);
+    // The font dialog over the working window; the result of making the DirectWrite font, or
+    // `cancelled`.
+    HRESULT ChooseTextFont(HWND owner, HRESULT cancelled);
+    HRESULT CreateFontFromLogFont(const LOGFONTW& font, IDWriteFont** out);
+    HRESULT GetFontFamilyName(IDWriteFont* font, wchar_t* name, UINT32 capacity);
+    // The folder of a chosen file becomes the import/export folder, stored.
+    void KeepImportExportFolder(const std::wstring& path);
+
     ComPtr<IPreviewEngine> Active();
     ComPtr<IPreviewEngine> Live();
     ComPtr<IPreviewEngine> Playback();
     ComPtr<IPreviewEngine> Drawing();
-    HWND ParentWindow();
 
     PreviewServices& m_services;
 

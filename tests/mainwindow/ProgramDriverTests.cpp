@@ -538,15 +538,18 @@ public:
         const std::wstring software = run.temporary / L"QuenvarSoftware";
         CreateDirectoryW(software.c_str(), nullptr);
         testsupport::WriteBytes(software + L"\\left.png", "png");
-        // This Wine's Direct2D can fault when two threads draw at once; a program that faults
-        // while it starts is reported and started once more, so that the cases still run.
-        for (int attempt = 0; attempt < 2 && run.problem.empty() && !run.cameraOpened; ++attempt) {
+        // This Wine's Direct2D can fault, or stop, when two threads draw at once; a program
+        // that faults or stops while it starts is reported and started once more, so that the
+        // cases still run.
+        for (int attempt = 0; attempt < 2 && (attempt || run.problem.empty()); ++attempt) {
             if (attempt) {
                 std::printf("the program faulted while it started: %s\n", run.problem.c_str());
+                std::fflush(stdout);
                 run.problem.clear();
+                run.main = nullptr;
+                run.program = std::make_unique<ProgramProcess>(); // ends one that stopped
                 DeleteFileW((run.temporary / L"QuenvarDumpfile.dmp").c_str());
                 DeleteFileW((run.temporary / L"QuenvarSoftLog.txt").c_str());
-                run.program = std::make_unique<ProgramProcess>();
             }
             if (!run.program->Start(run.temporary.Path(), run.elsewhere.Path())) {
                 run.problem = "the program did not start: error " + std::to_string(run.program->StartError());
@@ -555,13 +558,19 @@ public:
             run.main = run.program->WaitForMainWindow(kStartWatchdog);
             if (run.main) run.cameraOpened = !run.WaitForLineOrEnd(kCameraOpened, kStartWatchdog).empty();
             DWORD exitCode = 0;
+            bool again = false;
             if (run.program->WaitForEnd(0, &exitCode)) {
                 run.problem = "the program ended with " + std::to_string(exitCode) + " while it started";
-                run.problem += "; the log ends with:\n" + run.LogTail();
-                if (exitCode != EXCEPTION_ACCESS_VIOLATION) break;
+                again = exitCode == EXCEPTION_ACCESS_VIOLATION;
             } else if (!run.main) {
-                run.problem = "no main window; the log ends with:\n" + run.LogTail();
+                run.problem = "no main window";
+            } else if (!run.cameraOpened) {
+                // Seen here as the other face of the same fault: start-up stops where it faults.
+                run.problem = "start-up stopped before the camera opened";
+                again = true;
             }
+            if (!run.problem.empty()) run.problem += "; the log ends with:\n" + run.LogTail();
+            if (!again) break;
         }
         if (!run.main) return;
         run.children = DirectChildren(run.main);
@@ -798,7 +807,7 @@ TEST_F(ProgramDriver, RecordingMakesAGrowingFileOrLogsWhyNotAndLeavesTheSettings
     const size_t writers = R().LinesWith("MFCreateSinkWriterFromURL hr = ").size();
     Click(R().Of(kRecord));
     const std::string line = R().WaitForLine("MFCreateSinkWriterFromURL hr = ", writers, kWatchdog);
-    ASSERT_FALSE(line.empty()) << "the recording did not start";
+    ASSERT_FALSE(line.empty()) << "the recording did not start; the log ends with:\n" << R().LogTail();
     const std::string success = "hr = 0x0";
     const bool written =
         line.size() >= success.size() && line.compare(line.size() - success.size(), success.size(), success) == 0;

@@ -7,6 +7,7 @@
 #include "GraphicsTestSupport.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
+#include "WindowTree.h"
 
 #include <controls/Button.h>
 #include <shell/Localization.h>
@@ -22,6 +23,8 @@
 namespace MainWindowTest
 {
 using namespace FrameworkTest;
+using testsupport::ChildRect;
+using testsupport::DirectChildren;
 
 // Every test runs in a single-threaded apartment with OLE started, as the program's GUI
 // thread, with the program folder captured and the English tables loaded. One WIC-bitmap target is kept for the whole run:
@@ -211,14 +214,6 @@ inline int StateOf(IWindow* window)
     return state;
 }
 
-inline std::vector<HWND> DirectChildren(HWND parent)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
-
 // The file name of a button's icon ("button_undo.png"), empty for a control without one.
 inline std::wstring IconNameOf(IWindow* window)
 {
@@ -239,15 +234,6 @@ inline std::map<std::wstring, IWindow*> ButtonsByIcon(HWND bar)
         if (!icon.empty()) buttons[icon] = window;
     }
     return buttons;
-}
-
-// A child's rectangle in its parent's client coordinates.
-inline RECT ChildRect(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
 }
 
 // A press and a release in the middle of the button, as the mouse gives them.

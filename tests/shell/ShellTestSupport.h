@@ -6,6 +6,7 @@
 #include "MessagePump.h"
 #include "ProgramProcess.h"
 #include "TestFiles.h"
+#include "WindowTree.h"
 
 #include <windows.h>
 
@@ -14,6 +15,8 @@
 
 namespace ShellTest
 {
+using testsupport::ChildRect;
+using testsupport::DirectChildren;
 using testsupport::FileExists;
 using testsupport::PumpMessages;
 using testsupport::ReadBytes;
@@ -48,24 +51,6 @@ inline std::string Utf16(const std::wstring& text, bool bigEndian)
 inline std::vector<std::string> LogBodies(const TestFolder& temporary)
 {
     return testsupport::LogBodies(temporary.Path());
-}
-
-// The children of a window, in the order of creation.
-inline std::vector<HWND> DirectChildren(HWND parent)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
-
-// A child's rectangle in its parent's client coordinates.
-inline RECT ChildRect(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
 }
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";

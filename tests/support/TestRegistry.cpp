@@ -95,4 +95,62 @@ HRESULT DeleteKeyTree(HKEY root, const std::wstring& path)
 {
     return GoneOrFailure(RegDeleteTreeW(root, path.c_str()));
 }
+
+SavedKeyTree::SavedKeyTree(HKEY root, const std::wstring& path) : m_root(root), m_path(path)
+{
+    RegistryKey key;
+    m_existed = SUCCEEDED(key.Open(root, path.c_str()));
+    if (m_existed) Save(key.Get(), m_tree);
+}
+
+void SavedKeyTree::Save(HKEY key, Node& node)
+{
+    DWORD valueCount = 0, longestName = 0, longestData = 0, keyCount = 0, longestKey = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &keyCount, &longestKey, nullptr, &valueCount, &longestName,
+                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    for (DWORD i = 0; i < valueCount; ++i) {
+        std::wstring name(longestName + 1, L'\0');
+        DWORD nameLength = longestName + 1;
+        Value value{std::wstring(), 0, std::vector<BYTE>(longestData)};
+        DWORD size = longestData;
+        if (RegEnumValueW(key, i, &name[0], &nameLength, nullptr, &value.type, value.data.data(), &size) !=
+            ERROR_SUCCESS)
+            continue;
+        value.name = name.substr(0, nameLength);
+        value.data.resize(size);
+        node.values.push_back(std::move(value));
+    }
+    for (DWORD i = 0; i < keyCount; ++i) {
+        std::wstring name(longestKey + 1, L'\0');
+        DWORD nameLength = longestKey + 1;
+        if (RegEnumKeyExW(key, i, &name[0], &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) continue;
+        Node child;
+        child.name = name.substr(0, nameLength);
+        RegistryKey sub;
+        if (SUCCEEDED(sub.Open(key, child.name.c_str()))) Save(sub.Get(), child);
+        node.keys.push_back(std::move(child));
+    }
+}
+
+HRESULT SavedKeyTree::Write(HKEY root, const std::wstring& path, const Node& node)
+{
+    HRESULT hr = CreateKey(root, path);
+    for (const Value& value : node.values) {
+        if (SUCCEEDED(hr))
+            hr = WriteValue(root, path, value.name.c_str(), value.type, value.data.data(),
+                            static_cast<DWORD>(value.data.size()));
+    }
+    for (const Node& key : node.keys) {
+        if (SUCCEEDED(hr)) hr = Write(root, path + L"\\" + key.name, key);
+    }
+    return hr;
+}
+
+HRESULT SavedKeyTree::Restore() const
+{
+    HRESULT hr = DeleteKeyTree(m_root, m_path);
+    if (SUCCEEDED(hr) && m_existed) hr = Write(m_root, m_path, m_tree);
+    return hr;
+}
 } // namespace testsupport

@@ -29,4 +29,34 @@ HRESULT WriteDword(HKEY root, const std::wstring& path, const wchar_t* name, DWO
 // Deletes a value, or a key with everything below it; S_OK also when it was not there.
 HRESULT DeleteValue(HKEY root, const std::wstring& path, const wchar_t* name);
 HRESULT DeleteKeyTree(HKEY root, const std::wstring& path);
+
+// A key with all its values and subkeys as they were when the object was made; Restore puts
+// exactly that back (a key that was missing is deleted again).
+class SavedKeyTree
+{
+public:
+    SavedKeyTree(HKEY root, const std::wstring& path);
+    HRESULT Restore() const;
+
+private:
+    struct Value
+    {
+        std::wstring name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    struct Node
+    {
+        std::wstring name;
+        std::vector<Value> values;
+        std::vector<Node> keys;
+    };
+    static void Save(HKEY key, Node& node);
+    static HRESULT Write(HKEY root, const std::wstring& path, const Node& node);
+
+    HKEY m_root;
+    std::wstring m_path;
+    bool m_existed = false;
+    Node m_tree;
+};
 } // namespace testsupport

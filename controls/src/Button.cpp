@@ -266,6 +266,7 @@ HRESULT Button::DrawClientArea()
     if (!IsReady()) return S_OK;
     if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
+    ScopedDrawing drawing;
     HRESULT hr = CreateTargetResources();
     // A target made again brings back a file icon; a source that failed is not retried
     // at every draw, and while the resource thread runs it does the loading.

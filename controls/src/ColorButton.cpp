@@ -2,6 +2,7 @@
 
 #include "ControlSupport.h"
 
+#include <shell/GraphicsFactories.h>
 #include <shell/Log.h>
 
 using ControlSupport::Color;
@@ -96,6 +97,7 @@ HRESULT ColorButton::DrawClientArea()
     if (!IsReady()) return S_OK;
     if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
+    ScopedDrawing drawing;
     HRESULT hr = CreateTargetResources();
     bool drawn = false;
     if (SUCCEEDED(hr) && m_renderTarget && !ControlSupport::IsOccluded(m_renderTarget.Get())) {

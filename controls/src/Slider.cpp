@@ -441,6 +441,7 @@ HRESULT Slider::DrawSlider()
     if (!m_loading.IsReady()) return S_OK;
     if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
+    ScopedDrawing drawing;
     HRESULT hr = CreateDeviceResources();
     // A target made again brings back a file icon; a source that failed is not retried at
     // every draw, and while the resource thread runs it does the loading.

@@ -310,6 +310,7 @@ HRESULT Text::Render()
     if (!m_loading.IsReady()) return S_OK;
     if (!ControlSupport::DrawsOnThisThread(m_window.Get())) return S_OK;
     ScopedCritSecLock lock(&m_lock);
+    ScopedDrawing drawing;
     HRESULT hr = CreateDeviceResources();
     bool drawn = false;
     if (SUCCEEDED(hr) && m_renderTarget) {

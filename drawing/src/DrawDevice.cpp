@@ -321,6 +321,7 @@ void DrawDevice::Resize(BOOL force)
     if (!EnterPass()) return;
     {
         ScopedLock lock(m_lock);
+        ScopedDrawing drawing;
         LayoutPass(force != FALSE);
     }
     if (LeavePass()) {
@@ -560,6 +561,7 @@ HRESULT DrawDevice::CommitOperation(IUnknown* operation, bool clearRedo)
 {
     const HRESULT hr = m_history.CommitOperation(operation, clearRedo);
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     LayerChanged();
     return hr;
 }
@@ -568,6 +570,7 @@ HRESULT DrawDevice::Undo()
 {
     const HRESULT hr = m_history.Undo();
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     LayerChanged();
     return hr;
 }
@@ -576,6 +579,7 @@ HRESULT DrawDevice::Redo()
 {
     const HRESULT hr = m_history.Redo();
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     LayerChanged();
     return hr;
 }
@@ -583,6 +587,7 @@ HRESULT DrawDevice::Redo()
 void DrawDevice::ResetTool(bool active, const D2D1_COLOR_F* pageColor, bool dropPictures)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_active = active;
     if (dropPictures) {
         m_pFrameBitmap.Reset();

@@ -2,6 +2,8 @@
 // the recorder.
 #include <drawing/DrawDevice.h>
 
+#include <shell/GraphicsFactories.h>
+
 #include <framework/Lock.h>
 #include <shell/Log.h>
 
@@ -51,6 +53,7 @@ D2D1_MATRIX_3X2_F DrawDevice::ViewTransform(D2D1_POINT_2F centre, bool live) con
 HRESULT DrawDevice::Redraw()
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (!m_active) return S_OK;
     if (m_frozen && m_pFrozenBitmap) m_pShownBitmap = m_pFrozenBitmap;
     if (!m_pHwndRT) return S_OK;
@@ -222,6 +225,7 @@ HRESULT DrawDevice::RenderDrawingInto(ID2D1BitmapRenderTarget* target, ID2D1Bitm
 {
     if (!target || !bitmap) return E_POINTER;
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     target->BeginDraw();
     target->Clear(kTransparent);
     ComPtr<ID2D1Bitmap> layer;
@@ -243,6 +247,7 @@ HRESULT DrawDevice::RenderDrawingInto(ID2D1BitmapRenderTarget* target, ID2D1Bitm
 HRESULT DrawDevice::DrawLayerLocked(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitmap, float scale)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     return m_drawingLayer.DrawTo(target, bitmap, scale);
 }
 
@@ -267,6 +272,7 @@ HRESULT DrawDevice::DrawHandle(ID2D1RenderTarget* target, float x, float y)
 HRESULT DrawDevice::SetRecordSize(UINT32 width, UINT32 height)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (width == 0 || height == 0) {
         // The recorder lets the size go: the next recording starts from the frame size.
         m_recordSizeHeld = false;
@@ -390,6 +396,7 @@ HRESULT DrawDevice::ComposeRecordOnProcessor(UINT32 width, UINT32 height)
 BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     // The composed frame always has the record size in force.
     HRESULT hr = EnsureRecordTargets();
     const UINT32 recordWidth = m_recordWidth;

@@ -2,6 +2,8 @@
 // the selected tool; cursors; the selection's bitmaps.
 #include <drawing/DrawDevice.h>
 
+#include <shell/GraphicsFactories.h>
+
 #include "DrawDeviceInternal.h"
 
 #include <framework/Lock.h>
@@ -96,6 +98,7 @@ void DrawDevice::ApplyPencilLimit()
 HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (m_mouseDown) return S_OK;
     HRESULT result = S_OK;
     const D2D1_POINT_2F clamped = ClampToFrameBox(x, y);
@@ -165,6 +168,7 @@ HRESULT DrawDevice::OnMouseMove(float x, float y)
 {
     {
         ScopedLock lock(m_lock);
+        ScopedDrawing drawing;
         const D2D1_POINT_2F clamped = ClampToFrameBox(x, y);
         m_lastPoint = D2D1::Point2F(clamped.x * m_inputScale, clamped.y * m_inputScale);
         const D2D1_POINT_2F p = WorkingPoint(clamped);
@@ -218,6 +222,7 @@ HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
 {
     ReleaseCapture();
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     const D2D1_POINT_2F p = WorkingPoint(D2D1::Point2F(x, y));
     if (m_mouseDown) {
         const INT32 state = m_operationState;
@@ -269,6 +274,7 @@ HRESULT DrawDevice::CopySelectionBitmaps()
 void DrawDevice::UpdateCursor(D2D1_POINT_2F point)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     // A hit leaves the cursor the hit test chose.
     if (m_pCurrentOperation && m_pHwndCRT && !m_pCurrentOperation->HitTest(m_pHwndCRT.Get(), point, FALSE))
         SetToolCursor(m_previousTool);
@@ -277,6 +283,7 @@ void DrawDevice::UpdateCursor(D2D1_POINT_2F point)
 HRESULT DrawDevice::OnMouseEnter(float, float)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_hover = TRUE;
     SetToolCursor(m_previousTool);
     return Redraw();
@@ -285,6 +292,7 @@ HRESULT DrawDevice::OnMouseEnter(float, float)
 HRESULT DrawDevice::OnMouseLeave()
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     SetSystemCursor(IDC_ARROW);
     m_hover = FALSE;
     return Redraw();
@@ -295,6 +303,7 @@ BOOL DrawDevice::OnContextMenu(float x, float y)
     HWND owner = nullptr;
     {
         ScopedLock lock(m_lock);
+        ScopedDrawing drawing;
         POINT client = {static_cast<LONG>(x), static_cast<LONG>(y)};
         if (m_hwnd) ScreenToClient(m_hwnd, &client);
         float dpiX = 96.0f;
@@ -327,6 +336,7 @@ BOOL DrawDevice::OnContextMenu(float x, float y)
 HRESULT DrawDevice::OnEditCommand(UINT command)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (!m_pTextEditor) return S_OK;
     const HRESULT hr = m_pTextEditor->OnCommand(command);
     Redraw();
@@ -336,6 +346,7 @@ HRESULT DrawDevice::OnEditCommand(UINT command)
 HRESULT DrawDevice::OnChar(UINT character, LPARAM)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     HRESULT hr = S_OK;
     if (m_pTextEditor && m_operationTool == DrawToolText) hr = m_pTextEditor->OnChar(character);
     Redraw();
@@ -345,6 +356,7 @@ HRESULT DrawDevice::OnChar(UINT character, LPARAM)
 HRESULT DrawDevice::OnKeyDown(UINT key)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     HRESULT hr = S_OK;
     if (m_pTextEditor && m_operationTool == DrawToolText) hr = m_pTextEditor->OnKeyDown(key);
     if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) PanelKey(key);
@@ -354,6 +366,7 @@ HRESULT DrawDevice::OnKeyDown(UINT key)
 HRESULT DrawDevice::OnStylusDown(float x, float y, const std::wstring& kind)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (m_stylusDown) return S_OK;
     const D2D1_POINT_2F clamped = ClampToFrameBox(x, y);
     m_prevPoint = m_lastPoint = D2D1::Point2F(clamped.x * m_inputScale, clamped.y * m_inputScale);
@@ -377,6 +390,7 @@ HRESULT DrawDevice::OnStylusMove(float x, float y, const std::wstring&)
 {
     {
         ScopedLock lock(m_lock);
+        ScopedDrawing drawing;
         const D2D1_POINT_2F clamped = ClampToFrameBox(x, y);
         m_lastPoint = D2D1::Point2F(clamped.x * m_inputScale, clamped.y * m_inputScale);
         const D2D1_POINT_2F p = WorkingPoint(clamped);
@@ -396,6 +410,7 @@ HRESULT DrawDevice::OnStylusMove(float x, float y, const std::wstring&)
 HRESULT DrawDevice::OnStylusUp(float x, float y, const std::wstring&)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     HRESULT hr = S_OK;
     if (m_stylusDown) {
         if (m_tool != DrawToolNone) {
@@ -418,6 +433,7 @@ HRESULT DrawDevice::CropSelection(ID2D1BitmapRenderTarget* target, ID2D1Bitmap**
     if (!bitmap) return S_OK;
     *bitmap = nullptr;
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (!target) return S_OK;
     float dpiX = 96.0f;
     float dpiY = 96.0f;
@@ -463,6 +479,7 @@ HRESULT DrawDevice::CropSelection(ID2D1BitmapRenderTarget* target, ID2D1Bitmap**
 HRESULT DrawDevice::CopySelectionDrawing(ID2D1Bitmap** bitmap)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     HRESULT hr = S_OK;
     ComPtr<ID2D1Bitmap> rendered;
     if (m_pWicCRT) hr = DrawLayerLocked(m_pWicCRT.Get(), rendered.Out(), 1.0f);

@@ -166,6 +166,7 @@ HRESULT DrawDevice::WriteImage(const std::wstring& path, IWICBitmap* source, boo
 HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (!m_pFrameBitmap && !m_pPictureBitmap && mode != 2) return S_OK;
 
     SYSTEMTIME now = {};
@@ -225,6 +226,7 @@ HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
 HRESULT DrawDevice::SaveImageAs(const std::wstring& path)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     float dpiX = 96.0f;
     float dpiY = 96.0f;
     WindowDpi(&dpiX, &dpiY);
@@ -290,6 +292,7 @@ HRESULT DrawDevice::SaveImageAs(const std::wstring& path)
 HRESULT DrawDevice::SaveBitmapToFile(const std::wstring& path)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     const bool selectionShown =
         m_selectionRect.left != m_selectionRect.right || m_selectionRect.top != m_selectionRect.bottom;
     if (m_operationTool != DrawToolSelection || !selectionShown || !m_pSelectionWicBitmap || m_points.empty())
@@ -318,6 +321,7 @@ HRESULT DrawDevice::RenderOperationBox(ID2D1Bitmap** bitmap, float x0, float y0,
 {
     if (!bitmap) return E_POINTER;
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (!m_pWicCRT) return E_FAIL;
 
     ComPtr<IDrawGeometryOperation> operation = NewOperation(m_operationTool);
@@ -381,6 +385,7 @@ HRESULT DrawDevice::RenderOperationBox(ID2D1Bitmap** bitmap, float x0, float y0,
 HRESULT DrawDevice::OpenPicture(const std::wstring& path)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (!m_pHwndCRT) return E_POINTER;
     ComPtr<ID2D1Bitmap> picture;
     HRESULT hr = LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, picture.Out());
@@ -404,6 +409,7 @@ HRESULT DrawDevice::OpenPicture(const std::wstring& path)
 HRESULT DrawDevice::ImportPicture(const std::wstring& path)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     ComPtr<ID2D1Bitmap> picture;
     const HRESULT hr = m_pHwndCRT ? LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, picture.Out()) : E_POINTER;
     if (FAILED(hr)) {
@@ -499,6 +505,7 @@ HRESULT DrawDevice::WriteSelectionPicture(std::wstring* path)
 HRESULT DrawDevice::CreateFromSelection()
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (m_tool == DrawToolCreate && m_operationTool == DrawToolSelection) {
         m_cutCount = 1;
         ComPtr<IDrawGeometryOperation> copy = NewOperation(DrawToolCreate);
@@ -547,6 +554,7 @@ HRESULT DrawDevice::CreateFromSelection()
 HRESULT DrawDevice::CutSelection()
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (m_tool == DrawToolCut && m_operationTool == DrawToolSelection) {
         DrawTool inProgress = DrawToolNone;
         if (m_pCurrentOperation) m_pCurrentOperation->GetType(&inProgress);

@@ -26,6 +26,7 @@ HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
 {
     if (!color) return E_POINTER;
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_fillColor = *color;
     SetRegistryDword(L"FillColor", PackColor(m_fillColor));
     if (m_pCurrentOperation) {
@@ -39,6 +40,7 @@ HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 {
     if (!color) return E_POINTER;
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_lineColor = *color;
     SetRegistryDword(L"LineColor", PackColor(m_lineColor));
     if (m_pCurrentOperation) {
@@ -51,6 +53,7 @@ HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 HRESULT DrawDevice::SetStrokeWidth(float width)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_strokeWidth = width;
     SetRegistryDword(L"StrokeWidth", width > 0.0f ? static_cast<DWORD>(width) : 0);
     if (m_pCurrentOperation) {
@@ -76,6 +79,7 @@ void DrawDevice::LetGoTextCaret()
 HRESULT DrawDevice::SetTool(DrawTool tool)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_operationState = 0;
 
     if (m_tool == DrawToolText && m_pTextEditor && m_pCurrentOperation) {
@@ -116,6 +120,7 @@ HRESULT DrawDevice::SetTool(DrawTool tool)
 HRESULT DrawDevice::EraseAll()
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (!m_pHwndCRT) return S_OK;
     const D2D1_SIZE_F size = m_pHwndCRT->GetSize();
 
@@ -147,6 +152,7 @@ HRESULT DrawDevice::EraseAll()
 HRESULT DrawDevice::SetTextFormat(TextFormatInfo format)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_textFormat = format;
     if (m_pTextEditor) m_pTextEditor->SetTextFormat(TextFormatInPixels());
     if (m_pCurrentOperation) {
@@ -159,6 +165,7 @@ HRESULT DrawDevice::SetTextFormat(TextFormatInfo format)
 HRESULT DrawDevice::SetBorderColor(D2D1_COLOR_F color)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_borderColor = color;
     return S_OK;
 }
@@ -166,6 +173,7 @@ HRESULT DrawDevice::SetBorderColor(D2D1_COLOR_F color)
 HRESULT DrawDevice::SetHorverBorderColor(D2D1_COLOR_F color)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_pageColor = color;
     if (m_pPageBrush) m_pPageBrush->SetColor(m_pageColor);
     SetRegistryDword(L"HorverBorderColor", PackColor(m_pageColor));
@@ -175,6 +183,7 @@ HRESULT DrawDevice::SetHorverBorderColor(D2D1_COLOR_F color)
 HRESULT DrawDevice::GetCurrentOperation(std::vector<D2D1_POINT_2F>* points, DrawTool* type, std::wstring* path)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (m_pCurrentOperation) {
         if (points) m_pCurrentOperation->GetPoints(points);
         if (type) m_pCurrentOperation->GetType(type);
@@ -188,6 +197,7 @@ HRESULT DrawDevice::RestoreOperation(std::vector<D2D1_POINT_2F> points, DrawTool
 {
     HRESULT copied = S_OK;
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     const float sx = m_workingWidth && sourceWidth > 0 ? static_cast<float>(sourceWidth) / m_workingWidth : 1.0f;
     const float sy = m_workingHeight && sourceHeight > 0 ? static_cast<float>(sourceHeight) / m_workingHeight : 1.0f;
     m_tool = tool;

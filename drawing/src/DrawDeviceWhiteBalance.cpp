@@ -55,6 +55,7 @@ void DrawDevice::ReleaseWhiteBalancePanelResources()
 HRESULT DrawDevice::ShowWhiteBalancePanel(BOOL show)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     m_whiteBalancePanelShown = show;
     if (show && m_pHwndRT) {
         ID2D1RenderTarget* target = m_pHwndRT.Get();
@@ -108,6 +109,7 @@ LONG DrawDevice::ValueForThumb(float x) const
 HRESULT DrawDevice::LayoutWhiteBalancePanel()
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     const float u = UiScale();
     m_trackLength = kTrackDesignLength / u;
 
@@ -173,6 +175,7 @@ HRESULT DrawDevice::LayoutWhiteBalancePanel()
 HRESULT DrawDevice::ReadWhiteBalance()
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     if (!m_pVideoProcAmp) return S_OK;
     LONG value = 0;
     LONG flags = 0;
@@ -205,18 +208,21 @@ BOOL HitGeometry(ID2D1RectangleGeometry* geometry, ID2D1RenderTarget* target, fl
 BOOL DrawDevice::HitWhiteBalanceTrack(float x, float y)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     return HitGeometry(m_pTrackGeometry.Get(), m_pHwndRT.Get(), x, y);
 }
 
 BOOL DrawDevice::HitWhiteBalanceCheckbox(float x, float y)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     return HitGeometry(m_pCheckboxGeometry.Get(), m_pHwndRT.Get(), x, y);
 }
 
 BOOL DrawDevice::HitWhiteBalancePanel(float x, float y)
 {
     ScopedLock lock(m_lock);
+    ScopedDrawing drawing;
     return HitGeometry(m_pPanelGeometry.Get(), m_pHwndRT.Get(), x, y);
 }
 

@@ -1,6 +1,7 @@
 #include <shell/GraphicsFactories.h>
 
 #include <framework/ComPtr.h>
+#include <framework/Lock.h>
 #include <shell/DesignUnits.h>
 
 #include <mutex>
@@ -152,6 +153,12 @@ HRESULT LoadFromFile(ID2D1RenderTarget* target, PCWSTR path, Sizing sizing, UINT
     if (SUCCEEDED(hr)) hr = BitmapFromDecoder(wic.Get(), decoder.Get(), target, sizing, width, height, bitmap);
     return hr;
 }
+
+CriticalSection& DrawingLock()
+{
+    static CriticalSection lock;
+    return lock;
+}
 } // namespace
 
 HRESULT GetD2DFactory(ID2D1Factory** factory)
@@ -231,4 +238,22 @@ HRESULT LoadScaledBitmapFromResource(ID2D1RenderTarget* target, UINT resourceId,
     }
     if (SUCCEEDED(hr)) hr = BitmapFromDecoder(wic.Get(), decoder.Get(), target, Sizing::DipsToPixels, 0, 0, bitmap);
     return hr;
+}
+
+ScopedDrawing::ScopedDrawing() noexcept
+{
+    CriticalSection& lock = DrawingLock();
+    while (!lock.TryLock()) {
+        // Messages sent to this thread's windows are handled while it waits; a thread
+        // without windows only sleeps a millisecond.
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+}
+
+ScopedDrawing::~ScopedDrawing()
+{
+    DrawingLock().Unlock();
 }

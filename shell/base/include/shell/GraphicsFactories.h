@@ -32,3 +32,19 @@ HRESULT LoadScaledBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, ID2D1Bi
 // As LoadScaledBitmapFromFile for an image stored as a resource of the program's module.
 HRESULT LoadScaledBitmapFromResource(ID2D1RenderTarget* target, UINT resourceId, PCWSTR resourceType,
                                      ID2D1Bitmap** bitmap);
+
+// Serialises the drawing of the process's windows: held from the making of a target's
+// resources to its EndDraw, by the controls and by the drawing surfaces (after their own
+// lock: a surface's lock, then this one). This Wine's d2d1 faults when two threads draw on
+// targets of the one factory at once, which Windows serialises itself.
+//
+// A thread waiting for it still handles the messages sent to its windows, so a holder that
+// sends one to the waiting thread (a present may) is never stuck. Recursive.
+class ScopedDrawing
+{
+public:
+    ScopedDrawing() noexcept;
+    ~ScopedDrawing();
+    ScopedDrawing(const ScopedDrawing&) = delete;
+    ScopedDrawing& operator=(const ScopedDrawing&) = delete;
+};

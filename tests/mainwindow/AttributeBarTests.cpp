@@ -8,6 +8,7 @@
 #include <controls/Slider.h>
 
 #include "MainWindowTestSupport.h"
+#include "ModalDialogDriver.h"
 
 #include <commctrl.h>
 
@@ -28,72 +29,6 @@ constexpr int kOpacityField = 740;
 constexpr int kOpacityTrackBar = 1015;
 constexpr int kCustomColors = 721;
 constexpr int kAddToCustomColors = 712;
-
-BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM data)
-{
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(data) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindDialogOfThisThread()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-// Runs `script` once on the colour dialog from a thread timer inside its modal loop; the
-// script ends by pressing OK or Cancel. A dialog still open about 10 s after the script is
-// cancelled, so that a fault cannot hang the run (the test then fails on what was sent).
-class ColorDialogDriver
-{
-public:
-    explicit ColorDialogDriver(std::function<void(HWND)> script) : m_script(std::move(script))
-    {
-        s_driver = this;
-        m_timer = SetTimer(nullptr, 0, 50, &ColorDialogDriver::OnTimer);
-    }
-    ~ColorDialogDriver()
-    {
-        KillTimer(nullptr, m_timer);
-        s_driver = nullptr;
-    }
-    ColorDialogDriver(const ColorDialogDriver&) = delete;
-    ColorDialogDriver& operator=(const ColorDialogDriver&) = delete;
-
-    bool Ran() const { return m_ran; }
-
-private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
-    {
-        ColorDialogDriver* self = s_driver;
-        if (!self || self->m_running) return;
-        const HWND dialog = FindDialogOfThisThread();
-        if (!dialog) return;
-        if (!self->m_ran) {
-            self->m_running = true;
-            self->m_ran = true;
-            self->m_script(dialog);
-            self->m_running = false;
-        } else if (++self->m_ticksAfter == 200) {
-            ADD_FAILURE() << "the colour dialog was still open after its script";
-            PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
-        }
-    }
-
-    static ColorDialogDriver* s_driver;
-    std::function<void(HWND)> m_script;
-    UINT_PTR m_timer = 0;
-    bool m_ran = false;
-    bool m_running = false;
-    int m_ticksAfter = 0;
-};
-ColorDialogDriver* ColorDialogDriver::s_driver = nullptr;
 
 void Press(HWND dialog, int id)
 {
@@ -204,12 +139,13 @@ protected:
         return colors;
     }
 
-    // Opens the dialog of the colour button with a real click and runs `script` in it.
+    // Opens the dialog of the colour button with a real click and runs `script` in it; the
+    // script ends by pressing OK or Cancel.
     void OpenDialog(IWindow* button, std::function<void(HWND)> script)
     {
-        ColorDialogDriver driver(std::move(script));
+        testsupport::ModalDialogDriver driver({std::move(script)});
         Click(button);
-        EXPECT_TRUE(driver.Ran()) << "no colour dialog showed";
+        EXPECT_EQ(1u, driver.Ran()) << "no colour dialog showed";
     }
 
     // The colour in the middle of a colour button's swatch, as the button draws it.

@@ -9,6 +9,7 @@
 #include <shell/Settings.h>
 
 #include "MainWindowTestSupport.h"
+#include "ModalDialogDriver.h"
 #include "PreviewTestSupport.h"
 #include "TestRegistry.h"
 
@@ -22,6 +23,7 @@ using namespace MainWindowTest;
 namespace
 {
 using namespace PreviewFakes;
+using DialogDriver = testsupport::ModalDialogDriver;
 
 // A string value of the program's store set (or removed, for null) for one test and put back
 // afterwards.
@@ -57,61 +59,6 @@ std::wstring Stored(const wchar_t* name)
 {
     return testsupport::ReadString(HKEY_CURRENT_USER, ProgramSettingsKey(), name);
 }
-
-BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM data)
-{
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(data) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Acts on the first visible dialog of this thread from a thread timer, which fires inside
-// the dialog's modal loop; each dialog that appears is handed to the next script, once.
-class DialogDriver
-{
-public:
-    explicit DialogDriver(std::vector<std::function<void(HWND)>> scripts) : m_scripts(std::move(scripts))
-    {
-        s_driver = this;
-        m_timer = SetTimer(nullptr, 0, 50, &DialogDriver::OnTimer);
-    }
-    ~DialogDriver()
-    {
-        KillTimer(nullptr, m_timer);
-        s_driver = nullptr;
-    }
-    DialogDriver(const DialogDriver&) = delete;
-    DialogDriver& operator=(const DialogDriver&) = delete;
-
-    // Scripts that ran.
-    size_t Ran() const { return m_next; }
-
-private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
-    {
-        DialogDriver* self = s_driver;
-        if (!self || self->m_busy || self->m_next >= self->m_scripts.size()) return;
-        HWND dialog = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (!dialog || self->m_seen.count(dialog)) return;
-        self->m_seen.insert(dialog);
-        self->m_busy = true;
-        self->m_scripts[self->m_next++](dialog);
-        self->m_busy = false;
-    }
-
-    static DialogDriver* s_driver;
-    std::vector<std::function<void(HWND)>> m_scripts;
-    std::set<HWND> m_seen;
-    size_t m_next = 0;
-    bool m_busy = false;
-    UINT_PTR m_timer = 0;
-};
-DialogDriver* DialogDriver::s_driver = nullptr;
 
 std::wstring TextOf(HWND window)
 {

@@ -15,6 +15,7 @@
 #include "CameraTestSupport.h"
 #include "ComFake.h"
 #include "MainWindowTestSupport.h"
+#include "ModalDialogDriver.h"
 #include "PreviewTestSupport.h"
 #include "TestRegistry.h"
 
@@ -361,13 +362,11 @@ class MessageDialogDriver
 public:
     INT32 Run(int answer, const std::function<INT32()>& call)
     {
-        s_driver = this;
-        m_answer = answer;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageDialogDriver::OnTimer);
-        const INT32 result = call();
-        KillTimer(nullptr, timer);
-        s_driver = nullptr;
-        return result;
+        testsupport::ModalDialogDriver driver({[&](HWND dialog) {
+            EnumChildWindows(dialog, CollectText, reinterpret_cast<LPARAM>(&texts));
+            PostMessageW(GetDlgItem(dialog, answer ? answer : IDCANCEL), BM_CLICK, 0, 0);
+        }});
+        return call();
     }
     std::vector<std::wstring> texts; // the texts of the dialog's controls
 
@@ -379,30 +378,7 @@ private:
         reinterpret_cast<std::vector<std::wstring>*>(data)->push_back(text);
         return TRUE;
     }
-    static BOOL CALLBACK FindDialog(HWND window, LPARAM data)
-    {
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, ARRAYSIZE(name));
-        if (lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window)) {
-            *reinterpret_cast<HWND*>(data) = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
-    {
-        MessageDialogDriver* self = s_driver;
-        HWND dialog = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (!self || !dialog || !self->texts.empty()) return;
-        EnumChildWindows(dialog, CollectText, reinterpret_cast<LPARAM>(&self->texts));
-        PostMessageW(GetDlgItem(dialog, self->m_answer ? self->m_answer : IDCANCEL), BM_CLICK, 0, 0);
-    }
-
-    static MessageDialogDriver* s_driver;
-    int m_answer = 0;
 };
-MessageDialogDriver* MessageDialogDriver::s_driver = nullptr;
 
 bool Shows(const std::vector<std::wstring>& texts, const wchar_t* text)
 {

@@ -8,6 +8,7 @@
 #include <framework/Utilities.h>
 #include <shell/Settings.h>
 
+#include "DecodedPicture.h"
 #include "MainWindowTestSupport.h"
 #include "ModalDialogDriver.h"
 #include "PreviewTestSupport.h"
@@ -707,32 +708,6 @@ TEST_F(CommandsTest, FontDialogCancelledChangesNothing)
 
 // ---- The real engines
 
-// A picture's pixels as 32-bit BGRA, decoded with the imaging component.
-bool DecodeBgra(const std::wstring& path, UINT* width, UINT* height, std::vector<UINT32>* pixels)
-{
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmapDecoder> decoder;
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ComPtr<IWICFormatConverter> converter;
-    HRESULT hr =
-        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, factory.Out());
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.Out());
-    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
-    if (SUCCEEDED(hr)) hr = factory->CreateFormatConverter(converter.Out());
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(hr)) hr = converter->GetSize(width, height);
-    if (SUCCEEDED(hr)) {
-        pixels->resize(static_cast<size_t>(*width) * *height);
-        hr = converter->CopyPixels(nullptr, *width * 4, static_cast<UINT>(pixels->size() * 4),
-                                   reinterpret_cast<BYTE*>(pixels->data()));
-    }
-    return SUCCEEDED(hr);
-}
-
 size_t OpaquePixels(const std::vector<UINT32>& pixels)
 {
     return static_cast<size_t>(
@@ -812,7 +787,7 @@ TEST(RealDrawingEngineCommands, ExportWritesThePageAtTheDrawingSizeChosen)
         }
         UINT width = 0, height = 0;
         std::vector<UINT32> pixels;
-        ASSERT_TRUE(DecodeBgra(path, &width, &height, &pixels));
+        ASSERT_TRUE(DecodePicture(path, GUID_WICPixelFormat32bppBGRA, &width, &height, &pixels));
         EXPECT_EQ(c.width, width);
         EXPECT_EQ(c.height, height);
         // Nothing is drawn on the page.

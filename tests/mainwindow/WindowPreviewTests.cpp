@@ -14,6 +14,7 @@
 
 #include "CameraTestSupport.h"
 #include "ComFake.h"
+#include "DecodedPicture.h"
 #include "MainWindowTestSupport.h"
 #include "ModalDialogDriver.h"
 #include "PreviewTestSupport.h"
@@ -979,31 +980,6 @@ TEST_F(PreviewTest, TheChosenMicrophoneIsFollowedThroughTheListForTheNextOpening
 
 // ---- The real engines and the test camera
 
-// A snapshot's pixels as 32-bit BGRX, decoded with the imaging component.
-bool DecodePicture(const std::wstring& path, UINT* width, UINT* height, std::vector<BYTE>* pixels)
-{
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmapDecoder> decoder;
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ComPtr<IWICFormatConverter> converter;
-    HRESULT hr =
-        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, factory.Out());
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.Out());
-    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
-    if (SUCCEEDED(hr)) hr = factory->CreateFormatConverter(converter.Out());
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(hr)) hr = converter->GetSize(width, height);
-    if (SUCCEEDED(hr)) {
-        pixels->resize(static_cast<size_t>(*width) * *height * 4);
-        hr = converter->CopyPixels(nullptr, *width * 4, static_cast<UINT>(pixels->size()), pixels->data());
-    }
-    return SUCCEEDED(hr);
-}
-
 std::vector<std::wstring> JpegFilesIn(const std::wstring& folder)
 {
     std::vector<std::wstring> found;
@@ -1020,9 +996,12 @@ std::vector<std::wstring> JpegFilesIn(const std::wstring& folder)
 bool ShowsTheTestBars(const std::wstring& path)
 {
     UINT width = 0, height = 0;
-    std::vector<BYTE> pixels;
-    if (!DecodePicture(path, &width, &height, &pixels) || width < 16 || height < 8) return false;
-    const auto at = [&](UINT x, UINT y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    std::vector<UINT32> pixels; // BGRX
+    if (!DecodePicture(path, GUID_WICPixelFormat32bppBGR, &width, &height, &pixels) || width < 16 || height < 8)
+        return false;
+    const auto at = [&](UINT x, UINT y) {
+        return reinterpret_cast<const BYTE*>(&pixels[static_cast<size_t>(y) * width + x]);
+    };
     const BYTE* white = at(width / 16, height / 4);
     const BYTE* red = at(width * 11 / 16, height / 4);
     return white[0] > 200 && white[1] > 200 && white[2] > 200 && red[2] > 200 && red[0] < 60 && red[1] < 60;

@@ -18,6 +18,7 @@
 #include "MainWindowTestSupport.h"
 #include "ModalDialogDriver.h"
 #include "PreviewTestSupport.h"
+#include "StylusFake.h"
 #include "TestRegistry.h"
 
 #include <ks.h>
@@ -610,10 +611,9 @@ private:
 };
 
 // The stylus object of a pen event: its tablet (none when `tablet` is null) and its cursor.
-class FakeStylus : public IRealTimeStylus
+class FakeStylus : public testsupport::UnusedStylus
 {
 public:
-    using InterfaceList = Interfaces<IRealTimeStylus>;
     FakeStylus(IInkTablet* tablet, IInkCursor* cursor) : m_tablet(tablet), m_cursor(cursor) {}
 
     HRESULT STDMETHODCALLTYPE GetTabletFromTabletContextId(TABLET_CONTEXT_ID, IInkTablet** tablet) override
@@ -624,46 +624,6 @@ public:
     HRESULT STDMETHODCALLTYPE GetStylusForId(STYLUS_ID, IInkCursor** cursor) override
     {
         return m_cursor.CopyTo(cursor);
-    }
-
-    HRESULT STDMETHODCALLTYPE get_Enabled(BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_Enabled(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_HWND(HANDLE_PTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_HWND(HANDLE_PTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_WindowInputRectangle(RECT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_WindowInputRectangle(const RECT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddStylusSyncPlugin(ULONG, IStylusSyncPlugin*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveStylusSyncPlugin(ULONG, IStylusSyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveAllStylusSyncPlugins() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusSyncPlugin(ULONG, IStylusSyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusSyncPluginCount(ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddStylusAsyncPlugin(ULONG, IStylusAsyncPlugin*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveStylusAsyncPlugin(ULONG, IStylusAsyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveAllStylusAsyncPlugins() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusAsyncPlugin(ULONG, IStylusAsyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusAsyncPluginCount(ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ChildRealTimeStylusPlugin(IRealTimeStylus**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE putref_ChildRealTimeStylusPlugin(IRealTimeStylus*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddCustomStylusDataToQueue(StylusQueue, const GUID*, ULONG, BYTE*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ClearStylusQueues() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetAllTabletsMode(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetSingleTabletMode(IInkTablet*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTablet(IInkTablet**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTabletContextIdFromTablet(IInkTablet*, TABLET_CONTEXT_ID*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetAllTabletContextIds(ULONG*, TABLET_CONTEXT_ID**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStyluses(IInkCursors**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetDesiredPacketDescription(ULONG, const GUID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDesiredPacketDescription(ULONG*, GUID**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPacketDescriptionData(TABLET_CONTEXT_ID, FLOAT*, FLOAT*, ULONG*,
-                                                       PACKET_PROPERTY**) override
-    {
-        return E_NOTIMPL;
     }
 
 private:

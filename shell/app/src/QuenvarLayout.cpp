@@ -17,9 +17,21 @@ UINT Length(int value)
 {
     return static_cast<UINT>(value > 0 ? value : 0);
 }
-} // namespace
 
-HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarPlacement placement)
+// The bars' sizes as they report them: the top and bottom bars' heights, the bottom-right
+// bar's width and height, the left and right bars' widths.
+struct BarSizes
+{
+    int top;
+    int bottom;
+    int bottomRightWidth;
+    int bottomRightHeight;
+    int left;
+    int right;
+};
+
+// E_POINTER when a child is missing; otherwise what the bars' GetSize calls return.
+HRESULT MeasureBars(IWindow* const (&children)[kChildWindowCount], BarSizes* sizes)
 {
     for (IWindow* child : children)
         if (!child) return E_POINTER;
@@ -30,12 +42,23 @@ HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const R
     if (SUCCEEDED(hr)) hr = children[kBottomRightBarRow]->GetSize(&bottomRightWidth, &bottomRightHeight);
     if (SUCCEEDED(hr)) hr = children[kLeftBarRow]->GetSize(&leftWidth, nullptr);
     if (SUCCEEDED(hr)) hr = children[kRightBarRow]->GetSize(&rightWidth, nullptr);
+    if (SUCCEEDED(hr))
+        *sizes = BarSizes{static_cast<int>(topHeight),        static_cast<int>(bottomHeight),
+                          static_cast<int>(bottomRightWidth), static_cast<int>(bottomRightHeight),
+                          static_cast<int>(leftWidth),        static_cast<int>(rightWidth)};
+    return hr;
+}
+} // namespace
+
+HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarPlacement placement)
+{
+    BarSizes bars{};
+    HRESULT hr = MeasureBars(children, &bars);
     if (FAILED(hr)) return hr;
     const int W = client.right - client.left;
     const int H = client.bottom - client.top;
-    const int hT = static_cast<int>(topHeight), hB = static_cast<int>(bottomHeight);
-    const int wBR = static_cast<int>(bottomRightWidth), hBR = static_cast<int>(bottomRightHeight);
-    const int wL = static_cast<int>(leftWidth), wR = static_cast<int>(rightWidth);
+    const int hT = bars.top, hB = bars.bottom, wBR = bars.bottomRightWidth, hBR = bars.bottomRightHeight;
+    const int wL = bars.left, wR = bars.right;
 
     ChildPlace places[kChildWindowCount] = {};
     if (placement == BarPlacement::AtTheEdges) {
@@ -76,21 +99,13 @@ HRESULT QuenvarLayout::UpdateLayout()
 
 HRESULT ToggleBars(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarToggle toggle, bool shown)
 {
-    for (IWindow* child : children)
-        if (!child) return E_POINTER;
-
-    UINT topHeight = 0, bottomHeight = 0, bottomRightWidth = 0, bottomRightHeight = 0, leftWidth = 0, rightWidth = 0;
-    HRESULT hr = children[kTopBarRow]->GetSize(nullptr, &topHeight);
-    if (SUCCEEDED(hr)) hr = children[kBottomBarRow]->GetSize(nullptr, &bottomHeight);
-    if (SUCCEEDED(hr)) hr = children[kBottomRightBarRow]->GetSize(&bottomRightWidth, &bottomRightHeight);
-    if (SUCCEEDED(hr)) hr = children[kLeftBarRow]->GetSize(&leftWidth, nullptr);
-    if (SUCCEEDED(hr)) hr = children[kRightBarRow]->GetSize(&rightWidth, nullptr);
+    BarSizes bars{};
+    HRESULT hr = MeasureBars(children, &bars);
     if (FAILED(hr)) return hr;
     const int W = client.right - client.left;
     const int H = client.bottom - client.top;
-    const int hT = static_cast<int>(topHeight), hB = static_cast<int>(bottomHeight);
-    const int wBR = static_cast<int>(bottomRightWidth), hBR = static_cast<int>(bottomRightHeight);
-    const int wL = static_cast<int>(leftWidth), wR = static_cast<int>(rightWidth);
+    const int hT = bars.top, hB = bars.bottom, wBR = bars.bottomRightWidth, hBR = bars.bottomRightHeight;
+    const int wL = bars.left, wR = bars.right;
 
     // Hiding with command 5 leaves the bars where they are.
     const bool barsMove = shown || toggle != BarToggle::WorkingArea;

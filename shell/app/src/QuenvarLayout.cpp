@@ -18,10 +18,13 @@ UINT Length(int value)
     return static_cast<UINT>(value > 0 ? value : 0);
 }
 
-// The bars' sizes as they report them: the top and bottom bars' heights, the bottom-right
-// bar's width and height, the left and right bars' widths.
-struct BarSizes
+// The client area's width and height, and the bars' sizes as they report them: the top and
+// bottom bars' heights, the bottom-right bar's width and height, the left and right bars'
+// widths.
+struct Measures
 {
+    int width;
+    int height;
     int top;
     int bottom;
     int bottomRightWidth;
@@ -31,7 +34,7 @@ struct BarSizes
 };
 
 // E_POINTER when a child is missing; otherwise what the bars' GetSize calls return.
-HRESULT MeasureBars(IWindow* const (&children)[kChildWindowCount], BarSizes* sizes)
+HRESULT Measure(IWindow* const (&children)[kChildWindowCount], const RECT& client, Measures* measures)
 {
     for (IWindow* child : children)
         if (!child) return E_POINTER;
@@ -42,23 +45,26 @@ HRESULT MeasureBars(IWindow* const (&children)[kChildWindowCount], BarSizes* siz
     if (SUCCEEDED(hr)) hr = children[kBottomRightBarRow]->GetSize(&bottomRightWidth, &bottomRightHeight);
     if (SUCCEEDED(hr)) hr = children[kLeftBarRow]->GetSize(&leftWidth, nullptr);
     if (SUCCEEDED(hr)) hr = children[kRightBarRow]->GetSize(&rightWidth, nullptr);
-    if (SUCCEEDED(hr))
-        *sizes = BarSizes{static_cast<int>(topHeight),        static_cast<int>(bottomHeight),
-                          static_cast<int>(bottomRightWidth), static_cast<int>(bottomRightHeight),
-                          static_cast<int>(leftWidth),        static_cast<int>(rightWidth)};
+    if (SUCCEEDED(hr)) {
+        measures->width = client.right - client.left;
+        measures->height = client.bottom - client.top;
+        measures->top = static_cast<int>(topHeight);
+        measures->bottom = static_cast<int>(bottomHeight);
+        measures->bottomRightWidth = static_cast<int>(bottomRightWidth);
+        measures->bottomRightHeight = static_cast<int>(bottomRightHeight);
+        measures->left = static_cast<int>(leftWidth);
+        measures->right = static_cast<int>(rightWidth);
+    }
     return hr;
 }
 } // namespace
 
 HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarPlacement placement)
 {
-    BarSizes bars{};
-    HRESULT hr = MeasureBars(children, &bars);
+    Measures measures{};
+    HRESULT hr = Measure(children, client, &measures);
     if (FAILED(hr)) return hr;
-    const int W = client.right - client.left;
-    const int H = client.bottom - client.top;
-    const int hT = bars.top, hB = bars.bottom, wBR = bars.bottomRightWidth, hBR = bars.bottomRightHeight;
-    const int wL = bars.left, wR = bars.right;
+    const auto [W, H, hT, hB, wBR, hBR, wL, wR] = measures;
 
     ChildPlace places[kChildWindowCount] = {};
     if (placement == BarPlacement::AtTheEdges) {
@@ -99,13 +105,10 @@ HRESULT QuenvarLayout::UpdateLayout()
 
 HRESULT ToggleBars(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarToggle toggle, bool shown)
 {
-    BarSizes bars{};
-    HRESULT hr = MeasureBars(children, &bars);
+    Measures measures{};
+    HRESULT hr = Measure(children, client, &measures);
     if (FAILED(hr)) return hr;
-    const int W = client.right - client.left;
-    const int H = client.bottom - client.top;
-    const int hT = bars.top, hB = bars.bottom, wBR = bars.bottomRightWidth, hBR = bars.bottomRightHeight;
-    const int wL = bars.left, wR = bars.right;
+    const auto [W, H, hT, hB, wBR, hBR, wL, wR] = measures;
 
     // Hiding with command 5 leaves the bars where they are.
     const bool barsMove = shown || toggle != BarToggle::WorkingArea;

@@ -1,8 +1,9 @@
 #pragma once
 // What the benchmarks share: the clock, the summary of a series of times, the frame count
-// of the command line and the window they draw on.
+// of the command line, the media session and the window they draw on.
 
 #include <windows.h>
+#include <mfapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,6 +53,25 @@ inline int FramesArgument(int argc, char** argv, int fallback, int least)
         if (!strcmp(argv[i], "--frames")) frames = std::max(least, atoi(argv[i + 1]));
     return frames;
 }
+
+// COM in a single-threaded apartment and Media Foundation, for the run of a benchmark that
+// uses media buffers or the playback engine; both end with the scope.
+class MediaSession
+{
+public:
+    MediaSession()
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        MFStartup(MF_VERSION, MFSTARTUP_FULL);
+    }
+    ~MediaSession()
+    {
+        MFShutdown();
+        CoUninitialize();
+    }
+    MediaSession(const MediaSession&) = delete;
+    MediaSession& operator=(const MediaSession&) = delete;
+};
 
 // A visible popup window of the given size at the screen's corner, for a surface to draw on.
 inline HWND BenchWindow(const wchar_t* title, int width, int height)

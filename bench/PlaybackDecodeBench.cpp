@@ -76,8 +76,7 @@ void Pump()
 int main(int argc, char** argv)
 {
     const int frames = bench::FramesArgument(argc, argv, 200, 10);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    MFStartup(MF_VERSION, MFSTARTUP_FULL);
+    const bench::MediaSession session;
 
     testavi::AviDescription description;
     description.width = kWidth;
@@ -172,7 +171,5 @@ int main(int argc, char** argv)
     }
 
     DestroyWindow(window);
-    MFShutdown();
-    CoUninitialize();
     return 0;
 }

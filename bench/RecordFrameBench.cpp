@@ -149,8 +149,7 @@ void Print(const char* name, const Run& run)
 int main(int argc, char** argv)
 {
     const int frames = bench::FramesArgument(argc, argv, 300, 12);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    MFStartup(MF_VERSION, MFSTARTUP_FULL);
+    const bench::MediaSession session;
 
     HWND window = bench::BenchWindow(L"record bench", kWidth, kHeight);
     DrawDevice surface;
@@ -200,7 +199,5 @@ int main(int argc, char** argv)
 
     surface.SetRecordSize(0, 0);
     DestroyWindow(window);
-    MFShutdown();
-    CoUninitialize();
     return 0;
 }

@@ -26,35 +26,7 @@ namespace
 using namespace PreviewFakes;
 using DialogDriver = testsupport::ModalDialogDriver;
 
-// A string value of the program's store set (or removed, for null) for one test and put back
-// afterwards.
-class StoredString
-{
-public:
-    StoredString(const wchar_t* name, const wchar_t* value) : m_name(name), m_key(ProgramSettingsKey())
-    {
-        m_had = GetRegistryString(name, &m_old) == ERROR_SUCCESS;
-        if (value)
-            testsupport::WriteString(HKEY_CURRENT_USER, m_key, name, value);
-        else
-            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, name);
-    }
-    ~StoredString()
-    {
-        if (m_had)
-            testsupport::WriteString(HKEY_CURRENT_USER, m_key, m_name, m_old);
-        else
-            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, m_name);
-    }
-    StoredString(const StoredString&) = delete;
-    StoredString& operator=(const StoredString&) = delete;
-
-private:
-    const wchar_t* m_name;
-    std::wstring m_key;
-    bool m_had = false;
-    std::wstring m_old;
-};
+using StoredString = StoredValue<std::wstring, const wchar_t*>;
 
 std::wstring Stored(const wchar_t* name)
 {

@@ -1,11 +1,13 @@
 #pragma once
 // What the benchmarks share: the clock, the summary of a series of times, the frame count
-// of the command line, the media session and the window they draw on.
+// of the command line, the media session, the window they draw on and the drawing surface
+// on it.
 
 #include <windows.h>
 #include <mfapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -78,5 +80,21 @@ inline HWND BenchWindow(const wchar_t* title, int width, int height)
 {
     return CreateWindowExW(0, L"STATIC", title, WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
+}
+
+// Makes the drawing surface's resources on `window` and sets it up as the frame path runs it:
+// frames of `width` x `height`, no tool, the mirroring given; false, with a message, when it
+// has no window target.
+template <class Surface>
+bool PrepareSurface(Surface& surface, HWND window, UINT width, UINT height, BOOL mirrorVertical)
+{
+    if (FAILED(surface.CreateDeviceResources(window))) {
+        fprintf(stderr, "no window target\n");
+        return false;
+    }
+    surface.SetFrameSize(width, height);
+    surface.ResetTool(true, nullptr, false);
+    surface.SetMirror(FALSE, mirrorVertical);
+    return true;
 }
 } // namespace bench

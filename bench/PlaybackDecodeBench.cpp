@@ -89,13 +89,7 @@ int main(int argc, char** argv)
     // The stages alone, on the engine's own buffers' sizes.
     {
         DrawDevice surface;
-        if (FAILED(surface.CreateDeviceResources(window))) {
-            fprintf(stderr, "no window target\n");
-            return 1;
-        }
-        surface.SetFrameSize(kWidth, kHeight);
-        surface.ResetTool(true, nullptr, false);
-        surface.SetMirror(FALSE, FALSE);
+        if (!bench::PrepareSurface(surface, window, kWidth, kHeight, FALSE)) return 1;
         const UINT32 size24 = kWidth * kHeight * 3;
         const UINT32 size32 = kWidth * kHeight * 4;
         std::vector<BYTE> rgb24(size24);

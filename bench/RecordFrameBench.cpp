@@ -153,13 +153,7 @@ int main(int argc, char** argv)
 
     HWND window = bench::BenchWindow(L"record bench", kWidth, kHeight);
     DrawDevice surface;
-    if (FAILED(surface.CreateDeviceResources(window))) {
-        fprintf(stderr, "no window target\n");
-        return 1;
-    }
-    surface.SetFrameSize(kWidth, kHeight);
-    surface.ResetTool(true, nullptr, false);
-    surface.SetMirror(FALSE, TRUE);
+    if (!bench::PrepareSurface(surface, window, kWidth, kHeight, TRUE)) return 1;
     surface.SetRecordSize(kWidth, kHeight);
 
     const std::vector<UINT32> frameA = Frame(kWidth, kHeight, 0x123456);

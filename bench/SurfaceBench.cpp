@@ -71,13 +71,11 @@ int main(int argc, char** argv)
     HWND window = bench::BenchWindow(L"surface bench", kWidth, kHeight);
     RecordingPlatform platform;
     DrawDevice surface(platform);
-    if (FAILED(surface.CreateDeviceResources(window)) || !platform.windowTarget) {
+    if (!bench::PrepareSurface(surface, window, kWidth, kHeight, TRUE)) return 1;
+    if (!platform.windowTarget) {
         fprintf(stderr, "no window target\n");
         return 1;
     }
-    surface.SetFrameSize(kWidth, kHeight);
-    surface.ResetTool(true, nullptr, false);
-    surface.SetMirror(FALSE, TRUE);
 
     std::vector<UINT32> frameA = Frame(kWidth, kHeight, 0x123456);
     std::vector<UINT32> frameB = Frame(kWidth, kHeight, 0x654321);

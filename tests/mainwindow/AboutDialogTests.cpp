@@ -29,12 +29,7 @@ inline std::ostream& operator<<(std::ostream& out, const SIZE& s)
 
 namespace
 {
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 SIZE SizeOf(HWND window)
 {

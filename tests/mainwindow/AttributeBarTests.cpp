@@ -43,12 +43,7 @@ void Type(HWND dialog, int id, const wchar_t* text)
     SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
 }
 
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 std::wstring FieldText(HWND dialog, int id)
 {

@@ -14,6 +14,7 @@
 
 #include "CameraTestSupport.h"
 #include "MessagePump.h"
+#include "ModalDialogDriver.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
 
@@ -95,12 +96,7 @@ private:
 };
 const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new DialogEnvironment);
 
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 std::wstring ItemText(HWND dialog, int id)
 {

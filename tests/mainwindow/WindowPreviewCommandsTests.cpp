@@ -33,12 +33,7 @@ std::wstring Stored(const wchar_t* name)
     return testsupport::ReadString(HKEY_CURRENT_USER, ProgramSettingsKey(), name);
 }
 
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 // The file dialogs' name field.
 HWND FileNameField(HWND dialog)

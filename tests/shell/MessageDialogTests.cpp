@@ -27,12 +27,7 @@ struct DialogView
     POINT topLeft{};
 };
 
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 // Runs the dialog and, from a thread timer that fires inside its modal loop, reads what it
 // shows and then acts on it.

@@ -1,5 +1,6 @@
 #pragma once
-// Dialogs of this thread, acted on from a thread timer that fires inside their modal loops.
+// Dialogs of this thread, acted on from a thread timer that fires inside their modal loops,
+// and the texts they show.
 // Everything here runs on the test's own thread.
 
 #include <windows.h>
@@ -27,6 +28,14 @@ inline BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM data)
     return TRUE;
 }
 } // namespace detail
+
+// A window's text, whole; empty for no window.
+inline std::wstring TextOf(HWND window)
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
 
 // The first visible dialog window (class #32770) of the calling thread, or null.
 inline HWND FindDialogOfThisThread()

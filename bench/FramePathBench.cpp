@@ -13,6 +13,7 @@
 // alone too, since it bounds the frame rate).
 
 #include <renderer/OvVideoRenderer.h>
+#include "BenchSupport.h"
 #include "TestPushSource.h"
 
 #include <filterbase/DirectShowIds.h>
@@ -55,24 +56,8 @@ LONGLONG Now()
     return now.QuadPart;
 }
 
-struct Summary
-{
-    double mean = 0.0;
-    double median = 0.0;
-};
-
-Summary Summarise(std::vector<double> values)
-{
-    Summary summary;
-    if (values.empty()) return summary;
-    double total = 0.0;
-    for (double value : values) total += value;
-    summary.mean = total / static_cast<double>(values.size());
-    const size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + middle, values.end());
-    summary.median = values[middle];
-    return summary;
-}
+using Summary = bench::Timing;
+using bench::Summarise;
 
 // The consumer: stamps every call's entry and return into arrays sized up front, and copies
 // the frame into one preallocated buffer when asked to. Lives on the stack of the run; its

@@ -7,6 +7,8 @@
 //
 //   PlaybackDecodeBench [--frames N]
 
+#include "BenchSupport.h"
+
 #include "TestAviWriter.h"
 
 #include <camera/JpegDecoder.h>
@@ -26,30 +28,16 @@
 
 namespace
 {
+using bench::NowMs;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kPictures = 8;
 
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-void Print(const char* name, std::vector<double> times)
+void Print(const char* name, const std::vector<double>& times)
 {
     if (times.empty()) return;
-    double mean = 0.0;
-    for (double t : times) mean += t;
-    mean /= static_cast<double>(times.size());
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    printf("  %-30s mean %7.2f ms  median %7.2f ms\n", name, mean, times[times.size() / 2]);
+    const bench::Timing timing = bench::Summarise(times);
+    printf("  %-30s mean %7.2f ms  median %7.2f ms\n", name, timing.mean, timing.median);
 }
 
 IOrvelPlayCallback* g_callback = nullptr;
@@ -87,11 +75,8 @@ void Pump()
 
 int main(int argc, char** argv)
 {
-    int frames = 200;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (!strcmp(argv[i], "--frames")) frames = std::max(10, atoi(argv[i + 1]));
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    MFStartup(MF_VERSION, MFSTARTUP_FULL);
+    const int frames = bench::FramesArgument(argc, argv, 200, 10);
+    const bench::MediaSession session;
 
     testavi::AviDescription description;
     description.width = kWidth;
@@ -99,19 +84,12 @@ int main(int argc, char** argv)
     std::vector<std::vector<uint8_t>> pictures;
     for (int i = 0; i < kPictures; ++i) pictures.push_back(testavi::VideoFrame(description, i));
 
-    HWND window = CreateWindowExW(0, L"STATIC", L"playback bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = bench::BenchWindow(L"playback bench", kWidth, kHeight);
 
     // The stages alone, on the engine's own buffers' sizes.
     {
         DrawDevice surface;
-        if (FAILED(surface.CreateDeviceResources(window))) {
-            fprintf(stderr, "no window target\n");
-            return 1;
-        }
-        surface.SetFrameSize(kWidth, kHeight);
-        surface.ResetTool(true, nullptr, false);
-        surface.SetMirror(FALSE, FALSE);
+        if (!bench::PrepareSurface(surface, window, kWidth, kHeight, FALSE)) return 1;
         const UINT32 size24 = kWidth * kHeight * 3;
         const UINT32 size32 = kWidth * kHeight * 4;
         std::vector<BYTE> rgb24(size24);
@@ -125,17 +103,17 @@ int main(int argc, char** argv)
             std::memset(state.get(), 0, sizeof(JpegDecoderState));
             int width = 0;
             int height = 0;
-            const double start = Now();
+            const double start = NowMs();
             if (DecodeJpegFrame(static_cast<int>(picture.size()), picture.data(), rgb24.data(),
                                 static_cast<int>(size24), &width, &height, kJpegOutBgr24, state.get()) != 0) {
                 fprintf(stderr, "decode failed\n");
                 return 1;
             }
-            const double decoded = Now();
+            const double decoded = NowMs();
             DShowPlay::ExpandRgb24ToRgb32(rgb24.data(), (width * 3 + 3) & ~3, rgb32.data(), width, height);
-            const double expanded = Now();
+            const double expanded = NowMs();
             surface.DrawFrame(rgb32.data(), width * 4, size32, 0);
-            const double drawn = Now();
+            const double drawn = NowMs();
             decode.push_back(decoded - start);
             expand.push_back(expanded - decoded);
             draw.push_back(drawn - expanded);
@@ -170,12 +148,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < frames; ++i) {
             std::vector<uint8_t>& picture = pictures[i % kPictures];
             const LONG before = engine->FramesShown();
-            const double start = Now();
+            const double start = NowMs();
             engine->OnSample(picture.data(), static_cast<long>(picture.size()), kWidth, kHeight, MEDIASUBTYPE_MJPG,
                              i / 30.0);
-            while (engine->FramesShown() == before && Now() - start < 2000.0) Sleep(0);
+            while (engine->FramesShown() == before && NowMs() - start < 2000.0) Sleep(0);
             if (engine->FramesShown() == before) ++dropped;
-            road.push_back(Now() - start);
+            road.push_back(NowMs() - start);
             Pump();
         }
         printf("through the playback engine (OnSample -> decode thread -> shown), %d pictures, %d not shown\n", frames,
@@ -187,7 +165,5 @@ int main(int argc, char** argv)
     }
 
     DestroyWindow(window);
-    MFShutdown();
-    CoUninitialize();
     return 0;
 }

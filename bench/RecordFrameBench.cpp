@@ -7,6 +7,8 @@
 //
 //   RecordFrameBench [--frames N]
 
+#include "BenchSupport.h"
+
 #include <drawing/DrawDevice.h>
 #include <drawing/MediaBufferLock.h>
 #include <engines/RecordBufferPool.h>
@@ -25,38 +27,12 @@
 
 namespace
 {
+using bench::NowMs;
+using bench::Summarise;
+using bench::Timing;
 constexpr UINT kWidth = 1920;
 constexpr UINT kHeight = 1080;
 constexpr size_t kWriterQueue = 3;
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-struct Timing
-{
-    double mean = 0.0;
-    double median = 0.0;
-};
-
-Timing Summarise(std::vector<double> times)
-{
-    Timing timing;
-    if (times.empty()) return timing;
-    for (double t : times) timing.mean += t;
-    timing.mean /= static_cast<double>(times.size());
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    timing.median = times[times.size() / 2];
-    return timing;
-}
 
 std::vector<UINT32> Frame(UINT width, UINT height, UINT32 seed)
 {
@@ -121,11 +97,11 @@ struct Run
 // One pass of the frame writer; false when a step failed.
 bool Pass(DrawDevice& surface, RecordBufferPool* pool, IMFSinkWriter* writer, LONGLONG time, Run& run)
 {
-    const double start = Now();
+    const double start = NowMs();
     UINT32 width = 0;
     UINT32 height = 0;
     const BYTE* frame = surface.GetComposedFrame(&width, &height);
-    const double composed = Now();
+    const double composed = NowMs();
     if (!frame || !width || !height) return false;
     const DWORD size = width * height * 4;
     ComPtr<IMFMediaBuffer> buffer;
@@ -151,7 +127,7 @@ bool Pass(DrawDevice& surface, RecordBufferPool* pool, IMFSinkWriter* writer, LO
     if (SUCCEEDED(hr)) hr = writer->WriteSample(0, sample.Get());
     sample.Reset();
     buffer.Reset();
-    const double end = Now();
+    const double end = NowMs();
     run.compose.push_back(composed - start);
     run.sample.push_back(end - composed);
     run.pass.push_back(end - start);
@@ -172,22 +148,12 @@ void Print(const char* name, const Run& run)
 
 int main(int argc, char** argv)
 {
-    int frames = 300;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (!strcmp(argv[i], "--frames")) frames = std::max(12, atoi(argv[i + 1]));
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    MFStartup(MF_VERSION, MFSTARTUP_FULL);
+    const int frames = bench::FramesArgument(argc, argv, 300, 12);
+    const bench::MediaSession session;
 
-    HWND window = CreateWindowExW(0, L"STATIC", L"record bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = bench::BenchWindow(L"record bench", kWidth, kHeight);
     DrawDevice surface;
-    if (FAILED(surface.CreateDeviceResources(window))) {
-        fprintf(stderr, "no window target\n");
-        return 1;
-    }
-    surface.SetFrameSize(kWidth, kHeight);
-    surface.ResetTool(true, nullptr, false);
-    surface.SetMirror(FALSE, TRUE);
+    if (!bench::PrepareSurface(surface, window, kWidth, kHeight, TRUE)) return 1;
     surface.SetRecordSize(kWidth, kHeight);
 
     const std::vector<UINT32> frameA = Frame(kWidth, kHeight, 0x123456);
@@ -227,7 +193,5 @@ int main(int argc, char** argv)
 
     surface.SetRecordSize(0, 0);
     DestroyWindow(window);
-    MFShutdown();
-    CoUninitialize();
     return 0;
 }

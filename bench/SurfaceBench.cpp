@@ -7,6 +7,8 @@
 //
 //   SurfaceBench [--frames N]
 
+#include "BenchSupport.h"
+
 #include <drawing/BilinearResize.h>
 #include <drawing/DrawDevice.h>
 #include <drawing/DrawingOperation.h>
@@ -21,26 +23,10 @@
 
 namespace
 {
+using bench::NowMs;
+using bench::Timing;
 constexpr UINT kWidth = 1920;
 constexpr UINT kHeight = 1080;
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-struct Timing
-{
-    double mean = 0.0;
-    double median = 0.0;
-};
 
 template <class Step>
 Timing Measure(int count, Step step)
@@ -48,16 +34,11 @@ Timing Measure(int count, Step step)
     std::vector<double> times;
     times.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const double start = Now();
+        const double start = NowMs();
         step(i);
-        times.push_back(Now() - start);
+        times.push_back(NowMs() - start);
     }
-    Timing timing;
-    for (double t : times) timing.mean += t;
-    timing.mean /= count;
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    timing.median = times[times.size() / 2];
-    return timing;
+    return bench::Summarise(std::move(times));
 }
 
 // The real platform, remembering the window target it made so that the floor runs on it.
@@ -84,22 +65,17 @@ std::vector<UINT32> Frame(UINT width, UINT height, UINT32 seed)
 
 int main(int argc, char** argv)
 {
-    int frames = 300;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (!strcmp(argv[i], "--frames")) frames = std::max(10, atoi(argv[i + 1]));
+    const int frames = bench::FramesArgument(argc, argv, 300, 10);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    HWND window = CreateWindowExW(0, L"STATIC", L"surface bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = bench::BenchWindow(L"surface bench", kWidth, kHeight);
     RecordingPlatform platform;
     DrawDevice surface(platform);
-    if (FAILED(surface.CreateDeviceResources(window)) || !platform.windowTarget) {
+    if (!bench::PrepareSurface(surface, window, kWidth, kHeight, TRUE)) return 1;
+    if (!platform.windowTarget) {
         fprintf(stderr, "no window target\n");
         return 1;
     }
-    surface.SetFrameSize(kWidth, kHeight);
-    surface.ResetTool(true, nullptr, false);
-    surface.SetMirror(FALSE, TRUE);
 
     std::vector<UINT32> frameA = Frame(kWidth, kHeight, 0x123456);
     std::vector<UINT32> frameB = Frame(kWidth, kHeight, 0x654321);
@@ -169,9 +145,9 @@ int main(int argc, char** argv)
     std::vector<double> readBacks;
     for (int i = 0; i < std::max(20, frames / 5); ++i) {
         surface.DrawFrame(pick(i), kWidth * 4, length, 0);
-        const double start = Now();
+        const double start = NowMs();
         surface.GetComposedFrame(&width, &height);
-        readBacks.push_back(Now() - start);
+        readBacks.push_back(NowMs() - start);
     }
     double total = 0.0;
     for (double t : readBacks) total += t;

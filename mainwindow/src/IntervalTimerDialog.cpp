@@ -163,6 +163,12 @@ void OnEditChange(HWND dialog, int id, IntervalTimerState& timer)
     }
 }
 
+// A value after one arrow click: up wraps to 0 at `modulus`, down from 0 gives `belowZero`.
+int Stepped(int value, bool up, int modulus, int belowZero)
+{
+    return up ? (value + 1) % modulus : (value > 0 ? value - 1 : belowZero);
+}
+
 void OnSpin(HWND dialog, HWND spin, WORD code, IntervalTimerState& timer)
 {
     if (code != SB_LINEUP && code != SB_LINEDOWN) return;
@@ -171,19 +177,19 @@ void OnSpin(HWND dialog, HWND spin, WORD code, IntervalTimerState& timer)
     int shown = 0;
     switch (GetDlgCtrlID(spin)) {
     case kHoursSpin:
-        timer.hours = up ? (timer.hours + 1) % 100 : (timer.hours > 0 ? timer.hours - 1 : 0);
+        timer.hours = Stepped(timer.hours, up, 100, 0);
         edit = kHoursEdit, shown = timer.hours;
         break;
     case kMinutesSpin:
-        timer.minutes = up ? (timer.minutes + 1) % 60 : (timer.minutes > 0 ? timer.minutes - 1 : 60);
+        timer.minutes = Stepped(timer.minutes, up, 60, 60);
         edit = kMinutesEdit, shown = timer.minutes;
         break;
     case kSecondsSpin:
-        timer.seconds = up ? (timer.seconds + 1) % 60 : (timer.seconds > 0 ? timer.seconds - 1 : 60);
+        timer.seconds = Stepped(timer.seconds, up, 60, 60);
         edit = kSecondsEdit, shown = timer.seconds;
         break;
     case kCountSpin:
-        timer.count = up ? (timer.count + 1) % 10000 : (timer.count > 0 ? timer.count - 1 : 9999);
+        timer.count = Stepped(timer.count, up, 10000, 9999);
         edit = kCountEdit, shown = timer.count;
         break;
     default: return;

@@ -9,6 +9,7 @@
 #include <framework/ComPtr.h>
 #include <framework/SharedObject.h>
 #include "ComFake.h"
+#include "StylusFake.h"
 
 #include <gtest/gtest.h>
 
@@ -61,72 +62,30 @@ public:
 
 // The stylus object as far as the plug-in's creation uses it; it keeps the plug-in it is
 // given, as the service does, until the test takes it back.
-class StandInStylus : public IRealTimeStylus
+class StandInStylus : public testsupport::UnusedStylus
 {
 public:
-    using InterfaceList = Interfaces<IRealTimeStylus>;
-
-    HRESULT STDMETHODCALLTYPE get_Enabled(BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_Enabled(BOOL enabled) override
     {
         steps.push_back(enabled ? "enable" : "disable");
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_HWND(HANDLE_PTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_HWND(HANDLE_PTR window) override
     {
         steps.push_back("window");
         attached = reinterpret_cast<HWND>(window);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_WindowInputRectangle(RECT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_WindowInputRectangle(const RECT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE AddStylusSyncPlugin(ULONG index, IStylusSyncPlugin* added) override
     {
         steps.push_back("plug-in at " + std::to_string(index));
         plugin = added;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE RemoveStylusSyncPlugin(ULONG, IStylusSyncPlugin**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE RemoveAllStylusSyncPlugins() override
     {
         plugin.Reset();
         return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetStylusSyncPlugin(ULONG, IStylusSyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusSyncPluginCount(ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddStylusAsyncPlugin(ULONG, IStylusAsyncPlugin*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveStylusAsyncPlugin(ULONG, IStylusAsyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveAllStylusAsyncPlugins() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusAsyncPlugin(ULONG, IStylusAsyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusAsyncPluginCount(ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ChildRealTimeStylusPlugin(IRealTimeStylus**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE putref_ChildRealTimeStylusPlugin(IRealTimeStylus*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddCustomStylusDataToQueue(StylusQueue, const GUID*, ULONG, BYTE*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ClearStylusQueues() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetAllTabletsMode(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetSingleTabletMode(IInkTablet*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTablet(IInkTablet**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTabletContextIdFromTablet(IInkTablet*, TABLET_CONTEXT_ID*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetTabletFromTabletContextId(TABLET_CONTEXT_ID, IInkTablet**) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetAllTabletContextIds(ULONG*, TABLET_CONTEXT_ID**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStyluses(IInkCursors**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusForId(STYLUS_ID, IInkCursor**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetDesiredPacketDescription(ULONG, const GUID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDesiredPacketDescription(ULONG*, GUID**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPacketDescriptionData(TABLET_CONTEXT_ID, FLOAT*, FLOAT*, ULONG*,
-                                                       PACKET_PROPERTY**) override
-    {
-        return E_NOTIMPL;
     }
 
     std::vector<std::string> steps;

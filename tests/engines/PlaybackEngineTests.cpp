@@ -156,17 +156,7 @@ TEST_F(RealPlayerTest, OpeningPostsDurationHeightAndOpenedAndDecodedPicturesReac
     EXPECT_GT(engine->FramesShown(), 0);
     EXPECT_LE(engine->FramesShown(), 19);
     // The bars above, as 32-bit pixels in B, G, R order.
-    UINT32 width = 0;
-    UINT32 height = 0;
-    const BYTE* frame = engine->Surface().GetComposedFrame(&width, &height);
-    ASSERT_NE(nullptr, frame);
-    for (int bar = 0; bar < 8; ++bar) {
-        const BYTE* pixel = frame + (static_cast<size_t>(height / 4) * width + bar * width / 8 + width / 16) * 4;
-        const testcamera::Bgr expected = testcamera::TestPictureBar(bar);
-        EXPECT_NEAR(expected.b, pixel[0], 40) << "bar " << bar;
-        EXPECT_NEAR(expected.g, pixel[1], 40) << "bar " << bar;
-        EXPECT_NEAR(expected.r, pixel[2], 40) << "bar " << bar;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTestPictureBars(engine.Get()));
     EXPECT_EQ(1u, m_window.Received(kPlaybackEndedNotification).size());
 }
 

@@ -10,6 +10,7 @@
 #include <shell/DesignUnits.h>
 
 #include "MainWindowTestSupport.h"
+#include "ModalDialogDriver.h"
 
 #include <exdispid.h>
 
@@ -28,12 +29,7 @@ inline std::ostream& operator<<(std::ostream& out, const SIZE& s)
 
 namespace
 {
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 SIZE SizeOf(HWND window)
 {
@@ -48,52 +44,19 @@ HWND IconControlOf(HWND dialog)
     return icon ? icon : GetDlgItem(dialog, 0xFFFF);
 }
 
-BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM data)
-{
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(data) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Runs the modal dialog and acts on it once, from a thread timer inside its modal loop.
 class DialogDriver
 {
 public:
     INT_PTR Run(HWND owner, std::function<void(HWND)> act)
     {
-        s_driver = this;
-        m_act = std::move(act);
-        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &DialogDriver::OnTimer);
+        testsupport::ModalDialogDriver driver({std::move(act)});
         const INT_PTR result = ShowAboutDialog(owner, 0);
-        KillTimer(nullptr, timer);
-        s_driver = nullptr;
+        acted = driver.Ran() == 1;
         return result;
     }
     bool acted = false;
-
-private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR timer, DWORD)
-    {
-        DialogDriver* self = s_driver;
-        if (!self || self->acted) return;
-        HWND dialog = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (!dialog) {
-            if (++self->m_ticks > 200) KillTimer(nullptr, timer);
-            return;
-        }
-        self->acted = true;
-        self->m_act(dialog);
-    }
-    static DialogDriver* s_driver;
-    std::function<void(HWND)> m_act;
-    int m_ticks = 0;
 };
-DialogDriver* DialogDriver::s_driver = nullptr;
 
 std::vector<std::wstring> g_errors;
 void RecordError(const wchar_t* message)

@@ -8,6 +8,7 @@
 #include <controls/Slider.h>
 
 #include "MainWindowTestSupport.h"
+#include "ModalDialogDriver.h"
 
 #include <commctrl.h>
 
@@ -29,72 +30,6 @@ constexpr int kOpacityTrackBar = 1015;
 constexpr int kCustomColors = 721;
 constexpr int kAddToCustomColors = 712;
 
-BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM data)
-{
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(data) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindDialogOfThisThread()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-// Runs `script` once on the colour dialog from a thread timer inside its modal loop; the
-// script ends by pressing OK or Cancel. A dialog still open about 10 s after the script is
-// cancelled, so that a fault cannot hang the run (the test then fails on what was sent).
-class ColorDialogDriver
-{
-public:
-    explicit ColorDialogDriver(std::function<void(HWND)> script) : m_script(std::move(script))
-    {
-        s_driver = this;
-        m_timer = SetTimer(nullptr, 0, 50, &ColorDialogDriver::OnTimer);
-    }
-    ~ColorDialogDriver()
-    {
-        KillTimer(nullptr, m_timer);
-        s_driver = nullptr;
-    }
-    ColorDialogDriver(const ColorDialogDriver&) = delete;
-    ColorDialogDriver& operator=(const ColorDialogDriver&) = delete;
-
-    bool Ran() const { return m_ran; }
-
-private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
-    {
-        ColorDialogDriver* self = s_driver;
-        if (!self || self->m_running) return;
-        const HWND dialog = FindDialogOfThisThread();
-        if (!dialog) return;
-        if (!self->m_ran) {
-            self->m_running = true;
-            self->m_ran = true;
-            self->m_script(dialog);
-            self->m_running = false;
-        } else if (++self->m_ticksAfter == 200) {
-            ADD_FAILURE() << "the colour dialog was still open after its script";
-            PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
-        }
-    }
-
-    static ColorDialogDriver* s_driver;
-    std::function<void(HWND)> m_script;
-    UINT_PTR m_timer = 0;
-    bool m_ran = false;
-    bool m_running = false;
-    int m_ticksAfter = 0;
-};
-ColorDialogDriver* ColorDialogDriver::s_driver = nullptr;
-
 void Press(HWND dialog, int id)
 {
     PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
@@ -108,12 +43,7 @@ void Type(HWND dialog, int id, const wchar_t* text)
     SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
 }
 
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 std::wstring FieldText(HWND dialog, int id)
 {
@@ -204,12 +134,13 @@ protected:
         return colors;
     }
 
-    // Opens the dialog of the colour button with a real click and runs `script` in it.
+    // Opens the dialog of the colour button with a real click and runs `script` in it; the
+    // script ends by pressing OK or Cancel.
     void OpenDialog(IWindow* button, std::function<void(HWND)> script)
     {
-        ColorDialogDriver driver(std::move(script));
+        testsupport::ModalDialogDriver driver({std::move(script)});
         Click(button);
-        EXPECT_TRUE(driver.Ran()) << "no colour dialog showed";
+        EXPECT_EQ(1u, driver.Ran()) << "no colour dialog showed";
     }
 
     // The colour in the middle of a colour button's swatch, as the button draws it.
@@ -235,6 +166,15 @@ protected:
 
 TEST_F(AttributeBarTest, StoredValuesAreReadBackAndNeverWritten)
 {
+    // What the dialog opens on: its red, green and blue fields and its opacity, cut toward
+    // zero.
+    struct Fields
+    {
+        const wchar_t* red;
+        const wchar_t* green;
+        const wchar_t* blue;
+        int opacity;
+    };
     struct Case
     {
         const char* name;
@@ -243,22 +183,53 @@ TEST_F(AttributeBarTest, StoredValuesAreReadBackAndNeverWritten)
         WORD command;        // the colour that value gives; 0 for the stroke width
         D2D1_COLOR_F color;  // R, G, B, A read back
         int strokeWidth;
+        Fields fields;
     };
     const DWORD opaqueBlue = 0xFF0000FF;  // A 0xFF, R 0, G 0, B 0xFF
     const DWORD greenish = 0x80FF0000;    // A 0, R 0, G 0xFF, B 0x80
     const DWORD translucent = 0x7F3366CC; // A 0xCC, R 0x66, G 0x33, B 0x7F
     const DWORD seven = 7;
     const Case cases[] = {
-        {"line colour missing: opaque blue", L"LineColor", nullptr, kInk, {0.0f, 0.0f, 1.0f, 1.0f}, 15},
-        {"line colour opaque blue", L"LineColor", &opaqueBlue, kInk, {0.0f, 0.0f, 1.0f, 1.0f}, 15},
+        {"line colour missing: opaque blue",
+         L"LineColor",
+         nullptr,
+         kInk,
+         {0.0f, 0.0f, 1.0f, 1.0f},
+         15,
+         {L"0", L"0", L"255", 255}},
+        {"line colour opaque blue",
+         L"LineColor",
+         &opaqueBlue,
+         kInk,
+         {0.0f, 0.0f, 1.0f, 1.0f},
+         15,
+         {L"0", L"0", L"255", 255}},
         // 0x80 / 255 = 0.5019608
-        {"line colour 0x80FF0000", L"LineColor", &greenish, kInk, {0.0f, 1.0f, 0.5019608f, 0.0f}, 15},
+        {"line colour 0x80FF0000",
+         L"LineColor",
+         &greenish,
+         kInk,
+         {0.0f, 1.0f, 0.5019608f, 0.0f},
+         15,
+         {L"0", L"255", L"128", 0}},
         // 255, 182, 193 opaque
-        {"fill colour missing: pink", L"FillColor", nullptr, kFill, {1.0f, 0.7137255f, 0.7568628f, 1.0f}, 15},
+        {"fill colour missing: pink",
+         L"FillColor",
+         nullptr,
+         kFill,
+         {1.0f, 0.7137255f, 0.7568628f, 1.0f},
+         15,
+         {L"255", L"182", L"193", 255}},
         // 0x66 / 255 = 0.4, 0x33 / 255 = 0.2, 0x7F / 255 = 0.4980392, 0xCC / 255 = 0.8
-        {"fill colour translucent", L"FillColor", &translucent, kFill, {0.4f, 0.2f, 0.4980392f, 0.8f}, 15},
-        {"stroke width missing", L"StrokeWidth", nullptr, 0, {}, 15},
-        {"stroke width 7", L"StrokeWidth", &seven, 0, {}, 7},
+        {"fill colour translucent",
+         L"FillColor",
+         &translucent,
+         kFill,
+         {0.4f, 0.2f, 0.4980392f, 0.8f},
+         15,
+         {L"102", L"51", L"127", 204}},
+        {"stroke width missing", L"StrokeWidth", nullptr, 0, {}, 15, {}},
+        {"stroke width 7", L"StrokeWidth", &seven, 0, {}, 7, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,12 +257,11 @@ TEST_F(AttributeBarTest, StoredValuesAreReadBackAndNeverWritten)
         EXPECT_FLOAT_EQ(c.color.g, Sent()[0].color.g);
         EXPECT_FLOAT_EQ(c.color.b, Sent()[0].color.b);
         EXPECT_FLOAT_EQ(c.color.a, Sent()[0].color.a);
-        // The dialog opened on the colour: its bytes and the opacity, cut toward zero.
-        const Bytes bytes = BytesOf(c.color);
-        EXPECT_EQ(std::to_wstring(bytes[0]), red);
-        EXPECT_EQ(std::to_wstring(bytes[1]), green);
-        EXPECT_EQ(std::to_wstring(bytes[2]), blue);
-        EXPECT_EQ(static_cast<int>(c.color.a * 255.0f), track);
+        // The dialog opened on the colour.
+        EXPECT_EQ(c.fields.red, red);
+        EXPECT_EQ(c.fields.green, green);
+        EXPECT_EQ(c.fields.blue, blue);
+        EXPECT_EQ(c.fields.opacity, track);
         // Never written: the value is as the test left it.
         DWORD now = 0;
         const LONG status = GetRegistryDword(c.value, &now);

@@ -168,35 +168,63 @@ ComPtr<I> HandlerOf(IWindow* window)
     return result;
 }
 
-// A value of the program's store set (or removed, for a null value) for one test and put
-// back afterwards.
-class StoredDword
+namespace detail
+{
+inline LONG ReadStored(const wchar_t* name, DWORD* value)
+{
+    return GetRegistryDword(name, value);
+}
+inline LONG ReadStored(const wchar_t* name, std::wstring* value)
+{
+    return GetRegistryString(name, value);
+}
+inline void WriteStored(const std::wstring& key, const wchar_t* name, const DWORD* value)
+{
+    testsupport::WriteDword(HKEY_CURRENT_USER, key, name, *value);
+}
+inline void WriteStored(const std::wstring& key, const wchar_t* name, const wchar_t* value)
+{
+    testsupport::WriteString(HKEY_CURRENT_USER, key, name, value);
+}
+inline void WriteStored(const std::wstring& key, const wchar_t* name, const std::wstring* value)
+{
+    testsupport::WriteString(HKEY_CURRENT_USER, key, name, *value);
+}
+} // namespace detail
+
+// A value of the program's store set (or removed, for null) for one test and put back
+// afterwards: `T` is what it holds (DWORD or std::wstring), `Given` what a test sets it to
+// (const DWORD*, or const wchar_t* for a string).
+template <class T, class Given>
+class StoredValue
 {
 public:
-    StoredDword(const wchar_t* name, const DWORD* value) : m_name(name), m_key(ProgramSettingsKey())
+    StoredValue(const wchar_t* name, Given value) : m_name(name), m_key(ProgramSettingsKey())
     {
-        m_had = GetRegistryDword(name, &m_old) == ERROR_SUCCESS;
+        m_had = detail::ReadStored(name, &m_old) == ERROR_SUCCESS;
         if (value)
-            testsupport::WriteDword(HKEY_CURRENT_USER, m_key, name, *value);
+            detail::WriteStored(m_key, name, value);
         else
             testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, name);
     }
-    ~StoredDword()
+    ~StoredValue()
     {
         if (m_had)
-            testsupport::WriteDword(HKEY_CURRENT_USER, m_key, m_name, m_old);
+            detail::WriteStored(m_key, m_name, &m_old);
         else
             testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, m_name);
     }
-    StoredDword(const StoredDword&) = delete;
-    StoredDword& operator=(const StoredDword&) = delete;
+    StoredValue(const StoredValue&) = delete;
+    StoredValue& operator=(const StoredValue&) = delete;
 
 private:
     const wchar_t* m_name;
     std::wstring m_key;
     bool m_had = false;
-    DWORD m_old = 0;
+    T m_old{};
 };
+
+using StoredDword = StoredValue<DWORD, const DWORD*>;
 
 inline ComPtr<IButton> ButtonIn(IWindow* window)
 {

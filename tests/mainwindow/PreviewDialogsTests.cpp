@@ -14,6 +14,7 @@
 
 #include "CameraTestSupport.h"
 #include "MessagePump.h"
+#include "ModalDialogDriver.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
 
@@ -95,12 +96,7 @@ private:
 };
 const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new DialogEnvironment);
 
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 std::wstring ItemText(HWND dialog, int id)
 {
@@ -1157,6 +1153,15 @@ TEST_F(IntervalTimerTest, LongSeriesShowTheirTrueTime)
     }
 }
 
+// The value of the timer that the edit field `edit` shows.
+int& FieldOf(IntervalTimerState& timer, int edit)
+{
+    return edit == kHoursEdit     ? timer.hours
+           : edit == kMinutesEdit ? timer.minutes
+           : edit == kSecondsEdit ? timer.seconds
+                                  : timer.count;
+}
+
 // The spin bars' arrows, clicked: values wrap (minutes and seconds down from 0 to 60).
 TEST_F(IntervalTimerTest, SpinArrowsStepAndWrap)
 {
@@ -1179,20 +1184,12 @@ TEST_F(IntervalTimerTest, SpinArrowsStepAndWrap)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.spin << " from " << c.start << (c.up ? " up" : " down"));
         IntervalTimerState values;
-        int* field = c.edit == kHoursEdit     ? &values.hours
-                     : c.edit == kMinutesEdit ? &values.minutes
-                     : c.edit == kSecondsEdit ? &values.seconds
-                                              : &values.count;
-        *field = c.start;
+        FieldOf(values, c.edit) = c.start;
         const HWND dialog = Open(values.hours, values.minutes, values.seconds, values.count);
         ASSERT_TRUE(dialog);
         ClickArrow(dialog, c.spin, c.up);
         EXPECT_EQ(c.shown, ItemText(dialog, c.edit));
-        const int now = c.edit == kHoursEdit     ? host.timer.hours
-                        : c.edit == kMinutesEdit ? host.timer.minutes
-                        : c.edit == kSecondsEdit ? host.timer.seconds
-                                                 : host.timer.count;
-        EXPECT_EQ(c.value, now);
+        EXPECT_EQ(c.value, FieldOf(host.timer, c.edit));
         CloseIntervalTimerDialog(host);
     }
 }
@@ -1219,11 +1216,7 @@ TEST_F(IntervalTimerTest, EnteredValuesAreCapped)
         SCOPED_TRACE(c.typed);
         Enter(dialog, c.edit, c.typed);
         EXPECT_EQ(c.shown, ItemText(dialog, c.edit));
-        const int now = c.edit == kHoursEdit     ? host.timer.hours
-                        : c.edit == kMinutesEdit ? host.timer.minutes
-                        : c.edit == kSecondsEdit ? host.timer.seconds
-                                                 : host.timer.count;
-        EXPECT_EQ(c.value, now);
+        EXPECT_EQ(c.value, FieldOf(host.timer, c.edit));
     }
 }
 
@@ -1234,14 +1227,12 @@ TEST_F(IntervalTimerTest, DigitsTypedOneByOneAreTakenWhole)
     ASSERT_TRUE(dialog);
     const HWND minutes = GetDlgItem(dialog, kMinutesEdit);
     SendMessageW(minutes, EM_SETSEL, 0, -1);
-    for (const wchar_t digit : {L'4', L'5'})
-        SendMessageW(minutes, WM_CHAR, digit, 1);
+    for (const wchar_t digit : {L'4', L'5'}) SendMessageW(minutes, WM_CHAR, digit, 1);
     EXPECT_EQ(L"45", ItemText(dialog, kMinutesEdit));
     EXPECT_EQ(45, host.timer.minutes);
     const HWND count = GetDlgItem(dialog, kCountEdit);
     SendMessageW(count, EM_SETSEL, 0, -1);
-    for (const wchar_t digit : {L'1', L'2', L'3', L'4', L'5'})
-        SendMessageW(count, WM_CHAR, digit, 1);
+    for (const wchar_t digit : {L'1', L'2', L'3', L'4', L'5'}) SendMessageW(count, WM_CHAR, digit, 1);
     EXPECT_EQ(L"9999", ItemText(dialog, kCountEdit));
     EXPECT_EQ(9999, host.timer.count);
 }

@@ -8,6 +8,7 @@
 #include <drawing/DrawDevice.h>
 
 #include "MainWindowTestSupport.h"
+#include "ModalDialogDriver.h"
 
 using namespace MainWindowTest;
 
@@ -167,34 +168,22 @@ TEST_F(TopBarTest, AboutButtonAndTipLineKeepToTheRightEnd)
     EXPECT_TRUE(m_main.Commands().empty());
 }
 
-// The about dialog as the About button opens it: found from a timer inside its modal loop
-// and closed there.
-HWND g_aboutDialog = nullptr;
-HWND g_aboutOwner = nullptr;
-BOOL CALLBACK FindAboutDialog(HWND window, LPARAM)
-{
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    g_aboutDialog = window;
-    g_aboutOwner = GetWindow(window, GW_OWNER);
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    return FALSE;
-}
-void CALLBACK CloseAboutDialog(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (!g_aboutDialog) EnumThreadWindows(GetCurrentThreadId(), FindAboutDialog, 0);
-}
-
 TEST_F(TopBarTest, AboutButtonOpensTheAboutDialogOverTheMainWindowAndSendsNothing)
 {
-    g_aboutDialog = nullptr;
     ButtonIn(About())->SetState(ButtonStateSelected);
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseAboutDialog);
-    Click(About()); // returns when the dialog has ended
-    KillTimer(nullptr, timer);
-    EXPECT_TRUE(g_aboutDialog);
-    EXPECT_EQ(HwndOf(m_main.Window()), g_aboutOwner);
+    // The about dialog as the About button opens it: found from a timer inside its modal
+    // loop and closed there.
+    HWND aboutDialog = nullptr, aboutOwner = nullptr;
+    {
+        testsupport::ModalDialogDriver driver({[&](HWND dialog) {
+            aboutDialog = dialog;
+            aboutOwner = GetWindow(dialog, GW_OWNER);
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+        }});
+        Click(About()); // returns when the dialog has ended
+    }
+    EXPECT_TRUE(aboutDialog);
+    EXPECT_EQ(HwndOf(m_main.Window()), aboutOwner);
     EXPECT_EQ(N, StateOf(About()));
     EXPECT_TRUE(m_main.Commands().empty());
     EXPECT_EQ((std::vector<int>{S, N, N}), ModeStates());

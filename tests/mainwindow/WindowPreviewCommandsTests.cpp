@@ -8,7 +8,9 @@
 #include <framework/Utilities.h>
 #include <shell/Settings.h>
 
+#include "DecodedPicture.h"
 #include "MainWindowTestSupport.h"
+#include "ModalDialogDriver.h"
 #include "PreviewTestSupport.h"
 #include "TestRegistry.h"
 
@@ -22,103 +24,16 @@ using namespace MainWindowTest;
 namespace
 {
 using namespace PreviewFakes;
+using DialogDriver = testsupport::ModalDialogDriver;
 
-// A string value of the program's store set (or removed, for null) for one test and put back
-// afterwards.
-class StoredString
-{
-public:
-    StoredString(const wchar_t* name, const wchar_t* value) : m_name(name), m_key(ProgramSettingsKey())
-    {
-        m_had = GetRegistryString(name, &m_old) == ERROR_SUCCESS;
-        if (value)
-            testsupport::WriteString(HKEY_CURRENT_USER, m_key, name, value);
-        else
-            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, name);
-    }
-    ~StoredString()
-    {
-        if (m_had)
-            testsupport::WriteString(HKEY_CURRENT_USER, m_key, m_name, m_old);
-        else
-            testsupport::DeleteValue(HKEY_CURRENT_USER, m_key, m_name);
-    }
-    StoredString(const StoredString&) = delete;
-    StoredString& operator=(const StoredString&) = delete;
-
-private:
-    const wchar_t* m_name;
-    std::wstring m_key;
-    bool m_had = false;
-    std::wstring m_old;
-};
+using StoredString = StoredValue<std::wstring, const wchar_t*>;
 
 std::wstring Stored(const wchar_t* name)
 {
     return testsupport::ReadString(HKEY_CURRENT_USER, ProgramSettingsKey(), name);
 }
 
-BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM data)
-{
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(data) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Acts on the first visible dialog of this thread from a thread timer, which fires inside
-// the dialog's modal loop; each dialog that appears is handed to the next script, once.
-class DialogDriver
-{
-public:
-    explicit DialogDriver(std::vector<std::function<void(HWND)>> scripts) : m_scripts(std::move(scripts))
-    {
-        s_driver = this;
-        m_timer = SetTimer(nullptr, 0, 50, &DialogDriver::OnTimer);
-    }
-    ~DialogDriver()
-    {
-        KillTimer(nullptr, m_timer);
-        s_driver = nullptr;
-    }
-    DialogDriver(const DialogDriver&) = delete;
-    DialogDriver& operator=(const DialogDriver&) = delete;
-
-    // Scripts that ran.
-    size_t Ran() const { return m_next; }
-
-private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
-    {
-        DialogDriver* self = s_driver;
-        if (!self || self->m_busy || self->m_next >= self->m_scripts.size()) return;
-        HWND dialog = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (!dialog || self->m_seen.count(dialog)) return;
-        self->m_seen.insert(dialog);
-        self->m_busy = true;
-        self->m_scripts[self->m_next++](dialog);
-        self->m_busy = false;
-    }
-
-    static DialogDriver* s_driver;
-    std::vector<std::function<void(HWND)>> m_scripts;
-    std::set<HWND> m_seen;
-    size_t m_next = 0;
-    bool m_busy = false;
-    UINT_PTR m_timer = 0;
-};
-DialogDriver* DialogDriver::s_driver = nullptr;
-
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
+using testsupport::TextOf;
 
 // The file dialogs' name field.
 HWND FileNameField(HWND dialog)
@@ -760,32 +675,6 @@ TEST_F(CommandsTest, FontDialogCancelledChangesNothing)
 
 // ---- The real engines
 
-// A picture's pixels as 32-bit BGRA, decoded with the imaging component.
-bool DecodeBgra(const std::wstring& path, UINT* width, UINT* height, std::vector<UINT32>* pixels)
-{
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmapDecoder> decoder;
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ComPtr<IWICFormatConverter> converter;
-    HRESULT hr =
-        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, factory.Out());
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.Out());
-    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
-    if (SUCCEEDED(hr)) hr = factory->CreateFormatConverter(converter.Out());
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(hr)) hr = converter->GetSize(width, height);
-    if (SUCCEEDED(hr)) {
-        pixels->resize(static_cast<size_t>(*width) * *height);
-        hr = converter->CopyPixels(nullptr, *width * 4, static_cast<UINT>(pixels->size() * 4),
-                                   reinterpret_cast<BYTE*>(pixels->data()));
-    }
-    return SUCCEEDED(hr);
-}
-
 size_t OpaquePixels(const std::vector<UINT32>& pixels)
 {
     return static_cast<size_t>(
@@ -865,7 +754,7 @@ TEST(RealDrawingEngineCommands, ExportWritesThePageAtTheDrawingSizeChosen)
         }
         UINT width = 0, height = 0;
         std::vector<UINT32> pixels;
-        ASSERT_TRUE(DecodeBgra(path, &width, &height, &pixels));
+        ASSERT_TRUE(DecodePicture(path, GUID_WICPixelFormat32bppBGRA, &width, &height, &pixels));
         EXPECT_EQ(c.width, width);
         EXPECT_EQ(c.height, height);
         // Nothing is drawn on the page.

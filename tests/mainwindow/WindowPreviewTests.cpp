@@ -14,8 +14,11 @@
 
 #include "CameraTestSupport.h"
 #include "ComFake.h"
+#include "DecodedPicture.h"
 #include "MainWindowTestSupport.h"
+#include "ModalDialogDriver.h"
 #include "PreviewTestSupport.h"
+#include "StylusFake.h"
 #include "TestRegistry.h"
 
 #include <ks.h>
@@ -363,13 +366,11 @@ class MessageDialogDriver
 public:
     INT32 Run(int answer, const std::function<INT32()>& call)
     {
-        s_driver = this;
-        m_answer = answer;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &MessageDialogDriver::OnTimer);
-        const INT32 result = call();
-        KillTimer(nullptr, timer);
-        s_driver = nullptr;
-        return result;
+        testsupport::ModalDialogDriver driver({[&](HWND dialog) {
+            EnumChildWindows(dialog, CollectText, reinterpret_cast<LPARAM>(&texts));
+            PostMessageW(GetDlgItem(dialog, answer ? answer : IDCANCEL), BM_CLICK, 0, 0);
+        }});
+        return call();
     }
     std::vector<std::wstring> texts; // the texts of the dialog's controls
 
@@ -381,30 +382,7 @@ private:
         reinterpret_cast<std::vector<std::wstring>*>(data)->push_back(text);
         return TRUE;
     }
-    static BOOL CALLBACK FindDialog(HWND window, LPARAM data)
-    {
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, ARRAYSIZE(name));
-        if (lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window)) {
-            *reinterpret_cast<HWND*>(data) = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
-    {
-        MessageDialogDriver* self = s_driver;
-        HWND dialog = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (!self || !dialog || !self->texts.empty()) return;
-        EnumChildWindows(dialog, CollectText, reinterpret_cast<LPARAM>(&self->texts));
-        PostMessageW(GetDlgItem(dialog, self->m_answer ? self->m_answer : IDCANCEL), BM_CLICK, 0, 0);
-    }
-
-    static MessageDialogDriver* s_driver;
-    int m_answer = 0;
 };
-MessageDialogDriver* MessageDialogDriver::s_driver = nullptr;
 
 bool Shows(const std::vector<std::wstring>& texts, const wchar_t* text)
 {
@@ -635,10 +613,9 @@ private:
 };
 
 // The stylus object of a pen event: its tablet (none when `tablet` is null) and its cursor.
-class FakeStylus : public IRealTimeStylus
+class FakeStylus : public testsupport::UnusedStylus
 {
 public:
-    using InterfaceList = Interfaces<IRealTimeStylus>;
     FakeStylus(IInkTablet* tablet, IInkCursor* cursor) : m_tablet(tablet), m_cursor(cursor) {}
 
     HRESULT STDMETHODCALLTYPE GetTabletFromTabletContextId(TABLET_CONTEXT_ID, IInkTablet** tablet) override
@@ -649,46 +626,6 @@ public:
     HRESULT STDMETHODCALLTYPE GetStylusForId(STYLUS_ID, IInkCursor** cursor) override
     {
         return m_cursor.CopyTo(cursor);
-    }
-
-    HRESULT STDMETHODCALLTYPE get_Enabled(BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_Enabled(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_HWND(HANDLE_PTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_HWND(HANDLE_PTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_WindowInputRectangle(RECT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_WindowInputRectangle(const RECT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddStylusSyncPlugin(ULONG, IStylusSyncPlugin*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveStylusSyncPlugin(ULONG, IStylusSyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveAllStylusSyncPlugins() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusSyncPlugin(ULONG, IStylusSyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusSyncPluginCount(ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddStylusAsyncPlugin(ULONG, IStylusAsyncPlugin*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveStylusAsyncPlugin(ULONG, IStylusAsyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveAllStylusAsyncPlugins() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusAsyncPlugin(ULONG, IStylusAsyncPlugin**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStylusAsyncPluginCount(ULONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ChildRealTimeStylusPlugin(IRealTimeStylus**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE putref_ChildRealTimeStylusPlugin(IRealTimeStylus*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddCustomStylusDataToQueue(StylusQueue, const GUID*, ULONG, BYTE*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ClearStylusQueues() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetAllTabletsMode(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetSingleTabletMode(IInkTablet*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTablet(IInkTablet**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTabletContextIdFromTablet(IInkTablet*, TABLET_CONTEXT_ID*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetAllTabletContextIds(ULONG*, TABLET_CONTEXT_ID**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStyluses(IInkCursors**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetDesiredPacketDescription(ULONG, const GUID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDesiredPacketDescription(ULONG*, GUID**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPacketDescriptionData(TABLET_CONTEXT_ID, FLOAT*, FLOAT*, ULONG*,
-                                                       PACKET_PROPERTY**) override
-    {
-        return E_NOTIMPL;
     }
 
 private:
@@ -1005,31 +942,6 @@ TEST_F(PreviewTest, TheChosenMicrophoneIsFollowedThroughTheListForTheNextOpening
 
 // ---- The real engines and the test camera
 
-// A snapshot's pixels as 32-bit BGRX, decoded with the imaging component.
-bool DecodePicture(const std::wstring& path, UINT* width, UINT* height, std::vector<BYTE>* pixels)
-{
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmapDecoder> decoder;
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ComPtr<IWICFormatConverter> converter;
-    HRESULT hr =
-        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, factory.Out());
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.Out());
-    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
-    if (SUCCEEDED(hr)) hr = factory->CreateFormatConverter(converter.Out());
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(hr)) hr = converter->GetSize(width, height);
-    if (SUCCEEDED(hr)) {
-        pixels->resize(static_cast<size_t>(*width) * *height * 4);
-        hr = converter->CopyPixels(nullptr, *width * 4, static_cast<UINT>(pixels->size()), pixels->data());
-    }
-    return SUCCEEDED(hr);
-}
-
 std::vector<std::wstring> JpegFilesIn(const std::wstring& folder)
 {
     std::vector<std::wstring> found;
@@ -1046,9 +958,12 @@ std::vector<std::wstring> JpegFilesIn(const std::wstring& folder)
 bool ShowsTheTestBars(const std::wstring& path)
 {
     UINT width = 0, height = 0;
-    std::vector<BYTE> pixels;
-    if (!DecodePicture(path, &width, &height, &pixels) || width < 16 || height < 8) return false;
-    const auto at = [&](UINT x, UINT y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; };
+    std::vector<UINT32> pixels; // BGRX
+    if (!DecodePicture(path, GUID_WICPixelFormat32bppBGR, &width, &height, &pixels) || width < 16 || height < 8)
+        return false;
+    const auto at = [&](UINT x, UINT y) {
+        return reinterpret_cast<const BYTE*>(&pixels[static_cast<size_t>(y) * width + x]);
+    };
     const BYTE* white = at(width / 16, height / 4);
     const BYTE* red = at(width * 11 / 16, height / 4);
     return white[0] > 200 && white[1] > 200 && white[2] > 200 && red[2] > 200 && red[0] < 60 && red[1] < 60;

@@ -28,23 +28,6 @@ BOOL RegisterSessions(HWND)
     return TRUE;
 }
 
-struct Box
-{
-    int x, y, width, height;
-};
-bool operator==(const Box& a, const Box& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-std::ostream& operator<<(std::ostream& out, const Box& b)
-{
-    return out << "(" << b.x << ", " << b.y << ") " << b.width << " x " << b.height;
-}
-Box BoxOf(const RECT& r)
-{
-    return Box{r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
-
 BOOL CALLBACK FindToolTip(HWND window, LPARAM data)
 {
     wchar_t name[64] = {};

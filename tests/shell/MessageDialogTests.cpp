@@ -1,6 +1,7 @@
 #include <shell/MessageDialog.h>
 
 #include <shell/Localization.h>
+#include "ModalDialogDriver.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,30 +27,7 @@ struct DialogView
     POINT topLeft{};
 };
 
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, ARRAYSIZE(text));
-    return text;
-}
-
-BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM data)
-{
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, ARRAYSIZE(className));
-    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(data) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindDialogOfThisThread()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+using testsupport::TextOf;
 
 // Runs the dialog and, from a thread timer that fires inside its modal loop, reads what it
 // shows and then acts on it.
@@ -58,33 +36,16 @@ class DialogDriver
 public:
     INT_PTR Run(HWND owner, const wchar_t* message, bool okOnly, std::function<void(HWND)> act)
     {
-        s_driver = this;
-        m_act = std::move(act);
-        m_ticks = 0;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &DialogDriver::OnTimer);
-        const INT_PTR result = ShowMessageDialog(owner, message, okOnly);
-        KillTimer(nullptr, timer);
-        s_driver = nullptr;
-        return result;
+        testsupport::ModalDialogDriver driver({[&](HWND dialog) {
+            Read(dialog);
+            act(dialog);
+        }});
+        return ShowMessageDialog(owner, message, okOnly);
     }
 
     DialogView view;
 
 private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR timer, DWORD)
-    {
-        DialogDriver* self = s_driver;
-        if (!self) return;
-        const HWND dialog = FindDialogOfThisThread();
-        if (!dialog) {
-            if (++self->m_ticks > 200) KillTimer(nullptr, timer); // the test fails on the result
-            return;
-        }
-        if (self->view.found) return; // acted already
-        self->Read(dialog);
-        self->m_act(dialog);
-    }
-
     void Read(HWND dialog)
     {
         view.found = true;
@@ -103,12 +64,7 @@ private:
         GetWindowRect(dialog, &rect);
         view.topLeft = POINT{rect.left, rect.top};
     }
-
-    static DialogDriver* s_driver;
-    std::function<void(HWND)> m_act;
-    int m_ticks = 0;
 };
-DialogDriver* DialogDriver::s_driver = nullptr;
 
 void Press(HWND dialog, int id)
 {

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,29 @@ inline std::string Utf16(const std::wstring& text, bool bigEndian)
 inline std::vector<std::string> LogBodies(const TestFolder& temporary)
 {
     return testsupport::LogBodies(temporary.Path());
+}
+
+// A rectangle as its corner and its size, compared and printed whole.
+struct Box
+{
+    int x, y, width, height;
+};
+inline bool operator==(const Box& a, const Box& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+inline std::ostream& operator<<(std::ostream& out, const Box& b)
+{
+    return out << "(" << b.x << ", " << b.y << ") " << b.width << " x " << b.height;
+}
+inline Box BoxOf(const RECT& r)
+{
+    return Box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+// A child's box in its parent's client coordinates.
+inline Box BoxOf(HWND child)
+{
+    return BoxOf(ChildRect(child));
 }
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";

@@ -100,24 +100,6 @@ void CALLBACK CloseProgramWindows(HWND, UINT, UINT_PTR, DWORD)
     EnumThreadWindows(GetCurrentThreadId(), CloseTopLevelProgramWindow, 0);
 }
 
-struct Box
-{
-    int x, y, width, height;
-};
-bool operator==(const Box& a, const Box& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-std::ostream& operator<<(std::ostream& out, const Box& b)
-{
-    return out << "(" << b.x << ", " << b.y << ") " << b.width << " x " << b.height;
-}
-Box BoxOf(HWND child)
-{
-    const RECT r = ChildRect(child);
-    return Box{r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
-
 // The seven children for a client area of W x H at 96 DPI, in the order of creation.
 std::vector<Box> LaidOut(int W, int H)
 {

@@ -17,9 +17,24 @@ UINT Length(int value)
 {
     return static_cast<UINT>(value > 0 ? value : 0);
 }
-} // namespace
 
-HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarPlacement placement)
+// The client area's width and height, and the bars' sizes as they report them: the top and
+// bottom bars' heights, the bottom-right bar's width and height, the left and right bars'
+// widths.
+struct Measures
+{
+    int width;
+    int height;
+    int top;
+    int bottom;
+    int bottomRightWidth;
+    int bottomRightHeight;
+    int left;
+    int right;
+};
+
+// E_POINTER when a child is missing; otherwise what the bars' GetSize calls return.
+HRESULT Measure(IWindow* const (&children)[kChildWindowCount], const RECT& client, Measures* measures)
 {
     for (IWindow* child : children)
         if (!child) return E_POINTER;
@@ -30,12 +45,26 @@ HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const R
     if (SUCCEEDED(hr)) hr = children[kBottomRightBarRow]->GetSize(&bottomRightWidth, &bottomRightHeight);
     if (SUCCEEDED(hr)) hr = children[kLeftBarRow]->GetSize(&leftWidth, nullptr);
     if (SUCCEEDED(hr)) hr = children[kRightBarRow]->GetSize(&rightWidth, nullptr);
+    if (SUCCEEDED(hr)) {
+        measures->width = client.right - client.left;
+        measures->height = client.bottom - client.top;
+        measures->top = static_cast<int>(topHeight);
+        measures->bottom = static_cast<int>(bottomHeight);
+        measures->bottomRightWidth = static_cast<int>(bottomRightWidth);
+        measures->bottomRightHeight = static_cast<int>(bottomRightHeight);
+        measures->left = static_cast<int>(leftWidth);
+        measures->right = static_cast<int>(rightWidth);
+    }
+    return hr;
+}
+} // namespace
+
+HRESULT PlaceChildWindows(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarPlacement placement)
+{
+    Measures measures{};
+    HRESULT hr = Measure(children, client, &measures);
     if (FAILED(hr)) return hr;
-    const int W = client.right - client.left;
-    const int H = client.bottom - client.top;
-    const int hT = static_cast<int>(topHeight), hB = static_cast<int>(bottomHeight);
-    const int wBR = static_cast<int>(bottomRightWidth), hBR = static_cast<int>(bottomRightHeight);
-    const int wL = static_cast<int>(leftWidth), wR = static_cast<int>(rightWidth);
+    const auto [W, H, hT, hB, wBR, hBR, wL, wR] = measures;
 
     ChildPlace places[kChildWindowCount] = {};
     if (placement == BarPlacement::AtTheEdges) {
@@ -76,21 +105,10 @@ HRESULT QuenvarLayout::UpdateLayout()
 
 HRESULT ToggleBars(IWindow* const (&children)[kChildWindowCount], const RECT& client, BarToggle toggle, bool shown)
 {
-    for (IWindow* child : children)
-        if (!child) return E_POINTER;
-
-    UINT topHeight = 0, bottomHeight = 0, bottomRightWidth = 0, bottomRightHeight = 0, leftWidth = 0, rightWidth = 0;
-    HRESULT hr = children[kTopBarRow]->GetSize(nullptr, &topHeight);
-    if (SUCCEEDED(hr)) hr = children[kBottomBarRow]->GetSize(nullptr, &bottomHeight);
-    if (SUCCEEDED(hr)) hr = children[kBottomRightBarRow]->GetSize(&bottomRightWidth, &bottomRightHeight);
-    if (SUCCEEDED(hr)) hr = children[kLeftBarRow]->GetSize(&leftWidth, nullptr);
-    if (SUCCEEDED(hr)) hr = children[kRightBarRow]->GetSize(&rightWidth, nullptr);
+    Measures measures{};
+    HRESULT hr = Measure(children, client, &measures);
     if (FAILED(hr)) return hr;
-    const int W = client.right - client.left;
-    const int H = client.bottom - client.top;
-    const int hT = static_cast<int>(topHeight), hB = static_cast<int>(bottomHeight);
-    const int wBR = static_cast<int>(bottomRightWidth), hBR = static_cast<int>(bottomRightHeight);
-    const int wL = static_cast<int>(leftWidth), wR = static_cast<int>(rightWidth);
+    const auto [W, H, hT, hB, wBR, hBR, wL, wR] = measures;
 
     // Hiding with command 5 leaves the bars where they are.
     const bool barsMove = shown || toggle != BarToggle::WorkingArea;

@@ -1,5 +1,6 @@
 // The surface's state, its device resources and the layout pass.
 #include <drawing/DrawDevice.h>
+#include "SurfaceLock.h"
 
 #include "DrawDeviceInternal.h"
 #include "WindowThreadCalls.h"
@@ -320,8 +321,7 @@ void DrawDevice::Resize(BOOL force)
 {
     if (!EnterPass()) return;
     {
-        ScopedLock lock(m_lock);
-        ScopedDrawing drawing;
+        SurfaceLock lock(m_lock);
         LayoutPass(force != FALSE);
     }
     if (LeavePass()) {
@@ -560,8 +560,7 @@ void DrawDevice::LayoutTextEditor(UINT32, UINT32)
 HRESULT DrawDevice::CommitOperation(IUnknown* operation, bool clearRedo)
 {
     const HRESULT hr = m_history.CommitOperation(operation, clearRedo);
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     LayerChanged();
     return hr;
 }
@@ -569,8 +568,7 @@ HRESULT DrawDevice::CommitOperation(IUnknown* operation, bool clearRedo)
 HRESULT DrawDevice::Undo()
 {
     const HRESULT hr = m_history.Undo();
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     LayerChanged();
     return hr;
 }
@@ -578,16 +576,14 @@ HRESULT DrawDevice::Undo()
 HRESULT DrawDevice::Redo()
 {
     const HRESULT hr = m_history.Redo();
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     LayerChanged();
     return hr;
 }
 
 void DrawDevice::ResetTool(bool active, const D2D1_COLOR_F* pageColor, bool dropPictures)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_active = active;
     if (dropPictures) {
         m_pFrameBitmap.Reset();

@@ -1,8 +1,7 @@
 // Composition and presentation: the window passes, their recovery, and the composed frame of
 // the recorder.
 #include <drawing/DrawDevice.h>
-
-#include <shell/GraphicsFactories.h>
+#include "SurfaceLock.h"
 
 #include <framework/Lock.h>
 #include <shell/Log.h>
@@ -52,8 +51,7 @@ D2D1_MATRIX_3X2_F DrawDevice::ViewTransform(D2D1_POINT_2F centre, bool live) con
 
 HRESULT DrawDevice::Redraw()
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!m_active) return S_OK;
     if (m_frozen && m_pFrozenBitmap) m_pShownBitmap = m_pFrozenBitmap;
     if (!m_pHwndRT) return S_OK;
@@ -224,8 +222,7 @@ void DrawDevice::HandlePresentResult(HRESULT hr)
 HRESULT DrawDevice::RenderDrawingInto(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitmap)
 {
     if (!target || !bitmap) return E_POINTER;
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     target->BeginDraw();
     target->Clear(kTransparent);
     ComPtr<ID2D1Bitmap> layer;
@@ -246,8 +243,7 @@ HRESULT DrawDevice::RenderDrawingInto(ID2D1BitmapRenderTarget* target, ID2D1Bitm
 
 HRESULT DrawDevice::DrawLayerLocked(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitmap, float scale)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     return m_drawingLayer.DrawTo(target, bitmap, scale);
 }
 
@@ -271,8 +267,7 @@ HRESULT DrawDevice::DrawHandle(ID2D1RenderTarget* target, float x, float y)
 
 HRESULT DrawDevice::SetRecordSize(UINT32 width, UINT32 height)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (width == 0 || height == 0) {
         // The recorder lets the size go: the next recording starts from the frame size.
         m_recordSizeHeld = false;
@@ -395,8 +390,7 @@ HRESULT DrawDevice::ComposeRecordOnProcessor(UINT32 width, UINT32 height)
 
 BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     // The composed frame always has the record size in force.
     HRESULT hr = EnsureRecordTargets();
     const UINT32 recordWidth = m_recordWidth;

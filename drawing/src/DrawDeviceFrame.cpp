@@ -1,7 +1,6 @@
 // Frame intake: the format notice and DrawFrame.
 #include <drawing/DrawDevice.h>
-
-#include <shell/GraphicsFactories.h>
+#include "SurfaceLock.h"
 
 #include <framework/Lock.h>
 #include <shell/Log.h>
@@ -90,8 +89,7 @@ HRESULT DrawDevice::UploadFrame(const BYTE* pixels, LONG stride)
 
 HRESULT DrawDevice::DrawFrame(const BYTE* pixels, LONG stride, UINT32 length, UINT32)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!m_active || !m_pHwndRT) return S_OK;
 
     const UINT64 needed = static_cast<UINT64>(m_frameWidth) * m_frameHeight * 4;

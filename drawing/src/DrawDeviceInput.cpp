@@ -1,8 +1,7 @@
 // Drawing input: mouse, pen, keys, characters and the text menu turned into operations of
 // the selected tool; cursors; the selection's bitmaps.
 #include <drawing/DrawDevice.h>
-
-#include <shell/GraphicsFactories.h>
+#include "SurfaceLock.h"
 
 #include "DrawDeviceInternal.h"
 
@@ -97,8 +96,7 @@ void DrawDevice::ApplyPencilLimit()
 
 HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (m_mouseDown) return S_OK;
     HRESULT result = S_OK;
     const D2D1_POINT_2F clamped = ClampToFrameBox(x, y);
@@ -167,8 +165,7 @@ HRESULT DrawDevice::OnLeftButtonDown(float x, float y)
 HRESULT DrawDevice::OnMouseMove(float x, float y)
 {
     {
-        ScopedLock lock(m_lock);
-        ScopedDrawing drawing;
+        SurfaceLock lock(m_lock);
         const D2D1_POINT_2F clamped = ClampToFrameBox(x, y);
         m_lastPoint = D2D1::Point2F(clamped.x * m_inputScale, clamped.y * m_inputScale);
         const D2D1_POINT_2F p = WorkingPoint(clamped);
@@ -221,8 +218,7 @@ HRESULT DrawDevice::OnMouseMove(float x, float y)
 HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
 {
     ReleaseCapture();
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     const D2D1_POINT_2F p = WorkingPoint(D2D1::Point2F(x, y));
     if (m_mouseDown) {
         const INT32 state = m_operationState;
@@ -273,8 +269,7 @@ HRESULT DrawDevice::CopySelectionBitmaps()
 
 void DrawDevice::UpdateCursor(D2D1_POINT_2F point)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     // A hit leaves the cursor the hit test chose.
     if (m_pCurrentOperation && m_pHwndCRT && !m_pCurrentOperation->HitTest(m_pHwndCRT.Get(), point, FALSE))
         SetToolCursor(m_previousTool);
@@ -282,8 +277,7 @@ void DrawDevice::UpdateCursor(D2D1_POINT_2F point)
 
 HRESULT DrawDevice::OnMouseEnter(float, float)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_hover = TRUE;
     SetToolCursor(m_previousTool);
     return Redraw();
@@ -291,8 +285,7 @@ HRESULT DrawDevice::OnMouseEnter(float, float)
 
 HRESULT DrawDevice::OnMouseLeave()
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     SetSystemCursor(IDC_ARROW);
     m_hover = FALSE;
     return Redraw();
@@ -302,8 +295,7 @@ BOOL DrawDevice::OnContextMenu(float x, float y)
 {
     HWND owner = nullptr;
     {
-        ScopedLock lock(m_lock);
-        ScopedDrawing drawing;
+        SurfaceLock lock(m_lock);
         POINT client = {static_cast<LONG>(x), static_cast<LONG>(y)};
         if (m_hwnd) ScreenToClient(m_hwnd, &client);
         float dpiX = 96.0f;
@@ -335,8 +327,7 @@ BOOL DrawDevice::OnContextMenu(float x, float y)
 
 HRESULT DrawDevice::OnEditCommand(UINT command)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!m_pTextEditor) return S_OK;
     const HRESULT hr = m_pTextEditor->OnCommand(command);
     Redraw();
@@ -345,8 +336,7 @@ HRESULT DrawDevice::OnEditCommand(UINT command)
 
 HRESULT DrawDevice::OnChar(UINT character, LPARAM)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     HRESULT hr = S_OK;
     if (m_pTextEditor && m_operationTool == DrawToolText) hr = m_pTextEditor->OnChar(character);
     Redraw();
@@ -355,8 +345,7 @@ HRESULT DrawDevice::OnChar(UINT character, LPARAM)
 
 HRESULT DrawDevice::OnKeyDown(UINT key)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     HRESULT hr = S_OK;
     if (m_pTextEditor && m_operationTool == DrawToolText) hr = m_pTextEditor->OnKeyDown(key);
     if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) PanelKey(key);
@@ -365,8 +354,7 @@ HRESULT DrawDevice::OnKeyDown(UINT key)
 
 HRESULT DrawDevice::OnStylusDown(float x, float y, const std::wstring& kind)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (m_stylusDown) return S_OK;
     const D2D1_POINT_2F clamped = ClampToFrameBox(x, y);
     m_prevPoint = m_lastPoint = D2D1::Point2F(clamped.x * m_inputScale, clamped.y * m_inputScale);
@@ -389,8 +377,7 @@ HRESULT DrawDevice::OnStylusDown(float x, float y, const std::wstring& kind)
 HRESULT DrawDevice::OnStylusMove(float x, float y, const std::wstring&)
 {
     {
-        ScopedLock lock(m_lock);
-        ScopedDrawing drawing;
+        SurfaceLock lock(m_lock);
         const D2D1_POINT_2F clamped = ClampToFrameBox(x, y);
         m_lastPoint = D2D1::Point2F(clamped.x * m_inputScale, clamped.y * m_inputScale);
         const D2D1_POINT_2F p = WorkingPoint(clamped);
@@ -409,8 +396,7 @@ HRESULT DrawDevice::OnStylusMove(float x, float y, const std::wstring&)
 
 HRESULT DrawDevice::OnStylusUp(float x, float y, const std::wstring&)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     HRESULT hr = S_OK;
     if (m_stylusDown) {
         if (m_tool != DrawToolNone) {
@@ -432,8 +418,7 @@ HRESULT DrawDevice::CropSelection(ID2D1BitmapRenderTarget* target, ID2D1Bitmap**
 {
     if (!bitmap) return S_OK;
     *bitmap = nullptr;
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!target) return S_OK;
     float dpiX = 96.0f;
     float dpiY = 96.0f;
@@ -478,8 +463,7 @@ HRESULT DrawDevice::CropSelection(ID2D1BitmapRenderTarget* target, ID2D1Bitmap**
 
 HRESULT DrawDevice::CopySelectionDrawing(ID2D1Bitmap** bitmap)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     HRESULT hr = S_OK;
     ComPtr<ID2D1Bitmap> rendered;
     if (m_pWicCRT) hr = DrawLayerLocked(m_pWicCRT.Get(), rendered.Out(), 1.0f);

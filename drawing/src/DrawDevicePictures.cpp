@@ -1,6 +1,7 @@
 // Picture files of the surface: snapshots and exports through one writer, opened and
 // imported pictures, and the copies and cuts of a selection with their temporary pictures.
 #include <drawing/DrawDevice.h>
+#include "SurfaceLock.h"
 
 #include <framework/HResult.h>
 #include <framework/Lock.h>
@@ -165,8 +166,7 @@ HRESULT DrawDevice::WriteImage(const std::wstring& path, IWICBitmap* source, boo
 
 HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!m_pFrameBitmap && !m_pPictureBitmap && mode != 2) return S_OK;
 
     SYSTEMTIME now = {};
@@ -225,8 +225,7 @@ HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
 
 HRESULT DrawDevice::SaveImageAs(const std::wstring& path)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     float dpiX = 96.0f;
     float dpiY = 96.0f;
     WindowDpi(&dpiX, &dpiY);
@@ -291,8 +290,7 @@ HRESULT DrawDevice::SaveImageAs(const std::wstring& path)
 
 HRESULT DrawDevice::SaveBitmapToFile(const std::wstring& path)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     const bool selectionShown =
         m_selectionRect.left != m_selectionRect.right || m_selectionRect.top != m_selectionRect.bottom;
     if (m_operationTool != DrawToolSelection || !selectionShown || !m_pSelectionWicBitmap || m_points.empty())
@@ -320,8 +318,7 @@ HRESULT DrawDevice::SaveBitmapToFile(const std::wstring& path)
 HRESULT DrawDevice::RenderOperationBox(ID2D1Bitmap** bitmap, float x0, float y0, float x1, float y1)
 {
     if (!bitmap) return E_POINTER;
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!m_pWicCRT) return E_FAIL;
 
     ComPtr<IDrawGeometryOperation> operation = NewOperation(m_operationTool);
@@ -384,8 +381,7 @@ HRESULT DrawDevice::RenderOperationBox(ID2D1Bitmap** bitmap, float x0, float y0,
 
 HRESULT DrawDevice::OpenPicture(const std::wstring& path)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!m_pHwndCRT) return E_POINTER;
     ComPtr<ID2D1Bitmap> picture;
     HRESULT hr = LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, picture.Out());
@@ -408,8 +404,7 @@ HRESULT DrawDevice::OpenPicture(const std::wstring& path)
 
 HRESULT DrawDevice::ImportPicture(const std::wstring& path)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     ComPtr<ID2D1Bitmap> picture;
     const HRESULT hr = m_pHwndCRT ? LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, picture.Out()) : E_POINTER;
     if (FAILED(hr)) {
@@ -504,8 +499,7 @@ HRESULT DrawDevice::WriteSelectionPicture(std::wstring* path)
 
 HRESULT DrawDevice::CreateFromSelection()
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (m_tool == DrawToolCreate && m_operationTool == DrawToolSelection) {
         m_cutCount = 1;
         ComPtr<IDrawGeometryOperation> copy = NewOperation(DrawToolCreate);
@@ -553,8 +547,7 @@ HRESULT DrawDevice::CreateFromSelection()
 
 HRESULT DrawDevice::CutSelection()
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (m_tool == DrawToolCut && m_operationTool == DrawToolSelection) {
         DrawTool inProgress = DrawToolNone;
         if (m_pCurrentOperation) m_pCurrentOperation->GetType(&inProgress);

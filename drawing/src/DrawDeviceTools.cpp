@@ -1,6 +1,7 @@
 // Tool state: colours, stroke width, the selected tool, erase-all, the text font, the page and
 // border colours, and the hand-over of the operation in progress between surfaces.
 #include <drawing/DrawDevice.h>
+#include "SurfaceLock.h"
 
 #include "DrawDeviceInternal.h"
 #include "WindowThreadCalls.h"
@@ -25,8 +26,7 @@ bool Degenerate(const D2D1_RECT_F& rect)
 HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
 {
     if (!color) return E_POINTER;
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_fillColor = *color;
     SetRegistryDword(L"FillColor", PackColor(m_fillColor));
     if (m_pCurrentOperation) {
@@ -39,8 +39,7 @@ HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color)
 HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 {
     if (!color) return E_POINTER;
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_lineColor = *color;
     SetRegistryDword(L"LineColor", PackColor(m_lineColor));
     if (m_pCurrentOperation) {
@@ -52,8 +51,7 @@ HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color)
 
 HRESULT DrawDevice::SetStrokeWidth(float width)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_strokeWidth = width;
     SetRegistryDword(L"StrokeWidth", width > 0.0f ? static_cast<DWORD>(width) : 0);
     if (m_pCurrentOperation) {
@@ -78,8 +76,7 @@ void DrawDevice::LetGoTextCaret()
 
 HRESULT DrawDevice::SetTool(DrawTool tool)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_operationState = 0;
 
     if (m_tool == DrawToolText && m_pTextEditor && m_pCurrentOperation) {
@@ -119,8 +116,7 @@ HRESULT DrawDevice::SetTool(DrawTool tool)
 
 HRESULT DrawDevice::EraseAll()
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!m_pHwndCRT) return S_OK;
     const D2D1_SIZE_F size = m_pHwndCRT->GetSize();
 
@@ -151,8 +147,7 @@ HRESULT DrawDevice::EraseAll()
 
 HRESULT DrawDevice::SetTextFormat(TextFormatInfo format)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_textFormat = format;
     if (m_pTextEditor) m_pTextEditor->SetTextFormat(TextFormatInPixels());
     if (m_pCurrentOperation) {
@@ -164,16 +159,14 @@ HRESULT DrawDevice::SetTextFormat(TextFormatInfo format)
 
 HRESULT DrawDevice::SetBorderColor(D2D1_COLOR_F color)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_borderColor = color;
     return S_OK;
 }
 
 HRESULT DrawDevice::SetHorverBorderColor(D2D1_COLOR_F color)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_pageColor = color;
     if (m_pPageBrush) m_pPageBrush->SetColor(m_pageColor);
     SetRegistryDword(L"HorverBorderColor", PackColor(m_pageColor));
@@ -182,8 +175,7 @@ HRESULT DrawDevice::SetHorverBorderColor(D2D1_COLOR_F color)
 
 HRESULT DrawDevice::GetCurrentOperation(std::vector<D2D1_POINT_2F>* points, DrawTool* type, std::wstring* path)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (m_pCurrentOperation) {
         if (points) m_pCurrentOperation->GetPoints(points);
         if (type) m_pCurrentOperation->GetType(type);
@@ -196,8 +188,7 @@ HRESULT DrawDevice::RestoreOperation(std::vector<D2D1_POINT_2F> points, DrawTool
                                      INT32 sourceWidth, INT32 sourceHeight)
 {
     HRESULT copied = S_OK;
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     const float sx = m_workingWidth && sourceWidth > 0 ? static_cast<float>(sourceWidth) / m_workingWidth : 1.0f;
     const float sy = m_workingHeight && sourceHeight > 0 ? static_cast<float>(sourceHeight) / m_workingHeight : 1.0f;
     m_tool = tool;

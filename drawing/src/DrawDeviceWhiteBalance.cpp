@@ -1,6 +1,7 @@
 // The white-balance panel over the live picture: layout, the camera's amplifier, drawing, and
 // the pointer and key steps the input handlers call.
 #include <drawing/DrawDevice.h>
+#include "SurfaceLock.h"
 
 #include "DrawDeviceInternal.h"
 
@@ -54,8 +55,7 @@ void DrawDevice::ReleaseWhiteBalancePanelResources()
 
 HRESULT DrawDevice::ShowWhiteBalancePanel(BOOL show)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     m_whiteBalancePanelShown = show;
     if (show && m_pHwndRT) {
         ID2D1RenderTarget* target = m_pHwndRT.Get();
@@ -108,8 +108,7 @@ LONG DrawDevice::ValueForThumb(float x) const
 
 HRESULT DrawDevice::LayoutWhiteBalancePanel()
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     const float u = UiScale();
     m_trackLength = kTrackDesignLength / u;
 
@@ -174,8 +173,7 @@ HRESULT DrawDevice::LayoutWhiteBalancePanel()
 
 HRESULT DrawDevice::ReadWhiteBalance()
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     if (!m_pVideoProcAmp) return S_OK;
     LONG value = 0;
     LONG flags = 0;
@@ -207,22 +205,19 @@ BOOL HitGeometry(ID2D1RectangleGeometry* geometry, ID2D1RenderTarget* target, fl
 
 BOOL DrawDevice::HitWhiteBalanceTrack(float x, float y)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     return HitGeometry(m_pTrackGeometry.Get(), m_pHwndRT.Get(), x, y);
 }
 
 BOOL DrawDevice::HitWhiteBalanceCheckbox(float x, float y)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     return HitGeometry(m_pCheckboxGeometry.Get(), m_pHwndRT.Get(), x, y);
 }
 
 BOOL DrawDevice::HitWhiteBalancePanel(float x, float y)
 {
-    ScopedLock lock(m_lock);
-    ScopedDrawing drawing;
+    SurfaceLock lock(m_lock);
     return HitGeometry(m_pPanelGeometry.Get(), m_pHwndRT.Get(), x, y);
 }
 

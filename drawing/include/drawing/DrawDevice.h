@@ -11,8 +11,9 @@
 // Threading:
 // - m_lock is the recursive surface lock. The layout pass, frame intake with its frame pass,
 //   Redraw, the read-back, commits, undo and redo and ResetTool hold it for their whole run;
-//   the view setters store single values without it. Lock order: the surface lock, then the
-//   drawing layer's, then an operation's own.
+//   the view setters store single values without it. Each step takes it as a SurfaceLock,
+//   which also holds the process-wide drawing lock (ScopedDrawing) inside it. Lock order: the
+//   surface lock, the drawing lock, then the drawing layer's, then an operation's own.
 // - DrawFrame runs on a streaming or decode thread, GetComposedFrame on the recorder's
 //   frame-writer thread, the rest on the GUI thread; a layout pass also runs on the resize
 //   thread and, after a failed present, on the thread of that present.

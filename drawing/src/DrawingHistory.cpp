@@ -1,6 +1,6 @@
 #include <drawing/DrawingHistory.h>
 
-#include <framework/Lock.h>
+#include "SurfaceLock.h"
 
 BOOL PostEngineNotification(HWND window, UINT16 code, LPARAM value)
 {
@@ -14,7 +14,7 @@ HRESULT DrawingHistory::CommitOperation(IUnknown* operation, bool clearRedo)
     ComPtr<IDrawGeometryOperation> drawing;
     if (FAILED(ComPtr<IUnknown>(operation).As(identity)) || FAILED(identity.As(drawing))) return E_INVALIDARG;
 
-    ScopedLock lock(m_surfaceLock);
+    SurfaceLock lock(m_surfaceLock);
     return CommitLocked(identity.Get(), drawing.Get(), clearRedo);
 }
 
@@ -32,7 +32,7 @@ HRESULT DrawingHistory::CommitLocked(IImageOperation* identity, IDrawGeometryOpe
 
 HRESULT DrawingHistory::Undo()
 {
-    ScopedLock lock(m_surfaceLock);
+    SurfaceLock lock(m_surfaceLock);
     // Nothing above the floor: the history ends here, whatever the buttons show.
     if (!IsUndoAvailable()) return E_FAIL;
 
@@ -48,7 +48,7 @@ HRESULT DrawingHistory::Undo()
 
 HRESULT DrawingHistory::Redo()
 {
-    ScopedLock lock(m_surfaceLock);
+    SurfaceLock lock(m_surfaceLock);
     if (m_redoList.empty()) return E_FAIL;
 
     ComPtr<IImageOperation> operation = m_redoList.back();
@@ -63,20 +63,20 @@ HRESULT DrawingHistory::Redo()
 
 void DrawingHistory::NotifyUndoAvailability()
 {
-    ScopedLock lock(m_surfaceLock);
+    SurfaceLock lock(m_surfaceLock);
     m_host.Notify(kUndoAvailableNotification, IsUndoAvailable() ? 1 : 0);
 }
 
 void DrawingHistory::NotifyAvailability()
 {
-    ScopedLock lock(m_surfaceLock);
+    SurfaceLock lock(m_surfaceLock);
     NotifyUndoAvailability();
     m_host.Notify(kRedoAvailableNotification, IsRedoAvailable() ? 1 : 0);
 }
 
 void DrawingHistory::ClearRedoList()
 {
-    ScopedLock lock(m_surfaceLock);
+    SurfaceLock lock(m_surfaceLock);
     m_redoList.clear();
     m_host.Notify(kRedoAvailableNotification, 0);
 }

@@ -3,7 +3,8 @@
 // drawing layer and its redo list, and reports Undo and Redo availability to the window.
 //
 // The surface owns the layer, the history and its (recursive) surface lock; the history
-// takes that lock around every step, before the layer's lock and the operations' own.
+// takes that lock, with the drawing lock inside it, around every step, before the layer's lock
+// and the operations' own.
 
 #include <framework/ComPtr.h>
 #include <framework/Lock.h>

@@ -1,5 +1,7 @@
 #include "CameraTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cwchar>
 
 namespace cameratest
@@ -20,6 +22,22 @@ std::wstring DevicePathOf(int n)
 {
     return L"\\\\?\\usb#vid_1d6b&pid_010" + std::to_wstring(n) +
            L"&mi_00#7&2f0c4b1&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
+}
+
+void RegisterPreviewServers()
+{
+    ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
+    ASSERT_EQ(S_OK, testcamera::RegisterServer(kRendererDll, true));
+    ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));
+}
+
+testcamera::CameraInstance FirstCameraInstance()
+{
+    testcamera::CameraInstance camera;
+    camera.key = testcamera::kFirstInstance;
+    camera.friendlyName = L"Veltrix Test Camera";
+    camera.devicePath = DevicePathOf(1);
+    return camera;
 }
 
 int FindDevice(IDeviceEnumerator* enumerator, const std::wstring& path)

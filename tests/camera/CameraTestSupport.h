@@ -1,6 +1,6 @@
 #pragma once
 // What the camera tests share: the test camera's registration and a device-interface
-// broadcast like the one Windows sends with WM_DEVICECHANGE.
+// broadcast like the one Windows sends with WM_DEVICECHANGE. Called on the test thread.
 
 #include "TestCamera.h"
 #include "TestCameraRegistry.h"
@@ -25,6 +25,18 @@ DeviceBroadcast MakeBroadcast(const GUID& category, const wchar_t* name);
 
 // The device path the tests register for instance `n` (lower case, as Windows gives it).
 std::wstring DevicePathOf(int n);
+
+// The renderer filter's server, which the preview graph uses when it is registered.
+constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
+
+// Registers the servers a live preview needs: the test camera, the renderer and the test MJPG
+// codec. Fails the test at the first that does not register; call it under
+// ASSERT_NO_FATAL_FAILURE.
+void RegisterPreviewServers();
+
+// The first test camera as the tests register it: kFirstInstance, "Veltrix Test Camera",
+// at DevicePathOf(1).
+testcamera::CameraInstance FirstCameraInstance();
 
 // The index in the enumerator of the video device whose path is `path` (any case), or -1.
 int FindDevice(IDeviceEnumerator* enumerator, const std::wstring& path);

@@ -28,7 +28,6 @@ using namespace cameratest;
 namespace
 {
 
-constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
 // {11AE6537-EB73-474E-A799-9E0E0BC8889F}: a camera with sizes up to 320 x 240 only.
 constexpr GUID kSmallInstance = {0x11AE6537, 0xEB73, 0x474E, {0xA7, 0x99, 0x9E, 0x0E, 0x0B, 0xC8, 0x88, 0x9F}};
 // {5B0E2C61-93D4-4E7A-8C1F-2A6D0B9E4F37}: a camera whose instance has no FriendlyName.
@@ -40,14 +39,8 @@ public:
     void SetUp() override
     {
         CoInitialize(nullptr);
-        ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
-        ASSERT_EQ(S_OK, testcamera::RegisterServer(kRendererDll, true));
-        ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));
-        testcamera::CameraInstance withPreview;
-        withPreview.key = testcamera::kFirstInstance;
-        withPreview.friendlyName = L"Veltrix Test Camera";
-        withPreview.devicePath = DevicePathOf(1);
-        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(withPreview));
+        ASSERT_NO_FATAL_FAILURE(RegisterPreviewServers());
+        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(FirstCameraInstance()));
         testcamera::CameraInstance captureOnly;
         captureOnly.key = testcamera::kSecondInstance;
         captureOnly.friendlyName = L"Veltrix Test Camera (capture pin only)";

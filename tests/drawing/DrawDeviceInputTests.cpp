@@ -17,33 +17,15 @@ namespace
 constexpr UINT32 kGreen = 0xFF00FF00;
 constexpr UINT32 kRed = 0xFFFF0000;
 
-class InputFixture : public testing::Test
+class InputFixture : public WindowSurfaceFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, window.Handle());
-        ASSERT_EQ(S_OK, surface.CreateDeviceResources(window.Handle()));
-        surface.SetFrameSize(1920, 1080);
-        const D2D1_COLOR_F page = D2D1::ColorF(0x00FF00);
-        surface.ResetTool(true, &page, false);
-        ASSERT_TRUE(WaitForLayoutIdle());
-        TakeNotifications(window.Handle());
-    }
-    void TearDown() override { EXPECT_TRUE(WaitForLayoutIdle()); }
-
-    std::vector<Notification> Take() { return TakeNotifications(window.Handle()); }
     void Drag(float x0, float y0, float x1, float y1)
     {
         surface.OnLeftButtonDown(x0, y0);
         surface.OnMouseMove(x1, y1);
         surface.OnLeftButtonUp(x1, y1);
     }
-
-    ComScope com;
-    TestWindow window{960, 540}; // 2 working pixels per DIP
-    StandInPlatform platform;
-    DrawDevice surface{platform};
 };
 
 using DrawDeviceInputTest = InputFixture;

@@ -21,31 +21,15 @@ using Peer = DrawDeviceTestPeer;
 
 namespace
 {
-constexpr int kClientWidth = 960;
-constexpr int kClientHeight = 540;
 
-class ToolFixture : public testing::Test
+class ToolFixture : public WindowSurfaceFixture
 {
 protected:
     void SetUp() override
     {
         LoadLanguage(0x0409); // the built-in English texts
-        ASSERT_NE(nullptr, window.Handle());
-        ASSERT_EQ(S_OK, surface.CreateDeviceResources(window.Handle()));
-        surface.SetFrameSize(1920, 1080);
-        const D2D1_COLOR_F page = D2D1::ColorF(0x00FF00);
-        surface.ResetTool(true, &page, false);
-        ASSERT_TRUE(WaitForLayoutIdle());
-        TakeNotifications(window.Handle());
+        WindowSurfaceFixture::SetUp();
     }
-    void TearDown() override { EXPECT_TRUE(WaitForLayoutIdle()); }
-
-    std::vector<Notification> Take() { return TakeNotifications(window.Handle()); }
-
-    ComScope com;
-    TestWindow window{kClientWidth, kClientHeight};
-    StandInPlatform platform;
-    DrawDevice surface{platform};
 };
 
 // A settings value saved at construction and put back (or removed) at destruction.

@@ -18,7 +18,6 @@ using Peer = DrawDeviceTestPeer;
 
 namespace
 {
-constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
 constexpr LONG kMinimum = 2800;
 constexpr LONG kMaximum = 6500;
 constexpr LONG kDefault = 4600;
@@ -29,14 +28,8 @@ public:
     void SetUp() override
     {
         CoInitialize(nullptr);
-        ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
-        ASSERT_EQ(S_OK, testcamera::RegisterServer(kRendererDll, true));
-        ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));
-        testcamera::CameraInstance camera;
-        camera.key = testcamera::kFirstInstance;
-        camera.friendlyName = L"Veltrix Test Camera";
-        camera.devicePath = cameratest::DevicePathOf(1);
-        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(camera));
+        ASSERT_NO_FATAL_FAILURE(cameratest::RegisterPreviewServers());
+        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(cameratest::FirstCameraInstance()));
     }
     void TearDown() override
     {

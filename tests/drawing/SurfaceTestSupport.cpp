@@ -168,4 +168,25 @@ std::string Codes(const std::vector<Notification>& notifications, std::initializ
     }
     return text;
 }
+
+void WindowSurfaceFixture::SetUp()
+{
+    ASSERT_NE(nullptr, window.Handle());
+    ASSERT_EQ(S_OK, surface.CreateDeviceResources(window.Handle()));
+    surface.SetFrameSize(1920, 1080);
+    const D2D1_COLOR_F page = D2D1::ColorF(0x00FF00);
+    surface.ResetTool(true, &page, false);
+    ASSERT_TRUE(WaitForLayoutIdle());
+    TakeNotifications(window.Handle());
+}
+
+void WindowSurfaceFixture::TearDown()
+{
+    EXPECT_TRUE(WaitForLayoutIdle());
+}
+
+std::vector<Notification> WindowSurfaceFixture::Take()
+{
+    return TakeNotifications(window.Handle());
+}
 } // namespace SurfaceTests

@@ -9,6 +9,8 @@
 #include <framework/Lock.h>
 #include "GraphicsTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <d2d1.h>
 #include <wincodec.h>
 
@@ -107,6 +109,22 @@ struct Notification
 std::vector<Notification> TakeNotifications(HWND window);
 // The codes and values of the notifications with one of the codes, in order, as "code:value".
 std::string Codes(const std::vector<Notification>& notifications, std::initializer_list<UINT16> codes);
+
+// A surface on a real 960 x 540 window (2 working pixels per DIP) with a 1920 x 1080 frame
+// and a green page, its start-up notifications taken; the layout is idle at both ends.
+class WindowSurfaceFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::vector<Notification> Take();
+
+    ComScope com;
+    TestWindow window{960, 540};
+    StandInPlatform platform;
+    DrawDevice surface{platform};
+};
 } // namespace SurfaceTests
 
 // The surface's inner state, for the tests.

@@ -39,9 +39,7 @@ public:
         CoInitialize(nullptr);
         MFStartup(MF_VERSION, MFSTARTUP_FULL);
         ProcessLocalization().LoadLanguage(1033);
-        ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
-        ASSERT_EQ(S_OK, testcamera::RegisterServer(kRendererDll, true));
-        ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));
+        ASSERT_NO_FATAL_FAILURE(cameratest::RegisterPreviewServers());
         for (const CameraEntry& entry : kCameras) {
             testcamera::CameraInstance instance;
             instance.key = entry.key;
@@ -63,7 +61,6 @@ public:
     }
 
 private:
-    static constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
     // {9D4E55A1-2C7B-4B8E-A0F3-6E1D2C3B4A59}: a class no server provides.
     static constexpr GUID kMissingClass = {
         0x9D4E55A1, 0x2C7B, 0x4B8E, {0xA0, 0xF3, 0x6E, 0x1D, 0x2C, 0x3B, 0x4A, 0x59}};

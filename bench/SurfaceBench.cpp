@@ -1,7 +1,8 @@
 // The drawing surface at camera rate, each figure a ratio measured in one run:
 // - the whole frame pass of DrawFrame (intake, compose, present) on a real window at
 //   1920 x 1080 against the floor measured beside it on the same window target: one upload
-//   into a reused bitmap, one draw, one present;
+//   into a reused bitmap, one draw, one present; once on each road of the window target
+//   (the platform's HWND target, and the DC target presented with a GDI blit);
 // - GetComposedFrame at 1920 x 1080 with 100 committed operations;
 // - the 3840 x 2160 to 1920 x 1080 bilinear shrink, SSE2 and scalar.
 //
@@ -12,6 +13,7 @@
 #include <drawing/BilinearResize.h>
 #include <drawing/DrawDevice.h>
 #include <drawing/DrawingOperation.h>
+#include <shell/WindowRenderTarget.h>
 
 #include <windows.h>
 
@@ -61,6 +63,66 @@ std::vector<UINT32> Frame(UINT width, UINT height, UINT32 seed)
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<UINT32>((i * 2654435761u) ^ seed);
     return pixels;
 }
+// The frame pass and its floor on one road of the window target, alternating the two so that
+// neither runs on a cooler machine.
+void MeasureFramePass(WindowTargetRoad road, int frames, const std::vector<UINT32>& frameA,
+                      const std::vector<UINT32>& frameB)
+{
+    SetWindowTargetRoad(&road);
+    HWND window = bench::BenchWindow(L"surface bench", kWidth, kHeight);
+    RecordingPlatform platform;
+    {
+        DrawDevice surface(platform);
+        if (!bench::PrepareSurface(surface, window, kWidth, kHeight, TRUE) || !platform.windowTarget) {
+            fprintf(stderr, "no window target\n");
+            SetWindowTargetRoad(nullptr);
+            DestroyWindow(window);
+            return;
+        }
+        const UINT32 length = kWidth * kHeight * 4;
+        auto pick = [&](int i) { return reinterpret_cast<const BYTE*>(i & 1 ? frameB.data() : frameA.data()); };
+
+        // The floor on the surface's own window target.
+        ID2D1RenderTarget* target = platform.windowTarget;
+        ID2D1Bitmap* bitmap = nullptr;
+        target->CreateBitmap(
+            D2D1::SizeU(kWidth, kHeight),
+            D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+            &bitmap);
+        const D2D1_SIZE_F size = target->GetSize();
+        auto floorStep = [&](int i) {
+            bitmap->CopyFromMemory(nullptr, pick(i), kWidth * 4);
+            target->BeginDraw();
+            target->DrawBitmap(bitmap, D2D1::RectF(0, 0, size.width, size.height), 1.0f,
+                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            target->EndDraw();
+        };
+        auto passStep = [&](int i) { surface.DrawFrame(pick(i), kWidth * 4, length, 0); };
+        Measure(20, floorStep);
+        Measure(20, passStep);
+        Timing floorTiming;
+        Timing passTiming;
+        for (int round = 0; round < 3; ++round) {
+            const Timing f = Measure(frames / 3, floorStep);
+            const Timing p = Measure(frames / 3, passStep);
+            floorTiming.mean += f.mean / 3;
+            floorTiming.median += f.median / 3;
+            passTiming.mean += p.mean / 3;
+            passTiming.median += p.median / 3;
+        }
+        bitmap->Release();
+        printf("Frame pass at %ux%u on the %s (%d frames each, alternating)\n", kWidth, kHeight,
+               road == WindowTargetRoad::Platform ? "platform's HWND target" : "GDI-presented DC target", frames);
+        printf("  floor (upload, draw, present)  mean %7.2f ms  median %7.2f ms\n", floorTiming.mean,
+               floorTiming.median);
+        printf("  DrawFrame (whole frame pass)   mean %7.2f ms  median %7.2f ms\n", passTiming.mean,
+               passTiming.median);
+        printf("  ratio                          mean %7.2f     median %7.2f\n", passTiming.mean / floorTiming.mean,
+               passTiming.median / floorTiming.median);
+    }
+    SetWindowTargetRoad(nullptr);
+    DestroyWindow(window);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,6 +130,14 @@ int main(int argc, char** argv)
     const int frames = bench::FramesArgument(argc, argv, 300, 10);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
+    std::vector<UINT32> frameA = Frame(kWidth, kHeight, 0x123456);
+    std::vector<UINT32> frameB = Frame(kWidth, kHeight, 0x654321);
+    const UINT32 length = kWidth * kHeight * 4;
+    auto pick = [&](int i) { return reinterpret_cast<const BYTE*>(i & 1 ? frameB.data() : frameA.data()); };
+    for (const WindowTargetRoad road : {WindowTargetRoad::Platform, WindowTargetRoad::GdiPresent})
+        MeasureFramePass(road, frames, frameA, frameB);
+
+    // The rest on the road this platform takes.
     HWND window = bench::BenchWindow(L"surface bench", kWidth, kHeight);
     RecordingPlatform platform;
     DrawDevice surface(platform);
@@ -76,46 +146,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "no window target\n");
         return 1;
     }
-
-    std::vector<UINT32> frameA = Frame(kWidth, kHeight, 0x123456);
-    std::vector<UINT32> frameB = Frame(kWidth, kHeight, 0x654321);
-    const UINT32 length = kWidth * kHeight * 4;
-    auto pick = [&](int i) { return reinterpret_cast<const BYTE*>(i & 1 ? frameB.data() : frameA.data()); };
-
-    // The floor on the surface's own window target.
-    ID2D1RenderTarget* target = platform.windowTarget;
-    ID2D1Bitmap* bitmap = nullptr;
-    target->CreateBitmap(
-        D2D1::SizeU(kWidth, kHeight),
-        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)), &bitmap);
-    const D2D1_SIZE_F size = target->GetSize();
-    auto floorStep = [&](int i) {
-        bitmap->CopyFromMemory(nullptr, pick(i), kWidth * 4);
-        target->BeginDraw();
-        target->DrawBitmap(bitmap, D2D1::RectF(0, 0, size.width, size.height), 1.0f,
-                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-        target->EndDraw();
-    };
-    auto passStep = [&](int i) { surface.DrawFrame(pick(i), kWidth * 4, length, 0); };
-    // Warm both, then alternate the two so that neither runs on a cooler machine.
-    Measure(20, floorStep);
-    Measure(20, passStep);
-    Timing floorTiming;
-    Timing passTiming;
-    for (int round = 0; round < 3; ++round) {
-        const Timing f = Measure(frames / 3, floorStep);
-        const Timing p = Measure(frames / 3, passStep);
-        floorTiming.mean += f.mean / 3;
-        floorTiming.median += f.median / 3;
-        passTiming.mean += p.mean / 3;
-        passTiming.median += p.median / 3;
-    }
-    bitmap->Release();
-    printf("Frame pass at %ux%u (%d frames each, alternating)\n", kWidth, kHeight, frames);
-    printf("  floor (upload, draw, present)  mean %7.2f ms  median %7.2f ms\n", floorTiming.mean, floorTiming.median);
-    printf("  DrawFrame (whole frame pass)   mean %7.2f ms  median %7.2f ms\n", passTiming.mean, passTiming.median);
-    printf("  ratio                          mean %7.2f     median %7.2f\n", passTiming.mean / floorTiming.mean,
-           passTiming.median / floorTiming.median);
 
     // The composed frame with 100 committed operations.
     ID2D1RenderTarget* drawingTarget = platform.windowTarget;

@@ -3,6 +3,7 @@
 #include <framework/ComPtr.h>
 #include <shell/DesignUnits.h>
 #include <shell/Log.h>
+#include <shell/WindowRenderTarget.h>
 
 #include <commctrl.h>
 
@@ -106,7 +107,7 @@ HRESULT CreateWindowTarget(ID2D1Factory* factory, IWindow* window, D2D1_RENDER_T
         type, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpiX, dpiY);
     const D2D1_HWND_RENDER_TARGET_PROPERTIES hwndProperties = D2D1::HwndRenderTargetProperties(
         hwnd, D2D1::SizeU(static_cast<UINT32>(client.right), static_cast<UINT32>(client.bottom)), presentOptions);
-    return factory->CreateHwndRenderTarget(properties, hwndProperties, target);
+    return CreateWindowRenderTarget(factory, properties, hwndProperties, target);
 }
 
 bool IsOccluded(ID2D1HwndRenderTarget* target)

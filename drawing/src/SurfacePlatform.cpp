@@ -1,5 +1,7 @@
 #include <drawing/SurfacePlatform.h>
 
+#include <shell/WindowRenderTarget.h>
+
 namespace
 {
 class RealSurfacePlatform final : public SurfacePlatform
@@ -12,8 +14,9 @@ HRESULT SurfacePlatform::CreateWindowTarget(ID2D1Factory* factory, HWND window,
                                             ID2D1RenderTarget** target)
 {
     ID2D1HwndRenderTarget* hwndTarget = nullptr;
-    const HRESULT hr = factory->CreateHwndRenderTarget(
-        properties, D2D1::HwndRenderTargetProperties(window, pixelSize, D2D1_PRESENT_OPTIONS_IMMEDIATELY), &hwndTarget);
+    const HRESULT hr = CreateWindowRenderTarget(
+        factory, properties, D2D1::HwndRenderTargetProperties(window, pixelSize, D2D1_PRESENT_OPTIONS_IMMEDIATELY),
+        &hwndTarget);
     if (SUCCEEDED(hr)) *target = hwndTarget;
     return hr;
 }

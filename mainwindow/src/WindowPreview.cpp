@@ -10,6 +10,7 @@
 #include <shell/Log.h>
 #include <shell/MessageDialog.h>
 #include <shell/Settings.h>
+#include <shell/WindowRenderTarget.h>
 
 #include <ks.h>
 #include <ksmedia.h>
@@ -416,8 +417,8 @@ HRESULT WindowPreview::CreateRenderTarget(HWND hwnd)
         dpiX, dpiY);
     const D2D1_SIZE_U size =
         D2D1::SizeU(static_cast<UINT32>(client.right - client.left), static_cast<UINT32>(client.bottom - client.top));
-    return m_d2dFactory->CreateHwndRenderTarget(properties, D2D1::HwndRenderTargetProperties(hwnd, size),
-                                                m_renderTarget.Out());
+    return CreateWindowRenderTarget(m_d2dFactory.Get(), properties, D2D1::HwndRenderTargetProperties(hwnd, size),
+                                    m_renderTarget.Out());
 }
 
 HRESULT WindowPreview::RegisterDeviceNotifications(HWND hwnd)

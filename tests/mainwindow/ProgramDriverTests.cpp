@@ -5,6 +5,7 @@
 // The cases run in their order on one run of the program, each on what the one before left.
 
 #include "ProgramProcess.h"
+#include "ScreenGrab.h"
 #include "TestCamera.h"
 #include "TestCameraRegistry.h"
 #include "TestFiles.h"
@@ -36,6 +37,7 @@ using testsupport::FileExists;
 using testsupport::GuidText;
 using testsupport::KeyExists;
 using testsupport::ProgramProcess;
+using testsupport::ScreenPicture;
 using testsupport::SavedKeyTree;
 using testsupport::TestFolder;
 
@@ -258,34 +260,6 @@ int NotWhite(const Picture& picture)
     for (UINT y = 0; y < picture.height; ++y)
         for (UINT x = 0; x < picture.width; ++x) count += !picture.IsWhite(x, y, 235);
     return count;
-}
-
-// The screen's pixels in a rectangle of screen coordinates, as a GDI grab gives them.
-std::vector<BYTE> GrabScreen(const RECT& rect)
-{
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-        GdiFlush();
-        memcpy(pixels.data(), bits, pixels.size());
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
 }
 
 // What the program needs of the platform for a camera under Wine, there for the run and taken
@@ -603,6 +577,14 @@ protected:
     // The cases on the camera's picture stop at once when it never opened.
     void RequireCamera() { ASSERT_TRUE(R().cameraOpened) << "the camera did not open at start-up"; }
     HWND Window(Child child) { return R().children[child]; }
+    // The working area's picture inside the bars, as the screen shows it.
+    ScreenPicture LivePictureOnScreen()
+    {
+        RECT inner = ChildRect(Window(kWorkingArea));
+        inner.left += 60, inner.top += 60, inner.right -= 60, inner.bottom -= 60;
+        MapWindowPoints(R().main, HWND_DESKTOP, reinterpret_cast<POINT*>(&inner), 2);
+        return testsupport::GrabScreen(inner);
+    }
 };
 
 TEST_F(ProgramDriver, StartsWithItsChildrenAndControlsInPlace)
@@ -625,6 +607,49 @@ TEST_F(ProgramDriver, StartsWithItsChildrenAndControlsInPlace)
 TEST_F(ProgramDriver, OpensTheCameraAtStartUp)
 {
     EXPECT_TRUE(R().cameraOpened) << "the camera did not open; the log ends with:\n" << R().LogTail();
+}
+
+// What a user sees first: the camera's moving picture in the working area, as grabbed from
+// the screen (not from the program's files).
+TEST_F(ProgramDriver, TheScreenShowsTheMovingCameraPictureInTheWorkingArea)
+{
+    ASSERT_NO_FATAL_FAILURE(RequireCamera());
+    ScreenPicture first, second;
+    const bool moved = WaitFor(
+        [&] {
+            first = LivePictureOnScreen();
+            Sleep(1000);
+            second = LivePictureOnScreen();
+            return first != second;
+        },
+        kWatchdog);
+    EXPECT_TRUE(moved) << "two screen grabs of the working area a second apart are equal";
+    // The test camera's bars run from white to black; a flat fill has no spread at all.
+    EXPECT_GT(second.GreySpread(), 150);
+}
+
+// Each bar shows its buttons' icons on the screen: its picture is not one flat colour.
+TEST_F(ProgramDriver, TheScreenShowsEveryBarsButtonIcons)
+{
+    struct Case
+    {
+        Child bar;
+        size_t atLeast; // pixels away from the bar's background colour
+    };
+    const Case cases[] = {{kTop, 300}, {kLeft, 300}, {kRight, 300}, {kBottom, 300}, {kBottomRight, 200}};
+    for (const Case& c : cases) {
+        ScreenPicture bar;
+        size_t drawn = 0;
+        WaitFor(
+            [&] {
+                bar = testsupport::GrabClient(Window(c.bar));
+                drawn = bar.pixels.empty() ? 0 : bar.NotLike(bar.At(1, 1), 40);
+                return drawn >= c.atLeast;
+            },
+            kWatchdog);
+        EXPECT_GE(drawn, c.atLeast) << "bar " << c.bar << " is one flat colour 0x" << std::hex
+                                    << (bar.pixels.empty() ? 0u : bar.At(1, 1));
+    }
 }
 
 TEST_F(ProgramDriver, SnapshotsAreDatedPicturesOfTheMovingCamera)
@@ -699,21 +724,12 @@ TEST_F(ProgramDriver, LiveModeMovesThePictureAgain)
 TEST_F(ProgramDriver, FreezeHoldsTheScreenPictureUntilItsSecondClick)
 {
     ASSERT_NO_FATAL_FAILURE(RequireCamera());
-    // The picture inside the bars, in screen coordinates.
-    RECT inner = ChildRect(Window(kWorkingArea));
-    inner.left += 50, inner.top += 50, inner.right -= 50, inner.bottom -= 50;
-    MapWindowPoints(R().main, HWND_DESKTOP, reinterpret_cast<POINT*>(&inner), 2);
     const auto changes = [&] {
-        const std::vector<BYTE> before = GrabScreen(inner);
+        const ScreenPicture before = LivePictureOnScreen();
         Sleep(1000);
-        return GrabScreen(inner) != before;
+        return LivePictureOnScreen() != before;
     };
-    if (!changes()) {
-        const char reason[] = "freeze check not run: two screen grabs of the live working area a second apart are "
-                              "equal (a child window's Direct2D output does not reach a screen grab here)";
-        std::printf("%s\n", reason);
-        GTEST_SKIP() << reason;
-    }
+    ASSERT_TRUE(WaitFor(changes, kWatchdog)) << "the live picture on the screen does not move";
     Click(R().Of(kFreeze));
     EXPECT_TRUE(WaitFor([&] { return !changes(); }, kWatchdog)) << "the frozen picture still changes";
     Click(R().Of(kFreeze));

@@ -3,6 +3,7 @@
 #include <drawing/DrawingEffect.h>
 
 #include <shell/GraphicsFactories.h>
+#include <shell/WindowRenderTarget.h>
 #include <framework/HResult.h>
 
 #include <cmath>
@@ -267,8 +268,8 @@ HRESULT RenderTargetD2D::CreateWindowTarget()
     RECT client = {};
     if (!GetClientRect(m_window, &client)) return FailureFromLastError();
     ComPtr<ID2D1HwndRenderTarget> target;
-    const HRESULT hr = m_d2dFactory->CreateHwndRenderTarget(
-        D2D1::RenderTargetProperties(),
+    const HRESULT hr = CreateWindowRenderTarget(
+        m_d2dFactory.Get(), D2D1::RenderTargetProperties(),
         D2D1::HwndRenderTargetProperties(m_window, D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
                                                                static_cast<UINT32>(client.bottom - client.top))),
         target.Out());

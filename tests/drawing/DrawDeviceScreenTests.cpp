@@ -20,44 +20,12 @@ using namespace SurfaceTests;
 using testsupport::GrabClient;
 using testsupport::Near;
 using testsupport::ScreenPicture;
+using testsupport::ShownChild;
 
 namespace
 {
 constexpr UINT32 kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
 constexpr UINT kFrameWidth = 64, kFrameHeight = 36;
-
-// A shown pop-up window with one child, the kind of window every surface of the program has.
-class ShownChild
-{
-public:
-    ShownChild(int width, int height)
-    {
-        static const bool registered = [] {
-            WNDCLASSW windowClass{};
-            windowClass.lpfnWndProc = DefWindowProcW;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-            windowClass.lpszClassName = L"VeltrixScreenTestWindow";
-            WNDCLASSW childClass = windowClass; // nothing but its target draws on the child
-            childClass.hbrBackground = nullptr;
-            childClass.lpszClassName = L"VeltrixScreenTestChild";
-            return RegisterClassW(&windowClass) != 0 && RegisterClassW(&childClass) != 0;
-        }();
-        EXPECT_TRUE(registered);
-        parent = CreateWindowExW(WS_EX_TOPMOST, L"VeltrixScreenTestWindow", L"", WS_POPUP | WS_VISIBLE, 30, 30,
-                                 width + 40, height + 40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        child = CreateWindowExW(0, L"VeltrixScreenTestChild", L"", WS_CHILD | WS_VISIBLE, 20, 20, width, height,
-                                parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-        UpdateWindow(parent);
-        testsupport::PumpMessages();
-    }
-    ~ShownChild() { DestroyWindow(parent); }
-    ShownChild(const ShownChild&) = delete;
-    ShownChild& operator=(const ShownChild&) = delete;
-
-    HWND parent = nullptr;
-    HWND child = nullptr;
-};
 
 // The real platform, losing the device at the window target's next presents when asked.
 class LosingPlatform final : public SurfacePlatform
@@ -134,7 +102,7 @@ protected:
     }
 
     ComScope com;
-    ShownChild shown{480, 270};
+    ShownChild shown{480, 270, RGB(128, 128, 128)};
     LosingPlatform platform;
     DrawDevice surface{platform};
 };
@@ -174,7 +142,7 @@ TEST_F(SurfaceOnScreen, ALostDeviceIsRebuiltAndTheNextFrameShowsOnTheScreen)
 TEST(TextTargetOnScreen, WhatTheTextTargetDrawsOnAWindowTargetShowsOnTheScreen)
 {
     ComScope com;
-    ShownChild shown(200, 100);
+    ShownChild shown(200, 100, RGB(128, 128, 128));
     ComPtr<ID2D1Factory> d2d;
     ComPtr<IDWriteFactory> dwrite;
     ASSERT_HRESULT_SUCCEEDED(GetD2DFactory(d2d.Out()));

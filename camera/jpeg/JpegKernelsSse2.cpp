@@ -448,8 +448,10 @@ void GreyToBgrSse2(const uint8_t* y, uint8_t* out, uint32_t width)
     }
 }
 
+// No fused up-sampling and colour conversion: the decoder up-samples into a row first.
 const Kernels kSse2Kernels = {
-    IdctSse2, IdctCornerSse2, UpsampleH2V1Sse2, UpsampleH2V2Sse2, YccToBgrSse2, RgbToBgrSse2, GreyToBgrSse2,
+    IdctSse2, IdctCornerSse2, UpsampleH2V1Sse2, UpsampleH2V2Sse2, YccToBgrSse2, nullptr, nullptr, RgbToBgrSse2,
+    GreyToBgrSse2,
 };
 
 } // namespace

@@ -5,6 +5,7 @@ set(CAMERA_JPEG_SOURCES
   ${CAMERA_JPEG_DIR}/JpegCpu.cpp
   ${CAMERA_JPEG_DIR}/JpegDecoder.cpp
   ${CAMERA_JPEG_DIR}/JpegHuffman.cpp
+  ${CAMERA_JPEG_DIR}/JpegKernelsAvx2.cpp
   ${CAMERA_JPEG_DIR}/JpegKernelsScalar.cpp
   ${CAMERA_JPEG_DIR}/JpegKernelsSse2.cpp
   ${CAMERA_JPEG_DIR}/JpegLossless.cpp

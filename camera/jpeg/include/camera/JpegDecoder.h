@@ -18,6 +18,7 @@ constexpr int kJpegOutBgr24 = 1; // three bytes B, G, R per pixel, rows top-down
 constexpr uint32_t kJpegCpuNotChosen = 0; // chosen from the processor at the next decode
 constexpr uint32_t kJpegCpuScalar = 1;    // portable reference code
 constexpr uint32_t kJpegCpuSse2 = 2;      // SSE2 code (falls back to scalar without SSE2)
+constexpr uint32_t kJpegCpuAvx2 = 3;      // AVX2 code (falls back to SSE2, then scalar)
 
 // Frame modes.
 constexpr uint8_t kJpegModeSequential = 0;

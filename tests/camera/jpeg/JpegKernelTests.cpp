@@ -11,6 +11,7 @@
 
 #include "JpegInternal.h"
 #include "JpegKernels.h"
+#include "JpegTestSupport.h"
 
 namespace
 {
@@ -350,6 +351,39 @@ TEST_P(JpegVectorKernels, FusedConversionAgreesWithTheReference)
             set.yccToBgrH2V2(rows.Row(0), rows.Row(1), rows.Row(2), rows.Row(3), rows.Row(4), got.data(), width);
             ASSERT_EQ(expected, got) << "h2v2 width " << width << " kind " << kind;
         }
+    }
+}
+
+TEST(JpegKernels, ForcedPathsFallBackToWhatTheProcessorHas)
+{
+    const bool sse2 = jpeg::CpuHasSse2() && jpeg::Sse2Kernels() != nullptr;
+    const bool avx2 = sse2 && jpeg::CpuHasAvx2() && jpeg::Avx2Kernels() != nullptr;
+    const uint32_t best = avx2 ? kJpegCpuAvx2 : sse2 ? kJpegCpuSse2 : kJpegCpuScalar;
+    const struct
+    {
+        uint32_t requested;
+        uint32_t used;
+    } cases[] = {
+        {kJpegCpuNotChosen, best},
+        {kJpegCpuScalar, kJpegCpuScalar},
+        {kJpegCpuSse2, sse2 ? kJpegCpuSse2 : kJpegCpuScalar},
+        {kJpegCpuAvx2, best},
+        {99, kJpegCpuScalar}, // an unknown path: the reference
+    };
+    const jpegtest::Bytes jpeg = jpegtest::ReadFileBytes(jpegtest::CorpusPath("small-420.jpg"));
+    ASSERT_FALSE(jpeg.empty());
+    for (const auto& c : cases) {
+        auto state = jpegtest::NewState(c.requested);
+        std::vector<uint8_t> out(48 * 40 * 3);
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ(0, DecodeJpegFrame(static_cast<int>(jpeg.size()), jpeg.data(), out.data(), static_cast<int>(out.size()),
+                                     &width, &height, kJpegOutBgr24, state.get()));
+        EXPECT_EQ(c.used, state->cpuPath) << "requested " << c.requested;
+        const jpeg::Kernels* expected = c.used == kJpegCpuAvx2   ? jpeg::Avx2Kernels()
+                                        : c.used == kJpegCpuSse2 ? jpeg::Sse2Kernels()
+                                                                 : &jpeg::ScalarKernels();
+        EXPECT_EQ(expected, state->kernels) << "requested " << c.requested;
     }
 }
 

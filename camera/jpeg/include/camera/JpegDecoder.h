@@ -5,7 +5,8 @@
 // zeroed to DecodeJpegFrame and keeps it for nothing else. The record holds the whole state
 // of one decode; each call resets it all but the code-path choice, and allocates its work
 // buffers (one block) and frees them before it returns. No global state is kept except the
-// cached processor feature flags, so calls on different states may run on any threads.
+// cached processor feature flags and the AVX2 kernel table (each made once, thread-safely,
+// and never changed), so calls on different states may run on any threads.
 #pragma once
 
 #include <cstddef>

@@ -324,7 +324,8 @@ TEST(LiveEngineZoom, TheProgramsModelListHoldsNoTestCameraId)
     }
     NotificationWindow window;
     DShowPreview* made = nullptr;
-    ASSERT_EQ(S_OK, DShowPreview::CreateInstance(window.Handle(), window.Handle(), enginetest::QuietAssessment(), &made));
+    ASSERT_EQ(S_OK,
+              DShowPreview::CreateInstance(window.Handle(), window.Handle(), enginetest::QuietAssessment(), &made));
     ComPtr<DShowPreview> engine;
     engine.Attach(made);
     for (int path = 1; path <= 5; ++path)

@@ -102,7 +102,7 @@ TEST_F(SettingsTest, DwordOfEachStoredTypeAndSize)
         {"no bytes", REG_DWORD, std::string(), ERROR_INVALID_DATA, 7},
         {"eight bytes", REG_DWORD, std::string("\x34\x12\x00\x00\x01\x00\x00\x00", 8), ERROR_MORE_DATA, 7},
         {"text of four bytes", REG_SZ, std::string("1\0\0\0", 4), ERROR_UNSUPPORTED_TYPE, 7},
-        {"longer text", REG_SZ, std::string("1\0" "2\0" "3\0" "4\0" "5\0\0\0", 12), ERROR_UNSUPPORTED_TYPE, 7},
+        {"longer text", REG_SZ, std::string(reinterpret_cast<const char*>(L"12345"), 12), ERROR_UNSUPPORTED_TYPE, 7},
         {"two binary bytes", REG_BINARY, std::string("\x34\x12", 2), ERROR_UNSUPPORTED_TYPE, 7},
         {"four binary bytes", REG_BINARY, std::string("\x34\x12\x00\x00", 4), ERROR_UNSUPPORTED_TYPE, 7},
         {"big-endian number", REG_DWORD_BIG_ENDIAN, std::string("\x00\x00\x12\x34", 4), ERROR_UNSUPPORTED_TYPE, 7},

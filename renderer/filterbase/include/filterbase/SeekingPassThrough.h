@@ -108,7 +108,7 @@ private:
     IUnknown* const m_owner;
     BasePin* const m_pin;
     CriticalSection m_renderedLock;
-    bool m_hasRendered = false;       // under m_renderedLock
+    bool m_hasRendered = false;         // under m_renderedLock
     REFERENCE_TIME m_renderedStart = 0; // under m_renderedLock
 };
 

@@ -71,6 +71,13 @@ void Select(HWND dialog, int id, int index)
     SendItem(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index));
 }
 
+// Selects entry `index`, or the first (the default) when the list has no such entry.
+void SelectOrDefault(HWND dialog, int id, int index)
+{
+    const LRESULT count = SendItem(dialog, id, CB_GETCOUNT);
+    Select(dialog, id, index >= 0 && index < count ? index : 0);
+}
+
 // The selected entry, or -1.
 int SelectionOf(HWND dialog, int id)
 {
@@ -184,7 +191,7 @@ void FillVideoLists(HWND dialog, PreviewDialogHost& host, IDeviceEnumerator* enu
 
     ClearList(dialog, kFlickerList);
     for (const std::wstring& name : host.FlickerNames()) AddEntry(dialog, kFlickerList, name);
-    Select(dialog, kFlickerList, choices.flicker);
+    SelectOrDefault(dialog, kFlickerList, choices.flicker);
 
     ComPtr<IDeviceInfo> device;
     enumerator->GetDevice(SelectionOf(dialog, kVideoDeviceList), TRUE, device.Out());
@@ -222,7 +229,7 @@ void FillSettingsDialog(HWND dialog, PreviewDialogHost& host)
     const PreviewChoices& choices = host.Choices();
     ClearList(dialog, kQualityList);
     for (const std::wstring& name : host.QualityNames()) AddEntry(dialog, kQualityList, name);
-    Select(dialog, kQualityList, choices.quality);
+    SelectOrDefault(dialog, kQualityList, choices.quality);
 
     ClearList(dialog, kLanguageList);
     for (const LanguageEntry& language : host.Languages())

@@ -151,8 +151,12 @@ HRESULT WindowPreview::Finalize()
 HRESULT WindowPreview::Initialize()
 {
     DWORD value = 0;
-    if (GetRegistryDword(L"VideoQuality", &value) == ERROR_SUCCESS) m_choices.quality = static_cast<int>(value);
-    if (GetRegistryDword(L"VideoFlicker", &value) == ERROR_SUCCESS) m_choices.flicker = static_cast<int>(value);
+    // A stored choice outside its list reads as the default (0): the camera is never given a
+    // power-line frequency it does not know, and the dialog always shows an entry.
+    if (GetRegistryDword(L"VideoQuality", &value) == ERROR_SUCCESS && value < m_qualityNames.size())
+        m_choices.quality = static_cast<int>(value);
+    if (GetRegistryDword(L"VideoFlicker", &value) == ERROR_SUCCESS && value < m_flickerNames.size())
+        m_choices.flicker = static_cast<int>(value);
     if (GetRegistryDword(L"LanguageID", &value) == ERROR_SUCCESS) {
         int counted = 0;
         for (const LanguageEntry& entry : m_languages) {

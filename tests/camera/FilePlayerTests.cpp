@@ -345,9 +345,8 @@ TEST_F(FilePlayerTest, OpenFailuresReportMinusOneAndLeaveTheGraphStopped)
         OAFilterState state = State_Running;
         EXPECT_EQ(S_OK, graph->GetState(1000, &state));
         EXPECT_EQ(State_Stopped, state);
-        const auto formats = m_callback.Formats();
-        ASSERT_EQ(1u, formats.size());
-        EXPECT_EQ(GUID_NULL, formats[0].subtype);
+        // A failed open reports no format: the engine keeps the one of the picture on show.
+        EXPECT_EQ(0u, m_callback.Formats().size());
         EXPECT_EQ(0u, m_callback.Samples().size());
     }
 }
@@ -421,6 +420,20 @@ TEST_F(FilePlayerTest, SeekingToTheStartAfterTheEndReportsTheEndAgain)
     EXPECT_EQ(0, SeekPlayback(0));
     EXPECT_TRUE(m_callback.WaitForCompletion());
     EXPECT_EQ(2, m_callback.Completions());
+}
+
+// Each step of the volume is louder than the one before, from silence at step 0 to full volume
+// at steps 98 and 99.
+TEST(PlaybackVolume, TheTableRisesSteadilyFromSilenceToFullVolume)
+{
+    EXPECT_EQ(-10000, kPlaybackVolumeTable[0]);
+    for (int step = 1; step < kVolumeSteps - 1; ++step)
+        EXPECT_LT(kPlaybackVolumeTable[step - 1], kPlaybackVolumeTable[step]) << "step " << step;
+    EXPECT_EQ(0, kPlaybackVolumeTable[98]);
+    EXPECT_EQ(0, kPlaybackVolumeTable[99]);
+    // Outside 0..99 the nearest end of the table.
+    EXPECT_EQ(-10000, PlaybackVolumeOf(-1));
+    EXPECT_EQ(0, PlaybackVolumeOf(100));
 }
 
 } // namespace

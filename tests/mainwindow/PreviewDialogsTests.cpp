@@ -493,13 +493,16 @@ TEST_F(SettingsDialogTest, ListsShowTheStoredChoices)
         bool rateUnknown;  // the formats tell no chosen rate
         int expectedRate;  // the rate entry selected
         int quality, flicker, languageIndex;
+        int shownQuality, shownFlicker; // a choice outside its list shows the default entry
     };
     const Case cases[] = {
-        {0, 0, -1, 0, false, 0, 0, 0, 0},
-        {1, 1, 1, 1, false, 1, 2, 1, 1},
-        {7, 0, 0, 1, false, 1, 1, 2, 0},
+        {0, 0, -1, 0, false, 0, 0, 0, 0, 0, 0},
+        {1, 1, 1, 1, false, 1, 2, 1, 1, 2, 1},
+        {7, 0, 0, 1, false, 1, 1, 2, 0, 1, 2},
         // No rate chosen: the last one is shown selected.
-        {1, 1, -1, 0, true, 1, 0, 0, 1},
+        {1, 1, -1, 0, true, 1, 0, 0, 1, 0, 0},
+        {0, 0, -1, 0, false, 0, 3, 3, 0, 0, 0},
+        {0, 0, -1, 0, false, 0, -1, 7, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "device " << c.videoDeviceIndex << ", rate unknown " << c.rateUnknown);
@@ -548,9 +551,9 @@ TEST_F(SettingsDialogTest, ListsShowTheStoredChoices)
         EXPECT_EQ((std::vector<std::wstring>{L"30", L"15"}), rates);
         EXPECT_EQ(c.expectedRate, rateSelection);
         EXPECT_EQ((std::vector<std::wstring>{L"Disable", L"50Hz", L"60Hz"}), flicker);
-        EXPECT_EQ(c.flicker, flickerSelection);
+        EXPECT_EQ(c.shownFlicker, flickerSelection);
         EXPECT_EQ((std::vector<std::wstring>{L"High", L"Medium", L"Low"}), quality);
-        EXPECT_EQ(c.quality, qualitySelection);
+        EXPECT_EQ(c.shownQuality, qualitySelection);
         EXPECT_EQ((std::vector<std::wstring>{L"(System Default)", L"English"}), languages);
         EXPECT_EQ(c.languageIndex, languageSelection);
         EXPECT_EQ(L"C:\\users\\Public\\Veltrix Pro", folder);

@@ -16,8 +16,8 @@
 // Frames and the end of the stream, from the file player to the playback engine.
 struct IOrvelPlayCallback : public IUnknown
 {
-    // The grabber's connected video format, once per open (GUID_NULL and 0 x 0 when the
-    // video could not be joined).
+    // The grabber's connected video format, once per open whose video was joined; an open
+    // that fails reports none, so the format of the picture on show stays.
     virtual HRESULT STDMETHODCALLTYPE OnMediaFormat(GUID subtype, int width, int height) = 0;
     // The end of the stream.
     virtual HRESULT STDMETHODCALLTYPE OnPlaybackComplete() = 0;

@@ -3,6 +3,7 @@
 #include <camera/VideoFormat.h>
 
 #include <filterbase/MediaType.h>
+#include <framework/HResult.h>
 #include <framework/Utilities.h>
 #include <framework/Variant.h>
 #include <shell/Log.h>
@@ -124,12 +125,14 @@ HRESULT JoinFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* do
     return hr;
 }
 
-HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path)
+namespace
 {
-    if (!graph || !path) return E_POINTER;
+// Writes the graph into a new compound file of that name; fails when the name is taken.
+HRESULT WriteNewGraphFile(IGraphBuilder* graph, const wchar_t* path)
+{
     ComPtr<IStorage> storage;
-    HRESULT hr =
-        StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, storage.Out());
+    HRESULT hr = StgCreateDocfile(path, STGM_TRANSACTED | STGM_FAILIFTHERE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
+                                  storage.Out());
     ComPtr<IStream> stream;
     if (SUCCEEDED(hr))
         hr = storage->CreateStream(L"ActiveMovieGraph", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE, 0, 0,
@@ -138,6 +141,24 @@ HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path)
     if (SUCCEEDED(hr)) hr = ComPtr<IGraphBuilder>(graph).As(persist);
     if (SUCCEEDED(hr)) hr = persist->Save(stream.Get(), TRUE);
     if (SUCCEEDED(hr)) hr = storage->Commit(STGC_DEFAULT);
+    return hr;
+}
+} // namespace
+
+HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path)
+{
+    if (!graph || !path) return E_POINTER;
+    // The file is made anew beside its name and then moved onto it: whatever stands at the
+    // name, a link to someone else's file included, is replaced as a name and never written
+    // through. A failed write leaves the name as it was.
+    static LONG counter = 0;
+    wchar_t suffix[48];
+    std::swprintf(suffix, 48, L".%lx-%lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long>(InterlockedIncrement(&counter)));
+    const std::wstring fresh = std::wstring(path) + suffix;
+    HRESULT hr = WriteNewGraphFile(graph, fresh.c_str());
+    if (SUCCEEDED(hr) && !MoveFileExW(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING)) hr = FailureFromLastError();
+    if (FAILED(hr)) DeleteFileW(fresh.c_str());
     return hr;
 }
 

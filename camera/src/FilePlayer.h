@@ -139,7 +139,9 @@ CFilePlayer& GetFilePlayer();
 HRESULT JoinFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream);
 // The first pin of `filter` in `direction` that is not connected; E_FAIL when none is.
 HRESULT FindFreePin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin);
-// Writes the graph into a compound file as the stream "ActiveMovieGraph".
+// Writes the graph into a compound file as the stream "ActiveMovieGraph": made under a new
+// name beside `path` and moved onto it, so that a link standing at `path` is replaced and
+// never written through; a failed write leaves `path` as it was and no file behind.
 HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path);
 // Registers the graph in the running object table as "FilterGraph %08x pid %08x"; the entry
 // keeps the graph alive and is never revoked.

@@ -7,6 +7,7 @@
 #include "TestCameraRegistry.h"
 #include "TestFiles.h"
 #include "TestHandles.h"
+#include "TestLinks.h"
 
 #include "FilePlayer.h"
 #include <camera/FilePlayer.h>
@@ -367,6 +368,42 @@ TEST_F(FilePlayerTest, EveryOpenPublishesItsGraphUnderTheProcessId)
         EXPECT_NE(std::wstring::npos, added[0].find(ExpectedRotPrefix()));
         const ComPtr<IMediaControl> graph = NewRotGraph(before);
         ASSERT_TRUE(graph);
+    }
+}
+
+// The names in a folder, folders and links included.
+std::set<std::wstring> NamesIn(const std::wstring& folder)
+{
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.insert(name);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+// The graph file's name in the temporary folder may be a link another user put there: the
+// file it leads to keeps its contents, and no half-written file stays behind.
+TEST_F(FilePlayerTest, TheGraphFileIsNeverWrittenThroughALink)
+{
+    testsupport::TestFolder temporary{L"veltrix-player-temp"};
+    const std::wstring theirs = m_folder / L"theirs.txt";
+    ASSERT_TRUE(testsupport::WriteBytes(theirs, "someone else's file"));
+    const testsupport::TemporaryFolderOverride redirected(temporary.Path());
+    const testsupport::TestLink link(temporary / L"QuenvarSoftPlay.GRF", theirs);
+    if (!link.Made()) GTEST_SKIP() << "no link can be made here";
+
+    const std::wstring path = WriteFile(L"clip.avi", testavi::AviDescription{});
+    for (int open = 0; open < 2; ++open) {
+        ASSERT_EQ(0, OpenPlaybackFile(path.c_str()));
+        EXPECT_EQ("someone else's file", testsupport::ReadBytes(theirs));
+        std::set<std::wstring> names = NamesIn(temporary.Path());
+        names.erase(L"QuenvarSoftLog.txt"); // the player logs its steps there
+        EXPECT_EQ(std::set<std::wstring>{L"QuenvarSoftPlay.GRF"}, names);
     }
 }
 

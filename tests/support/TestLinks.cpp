@@ -17,12 +17,22 @@ bool IsLink(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // Wine's own exports for the host's names of a path; null on Windows.
 template <class Call>
 Call WineCall(const char* name)
 {
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     return kernel ? reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(kernel, name))) : nullptr;
+}
+
+bool OnWine()
+{
+    return WineCall<UnixNameOf>("wine_get_unix_file_name") != nullptr;
 }
 
 std::string HostName(const std::wstring& path)
@@ -94,17 +104,19 @@ TestLink::TestLink(const std::wstring& link, const std::wstring& target) : m_lin
 {
     const DWORD targetAttributes = GetFileAttributesW(target.c_str());
     if (targetAttributes == INVALID_FILE_ATTRIBUTES) return;
-    if (WineCall<UnixNameOf>("wine_get_unix_file_name")) {
+    const bool folder = (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (OnWine()) {
         const std::string hostLink = HostNameOfNew(link);
         const std::string hostTarget = HostName(target);
-        if (hostLink.empty() || hostTarget.empty()) return;
+        if (hostLink.empty() || hostTarget.empty() || Exists(link)) return;
         // -T: a name that is there already is never taken for a folder to make the link in.
-        m_made = RunHost("/bin/ln", "-sT " + Quoted(hostTarget) + " " + Quoted(hostLink), [&] { return IsLink(link); });
+        m_made = RunHost("/bin/ln", "-sT " + Quoted(hostTarget) + " " + Quoted(hostLink),
+                         [&] { return folder ? IsLink(link) : Exists(link); });
         return;
     }
-    const DWORD kind = (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
     // 2: SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, for a computer in developer mode.
-    m_made = CreateSymbolicLinkW(link.c_str(), target.c_str(), kind | 2) && IsLink(link);
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 2;
+    m_made = CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && IsLink(link);
 }
 
 TestLink::~TestLink()
@@ -114,11 +126,13 @@ TestLink::~TestLink()
 
 bool RemoveLink(const std::wstring& link)
 {
+    if (OnWine()) {
+        // A host link is removed by the host: this Wine removes none, and DeleteFileW of a
+        // link to a file deletes the file it leads to.
+        const std::string hostLink = HostNameOfNew(link);
+        return !hostLink.empty() && RunHost("/bin/rm", "-f " + Quoted(hostLink), [&] { return !Exists(link); });
+    }
     if (!IsLink(link)) return false;
-    if (RemoveDirectoryW(link.c_str()) || DeleteFileW(link.c_str())) return true;
-    // A host link is removed by the host: this Wine neither removes it nor follows it for
-    // the removal.
-    const std::string hostLink = HostNameOfNew(link);
-    return !hostLink.empty() && RunHost("/bin/rm", "-f " + Quoted(hostLink), [&] { return !IsLink(link); });
+    return RemoveDirectoryW(link.c_str()) || DeleteFileW(link.c_str());
 }
 } // namespace testsupport

@@ -1,4 +1,5 @@
 #include "FilePlayer.h"
+#include "AviHeader.h"
 #include "GraphStrip.h"
 #include <camera/VideoFormat.h>
 
@@ -48,6 +49,18 @@ bool IsAviPath(const wchar_t* path)
     std::wstring extension(dot);
     for (wchar_t& c : extension) c = static_cast<wchar_t>(towlower(c));
     return extension == L".avi";
+}
+
+// What OpenMediaFile gives for a file it refused before the platform saw it.
+constexpr HRESULT kRefusedFileResult = VFW_E_INVALID_FILE_FORMAT;
+
+// False, with a log line, for an AVI file whose header states a picture size no picture has.
+bool AviSizesAreSound(const wchar_t* path)
+{
+    const AviSizeCheck check = CheckAviPictureSizes(path);
+    if (check.sound) return true;
+    WriteLog("Refused %ls: its AVI header states a picture of %ld x %ld", path ? path : L"", check.width, check.height);
+    return false;
 }
 
 bool SameObject(IUnknown* a, IUnknown* b)
@@ -225,6 +238,11 @@ ComPtr<IOrvelPlayCallback> CFilePlayer::Callback()
 HRESULT CFilePlayer::OpenMediaFile(const wchar_t* path)
 {
     HRESULT hr = Close();
+    if (SUCCEEDED(hr) && !AviSizesAreSound(path)) {
+        // Refused before any of the platform sees it: its parsers trust the sizes.
+        NotifyPlaybackFormat();
+        return kRefusedFileResult;
+    }
     if (SUCCEEDED(hr)) hr = CreateGraph();
     if (SUCCEEDED(hr)) AddGrabberAndRenderers(path);
 
@@ -641,7 +659,9 @@ int SetPlaybackCallback(IOrvelPlayCallback* callback)
 int OpenPlaybackFile(const wchar_t* path)
 {
     if (FAILED(CoInitialize(nullptr))) return -1;
-    return SUCCEEDED(GetFilePlayer().OpenMediaFile(path)) ? 0 : -1;
+    const HRESULT hr = GetFilePlayer().OpenMediaFile(path);
+    if (hr == kRefusedFileResult) return kPlaybackFileRefused;
+    return SUCCEEDED(hr) ? 0 : -1;
 }
 
 int GetPlaybackDuration(LONGLONG* duration)

@@ -64,6 +64,9 @@ public:
     CFilePlayer(const CFilePlayer&) = delete;
     CFilePlayer& operator=(const CFilePlayer&) = delete;
 
+    // VFW_E_INVALID_FILE_FORMAT, logged, with no graph made, for an AVI file (by its
+    // contents, whatever its name) whose header states a picture of no size, a negative one
+    // or one past kLargestAviSide.
     HRESULT OpenMediaFile(const wchar_t* path);
     HRESULT Close();
     BOOL Play();

@@ -184,7 +184,8 @@ HRESULT DShowPlay::OpenFile(const std::wstring& path)
     HRESULT hr = m_player.setCallback(this) == 0 ? S_OK : E_FAIL;
     if (SUCCEEDED(hr)) {
         m_acceptSamples = FALSE;
-        hr = m_player.open(path.c_str()) == 0 ? S_OK : E_FAIL;
+        const int opened = m_player.open(path.c_str());
+        hr = opened == 0 ? S_OK : opened == kPlaybackFileRefused ? VFW_E_INVALID_FILE_FORMAT : E_FAIL;
     }
     if (SUCCEEDED(hr)) {
         m_acceptSamples = TRUE;

@@ -210,14 +210,25 @@ TEST_F(RealPlayerTest, TheRgb32RoadOfThePlatformsSourceShowsThePictureUpright)
     EXPECT_NE(-1, SquareColumn(engine.Get()));
 }
 
-TEST_F(RealPlayerTest, AMissingFileFailsAndPostsNothing)
+// A file that does not open posts nothing; one the player refused says so, for the caller
+// to tell the user.
+TEST_F(RealPlayerTest, AFileThatDoesNotOpenFailsAndPostsNothing)
 {
-    PlayEngine engine(m_window.Handle());
-    m_window.Clear();
-    EXPECT_EQ(E_FAIL, engine->OpenFile(m_folder / L"missing.avi"));
-    EXPECT_TRUE(m_window.Received(kPlaybackOpenedNotification).empty());
-    EXPECT_TRUE(m_window.Received(kPlaybackDurationNotification).empty());
-    EXPECT_FALSE(engine->IsPlaying());
+    const std::wstring refused = m_folder / L"negative.avi";
+    ASSERT_TRUE(testsupport::WriteBytes(refused, testavi::BuildAviStating({}, -1280, -720, -1280, -720)));
+    const struct
+    {
+        std::wstring path;
+        HRESULT result;
+    } cases[] = {{m_folder / L"missing.avi", E_FAIL}, {refused, VFW_E_INVALID_FILE_FORMAT}};
+    for (const auto& c : cases) {
+        PlayEngine engine(m_window.Handle());
+        m_window.Clear();
+        EXPECT_EQ(c.result, engine->OpenFile(c.path));
+        EXPECT_TRUE(m_window.Received(kPlaybackOpenedNotification).empty());
+        EXPECT_TRUE(m_window.Received(kPlaybackDurationNotification).empty());
+        EXPECT_FALSE(engine->IsPlaying());
+    }
 }
 
 // The fake player: what the engine asked of it.

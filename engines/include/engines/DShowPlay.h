@@ -77,7 +77,8 @@ public:
     ~DShowPlay() override;
 
     // Opens and plays the file: PlaybackDuration (7), VideoHeight (18) and PlaybackOpened (10);
-    // E_FAIL, with nothing posted, when the player fails.
+    // E_FAIL, with nothing posted, when the player fails; VFW_E_INVALID_FILE_FORMAT when it
+    // refused the file (kPlaybackFileRefused), which the caller tells the user.
     HRESULT OpenFile(const std::wstring& path);
     // After the end, from the position of the last seek (0 unless the user sought); 0.
     HRESULT Play();

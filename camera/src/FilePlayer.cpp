@@ -243,11 +243,48 @@ HRESULT CFilePlayer::OpenMediaFile(const wchar_t* path)
         NotifyPlaybackFormat();
         return kRefusedFileResult;
     }
-    if (SUCCEEDED(hr)) hr = CreateGraph();
-    if (SUCCEEDED(hr)) AddGrabberAndRenderers(path);
+    bool noMjpgType = false;
+    if (SUCCEEDED(hr)) hr = BuildGraph(path, IsAviPath(path), &noMjpgType);
+    if (noMjpgType) {
+        // This splitter offers no MJPG type for the video (so it is under Wine): the
+        // platform's source decodes the file to RGB32, as it does other files.
+        WriteLog("No MJPG type from the AVI splitter, hr = 0x%X: the file goes the RGB32 road", Hex(hr));
+        hr = Close();
+        if (SUCCEEDED(hr)) hr = BuildGraph(path, false, nullptr);
+    }
+    if (SUCCEEDED(hr)) LogDefaultAudioEndpoint();
 
-    const bool avi = IsAviPath(path);
-    if (SUCCEEDED(hr) && !avi) {
+    NotifyPlaybackFormat();
+
+    if (SUCCEEDED(hr)) {
+        m_graph.As(m_basicAudio);
+        hr = m_graph.As(m_mediaSeeking);
+    }
+    if (SUCCEEDED(hr) && m_mediaControl) {
+        hr = m_mediaControl->Run();
+        if (SUCCEEDED(hr)) {
+            ScopedLock hold(m_threadLock);
+            m_stopFlag = FALSE;
+        }
+    }
+    if (SUCCEEDED(hr)) StartEventThread();
+
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
+    if (length > 0 && length < MAX_PATH && m_graph) {
+        const std::wstring graphFile = std::wstring(folder) + kGraphFileName;
+        WriteGraphFile(m_graph.Get(), graphFile.c_str());
+        PublishGraphInRot(m_graph.Get());
+    }
+    return hr;
+}
+
+HRESULT CFilePlayer::BuildGraph(const wchar_t* path, bool mjpgRoad, bool* noMjpgType)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr)) AddGrabberAndRenderers(mjpgRoad);
+
+    if (SUCCEEDED(hr) && !mjpgRoad) {
         ComPtr<IBaseFilter> source;
         ComPtr<IFileSourceFilter> fileSource;
         HRESULT created =
@@ -277,34 +314,13 @@ HRESULT CFilePlayer::OpenMediaFile(const wchar_t* path)
     } else if (SUCCEEDED(hr)) {
         hr = m_graph->AddSourceFilter(path, L"SOURCE", m_sourceFilter.Out());
         // The graph's automatic connection takes the AVI splitter already in the graph.
-        if (SUCCEEDED(hr)) hr = JoinFilters(m_graph.Get(), m_sourceFilter.Get(), m_pGrabberF.Get());
+        if (SUCCEEDED(hr)) {
+            hr = JoinFilters(m_graph.Get(), m_sourceFilter.Get(), m_pGrabberF.Get());
+            if (FAILED(hr) && noMjpgType) *noMjpgType = true;
+        }
         if (SUCCEEDED(hr)) hr = JoinFilters(m_graph.Get(), m_pGrabberF.Get(), m_pNullFilter.Get());
         // The splitter's next free output is the sound stream, when the file has one.
         if (SUCCEEDED(hr)) JoinFilters(m_graph.Get(), m_aviSplitter.Get(), m_pSoundRenderer.Get());
-    }
-    if (SUCCEEDED(hr)) LogDefaultAudioEndpoint();
-
-    NotifyPlaybackFormat();
-
-    if (SUCCEEDED(hr)) {
-        m_graph.As(m_basicAudio);
-        hr = m_graph.As(m_mediaSeeking);
-    }
-    if (SUCCEEDED(hr) && m_mediaControl) {
-        hr = m_mediaControl->Run();
-        if (SUCCEEDED(hr)) {
-            ScopedLock hold(m_threadLock);
-            m_stopFlag = FALSE;
-        }
-    }
-    if (SUCCEEDED(hr)) StartEventThread();
-
-    wchar_t folder[MAX_PATH];
-    const DWORD length = GetTempPathW(MAX_PATH, folder);
-    if (length > 0 && length < MAX_PATH && m_graph) {
-        const std::wstring graphFile = std::wstring(folder) + kGraphFileName;
-        WriteGraphFile(m_graph.Get(), graphFile.c_str());
-        PublishGraphInRot(m_graph.Get());
     }
     return hr;
 }
@@ -376,7 +392,7 @@ HRESULT CFilePlayer::CreateGraph()
     return hr;
 }
 
-HRESULT CFilePlayer::AddGrabberAndRenderers(const wchar_t* path)
+HRESULT CFilePlayer::AddGrabberAndRenderers(bool mjpgRoad)
 {
     HRESULT hr =
         CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_pGrabberF.Out());
@@ -395,7 +411,7 @@ HRESULT CFilePlayer::AddGrabberAndRenderers(const wchar_t* path)
     }
     if (m_pGrabberF) hr = m_pGrabberF.As(m_grabber);
 
-    const bool avi = IsAviPath(path);
+    const bool avi = mjpgRoad;
     AM_MEDIA_TYPE wanted = {};
     wanted.majortype = MEDIATYPE_Video;
     wanted.subtype = avi ? kSubtypeMjpg : MEDIASUBTYPE_RGB32;

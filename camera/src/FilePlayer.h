@@ -89,7 +89,11 @@ public:
 
 private:
     HRESULT CreateGraph();
-    HRESULT AddGrabberAndRenderers(const wchar_t* path);
+    // The graph of one road, joined up to the renderers: MJPG samples from the AVI splitter
+    // (mjpgRoad), or RGB32 from the platform's source. *noMjpgType, when given, is set when
+    // the splitter read the file but offers no MJPG type for its video.
+    HRESULT BuildGraph(const wchar_t* path, bool mjpgRoad, bool* noMjpgType);
+    HRESULT AddGrabberAndRenderers(bool mjpgRoad);
     void NotifyPlaybackFormat();
     HRESULT GetVideoFormat(GUID* subtype, int* width, int* height);
     void LogDefaultAudioEndpoint();

@@ -210,6 +210,31 @@ TEST_F(RealPlayerTest, TheRgb32RoadOfThePlatformsSourceShowsThePictureUpright)
     EXPECT_NE(-1, SquareColumn(engine.Get()));
 }
 
+// Files made by another tool, which the platform's AVI splitter offers no MJPG type for or
+// which only the platform's decoders read, and the test writer's own file without the mark
+// of the test source: each plays through the platform's RGB32 road onto the surface,
+// upright.
+TEST_F(RealPlayerTest, FilesMadeByOtherToolsPlayOntoTheSurface)
+{
+    testavi::AviDescription unmarked;
+    unmarked.marked = false;
+    const std::wstring written = WriteFile(L"unmarked.avi", unmarked);
+    const std::wstring media = testsupport::TestExeFolder() + L"media\\";
+    for (const std::wstring& path : {written, media + L"clip-mjpg.avi", media + L"clip-h264.mp4"}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        ASSERT_TRUE(testsupport::FileExists(path));
+        PlayEngine engine(m_window.Handle());
+        m_window.Clear();
+        ASSERT_EQ(S_OK, engine->OpenFile(path));
+        ASSERT_TRUE(m_window.WaitFor(kPlaybackEndedNotification, 0, kWatchdog));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return engine->FramesShown() > 0; }, kWatchdog));
+        EXPECT_FALSE(engine->DecodeThreadRunning()) << "decoded by the platform, not by the program";
+        ExpectTestPictureBars(engine.Get());
+        // The white square of the grey band is at the bottom.
+        EXPECT_NE(-1, SquareColumn(engine.Get()));
+    }
+}
+
 // A file that does not open posts nothing; one the player refused says so, for the caller
 // to tell the user.
 TEST_F(RealPlayerTest, AFileThatDoesNotOpenFailsAndPostsNothing)

@@ -462,6 +462,8 @@ protected:
             m_engine->StopRecord();
             m_engine->CloseCamera();
             m_engine->ReleaseReaderCallbacks();
+            // Tips posted by the engine name its records: read before they go with it.
+            m_window.Clear();
             m_engine.Reset();
         }
         enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
@@ -613,6 +615,8 @@ TEST_F(MicrophoneRecording, EachRoadWritesItsAudioStreamAndTheMicrophonesSamples
 
         m_engine->CloseCamera();
         m_engine->ReleaseReaderCallbacks();
+        // Tips posted by the engine name its records: read before they go with it.
+        m_window.Clear();
         m_engine.Reset();
         DeleteFileW(m_path.c_str());
         m_path.clear();
@@ -654,6 +658,8 @@ TEST_F(MicrophoneRecording, TheVideoGoesOnWhenTheMicrophoneStops)
         enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
         m_engine->CloseCamera();
         m_engine->ReleaseReaderCallbacks();
+        // Tips posted by the engine name its records: read before they go with it.
+        m_window.Clear();
         m_engine.Reset();
         DeleteFileW(m_path.c_str());
         m_path.clear();

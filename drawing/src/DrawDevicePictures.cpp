@@ -9,9 +9,9 @@
 #include <framework/Variant.h>
 #include <shell/DesignUnits.h>
 #include <shell/GraphicsFactories.h>
-#include <shell/PictureFiles.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
+#include <shell/PictureFiles.h>
 
 #include <algorithm>
 #include <cmath>

@@ -11,6 +11,7 @@
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
+#include <shell/PictureFiles.h>
 
 #include <algorithm>
 #include <cmath>
@@ -383,8 +384,13 @@ HRESULT DrawDevice::OpenPicture(const std::wstring& path)
 {
     SurfaceLock lock(m_lock);
     if (!m_pHwndCRT) return E_POINTER;
+    // Decoded once, to a size both targets take, whatever size the file states.
+    UINT longestSide = PictureLongestSide(m_pHwndCRT.Get());
+    if (m_pWicDRT) longestSide = std::min(longestSide, PictureLongestSide(m_pWicDRT.Get()));
+    ComPtr<IWICBitmap> decoded;
     ComPtr<ID2D1Bitmap> picture;
-    HRESULT hr = LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, picture.Out());
+    HRESULT hr = DecodePictureFile(path.c_str(), longestSide, decoded.Out());
+    if (SUCCEEDED(hr)) hr = m_pHwndCRT->CreateBitmapFromWicBitmap(decoded.Get(), nullptr, picture.Out());
     if (FAILED(hr)) return hr;
 
     m_pPictureBitmap = picture;
@@ -395,7 +401,8 @@ HRESULT DrawDevice::OpenPicture(const std::wstring& path)
     Resize(FALSE);
 
     m_pPictureWicBitmap.Reset();
-    hr = m_pWicDRT ? LoadBitmapFromFile(m_pWicDRT.Get(), path.c_str(), 0, 0, m_pPictureWicBitmap.Out()) : E_POINTER;
+    hr =
+        m_pWicDRT ? m_pWicDRT->CreateBitmapFromWicBitmap(decoded.Get(), nullptr, m_pPictureWicBitmap.Out()) : E_POINTER;
     // The working area shows the picture, and snapshots take it.
     m_frameBuffer.reset();
     m_frameBufferSize = 0;
@@ -406,7 +413,10 @@ HRESULT DrawDevice::ImportPicture(const std::wstring& path)
 {
     SurfaceLock lock(m_lock);
     ComPtr<ID2D1Bitmap> picture;
-    const HRESULT hr = m_pHwndCRT ? LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, picture.Out()) : E_POINTER;
+    // Placed by the size its file states; the bitmap may be decoded smaller.
+    D2D1_SIZE_U pixels = {};
+    const HRESULT hr =
+        m_pHwndCRT ? LoadPictureFromFile(m_pHwndCRT.Get(), path.c_str(), picture.Out(), &pixels) : E_POINTER;
     if (FAILED(hr)) {
         // The import command selected the picture tool: a later press must not start an
         // empty picture.
@@ -420,7 +430,6 @@ HRESULT DrawDevice::ImportPicture(const std::wstring& path)
     // Scaled by the working width over 1920, made smaller to fit, never larger; centred.
     // Sizes stay at least one pixel, so that a tiny picture still has a box.
     const D2D1_SIZE_F area = m_pHwndCRT->GetSize();
-    const D2D1_SIZE_U pixels = picture->GetPixelSize();
     const double working = m_workingWidth ? m_workingWidth : 1920.0;
     double w = std::max(1.0, std::floor(pixels.width * working / 1920.0));
     double h = std::max(1.0, std::floor(pixels.height * working / 1920.0));

@@ -180,6 +180,13 @@ bool DeleteDirectoryTree(const std::wstring& folder)
 {
     // An empty path would list the root of the current drive.
     if (folder.empty()) return false;
+    // A folder that is a link (a junction or a symbolic link) goes as a link: what it leads
+    // to is someone else's, and stays as it is.
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(folder.c_str()) != FALSE;
+        return DeleteFileW(folder.c_str()) != FALSE;
+    }
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         const std::wstring path = folder + L"\\" + entry.cFileName;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)

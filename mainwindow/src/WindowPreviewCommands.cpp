@@ -7,9 +7,11 @@
 #include <framework/Utilities.h>
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
+#include <shell/MessageDialog.h>
 #include <shell/Settings.h>
 
 #include <commdlg.h>
+#include <vfwmsgs.h>
 
 #include <cstdarg>
 #include <cwchar>
@@ -55,6 +57,8 @@ constexpr WORD kZoomPressed = 3;
 constexpr WORD kZoomReleased = 2;
 
 constexpr INT32 kOpenFileTipId = 203;
+// The message for a media file the player refused.
+constexpr const wchar_t* kRefusedFileText = L"This file cannot be played.";
 // No effects: neither colour, underline nor strike-through is offered.
 constexpr DWORD kFontDialogFlags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_SCALABLEONLY | CF_NOVERTFONTS;
 
@@ -296,6 +300,10 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
             hr = playback->OpenFile(path);
             playback->SetVideoActive(true);
         }
+        // A file the player refused before the platform saw it (an AVI header stating a
+        // picture size no picture has); no lock is held here.
+        if (hr == VFW_E_INVALID_FILE_FORMAT)
+            ShowMessageDialog(owner, GetLocalizedString(kRefusedFileText).c_str(), true);
     } else {
         if (playback) playback->Stop();
         if (ComPtr<IPreviewEngine> active = Active()) {

@@ -21,6 +21,7 @@ const BuiltInText kLocalizableTexts[] = {
     {L"Start Preview", L"Start Preview"},
     {L"Start Recording", L"Start Recording"},
     {L"Stop Recording", L"Stop Recording"},
+    {L"This file cannot be played.", L"This file cannot be played."},
     {L"Will Stop Self Timer ?", L"Will Stop Self Timer ?"},
     {L"Will you stop recording ?", L"Will you stop recording ?"},
     {L"Yes", L"Yes"},

@@ -281,13 +281,50 @@ TEST_F(RealPlayerTest, AFailedOpenKeepsThePictureOnShowUpright)
 }
 
 TEST_F(RealPlayerTest, AMissingFileFailsAndPostsNothing)
+// Files made by another tool, which the platform's AVI splitter offers no MJPG type for or
+// which only the platform's decoders read, and the test writer's own file without the mark
+// of the test source: each plays through the platform's RGB32 road onto the surface,
+// upright.
+TEST_F(RealPlayerTest, FilesMadeByOtherToolsPlayOntoTheSurface)
 {
-    PlayEngine engine(m_window.Handle());
-    m_window.Clear();
-    EXPECT_EQ(E_FAIL, engine->OpenFile(m_folder / L"missing.avi"));
-    EXPECT_TRUE(m_window.Received(kPlaybackOpenedNotification).empty());
-    EXPECT_TRUE(m_window.Received(kPlaybackDurationNotification).empty());
-    EXPECT_FALSE(engine->IsPlaying());
+    testavi::AviDescription unmarked;
+    unmarked.marked = false;
+    const std::wstring written = WriteFile(L"unmarked.avi", unmarked);
+    const std::wstring media = testsupport::TestExeFolder() + L"media\\";
+    for (const std::wstring& path : {written, media + L"clip-mjpg.avi", media + L"clip-h264.mp4"}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        ASSERT_TRUE(testsupport::FileExists(path));
+        PlayEngine engine(m_window.Handle());
+        m_window.Clear();
+        ASSERT_EQ(S_OK, engine->OpenFile(path));
+        ASSERT_TRUE(m_window.WaitFor(kPlaybackEndedNotification, 0, kWatchdog));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return engine->FramesShown() > 0; }, kWatchdog));
+        EXPECT_FALSE(engine->DecodeThreadRunning()) << "decoded by the platform, not by the program";
+        ExpectTestPictureBars(engine.Get());
+        // The white square of the grey band is at the bottom.
+        EXPECT_NE(-1, SquareColumn(engine.Get()));
+    }
+}
+
+// A file that does not open posts nothing; one the player refused says so, for the caller
+// to tell the user.
+TEST_F(RealPlayerTest, AFileThatDoesNotOpenFailsAndPostsNothing)
+{
+    const std::wstring refused = m_folder / L"negative.avi";
+    ASSERT_TRUE(testsupport::WriteBytes(refused, testavi::BuildAviStating({}, -1280, -720, -1280, -720)));
+    const struct
+    {
+        std::wstring path;
+        HRESULT result;
+    } cases[] = {{m_folder / L"missing.avi", E_FAIL}, {refused, VFW_E_INVALID_FILE_FORMAT}};
+    for (const auto& c : cases) {
+        PlayEngine engine(m_window.Handle());
+        m_window.Clear();
+        EXPECT_EQ(c.result, engine->OpenFile(c.path));
+        EXPECT_TRUE(m_window.Received(kPlaybackOpenedNotification).empty());
+        EXPECT_TRUE(m_window.Received(kPlaybackDurationNotification).empty());
+        EXPECT_FALSE(engine->IsPlaying());
+    }
 }
 
 // The fake player: what the engine asked of it.

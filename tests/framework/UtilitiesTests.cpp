@@ -2,6 +2,7 @@
 #include <framework/Utilities.h>
 
 #include "TestFiles.h"
+#include "TestLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,44 @@ TEST_F(FolderTest, ATreeWithAFileThatCannotBeDeletedIsNotDeleted)
 
         EXPECT_TRUE(DeleteDirectoryTree(treeAnsi.c_str()));
         EXPECT_FALSE(PathExists(tree.c_str()));
+    }
+}
+
+// A link is removed as a link and never followed, whether it is the folder given or an entry
+// below it: the folder it leads to, and everything in it, belongs to someone else. Under this
+// Wine a host link cannot be removed by the program at all; then the call says so.
+TEST_F(FolderTest, ALinkIsNeverFollowedWhereverItStandsInTheTree)
+{
+    const std::wstring elsewhere = root + L"\\elsewhere";
+    const std::wstring kept = elsewhere + L"\\kept.png";
+    struct Case
+    {
+        const char* name;
+        std::wstring link;  // the link's name
+        std::wstring given; // the folder handed to the deletion
+    };
+    const std::wstring tree = root + L"\\QuenvarSoftware";
+    for (const Case& c : {Case{"the folder given is a link", tree, tree},
+                          Case{"a link inside the folder given", tree + L"\\linked", tree}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(PathExists(c.given.c_str())) << "left by the case before";
+        ASSERT_TRUE(EnsureDirectory((elsewhere + L"\\inner").c_str()));
+        WriteFile(kept);
+        WriteFile(elsewhere + L"\\inner\\deep.png");
+        if (c.link != c.given) {
+            ASSERT_TRUE(EnsureDirectory(c.given.c_str()));
+        }
+        testsupport::TestLink link(c.link, elsewhere);
+        if (!link.Made()) {
+            GTEST_SKIP() << "no link can be made here";
+        }
+
+        // The narrow form, as the program's exit calls it, then the wide one on what is left.
+        const bool removed = DeleteDirectoryTree(WideToMultiByte(c.given.c_str(), CP_ACP).c_str());
+        EXPECT_EQ(removed, !PathExists(c.given.c_str()));
+        if (!removed) DeleteDirectoryTree(c.given);
+        EXPECT_TRUE(PathExists(kept.c_str()));
+        EXPECT_TRUE(PathExists((elsewhere + L"\\inner\\deep.png").c_str()));
     }
 }
 

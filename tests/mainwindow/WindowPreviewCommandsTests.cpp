@@ -15,7 +15,9 @@
 #include "TestRegistry.h"
 
 #include <dlgs.h>
+#include <vfwmsgs.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -435,6 +437,41 @@ TEST_F(CommandsTest, OpenFileRoutesByExtensionInAnyCase)
         EXPECT_EQ(std::wstring(L"Open file\n") + c.name, tip.text);
         EXPECT_EQ(GetAppDirectory() + L"Resources\\button_openfile.png", tip.imagePath);
         EXPECT_EQ(203, tip.id);
+    }
+}
+
+// A media file the player refused is told to the user in the message dialog, owned by the
+// main window; a file that fails otherwise shows none.
+TEST_F(CommandsTest, OpenFileTellsTheUserOfARefusedFile)
+{
+    const struct
+    {
+        HRESULT result;
+        bool message;
+    } cases[] = {{VFW_E_INVALID_FILE_FORMAT, true}, {E_FAIL, false}};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::wstring path = m_records / L"negative.avi";
+    ASSERT_TRUE(testsupport::WriteBytes(path, "x"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        m_services.playback->openFileResult = c.result;
+        std::vector<std::wstring> texts;
+        HRESULT hr = S_OK;
+        {
+            std::vector<DialogDriver::Script> scripts = {ChooseFile(path)};
+            if (c.message)
+                scripts.push_back([&](HWND dialog) {
+                    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                        texts.push_back(testsupport::TextOf(child));
+                    Press(dialog, IDOK);
+                });
+            DialogDriver driver(std::move(scripts));
+            hr = Command(106);
+            EXPECT_EQ(c.message ? 2u : 1u, driver.Ran());
+        }
+        EXPECT_EQ(c.result, hr);
+        EXPECT_EQ(c.message, std::find(texts.begin(), texts.end(), L"This file cannot be played.") != texts.end());
+        Calls();
     }
 }
 

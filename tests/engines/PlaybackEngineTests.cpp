@@ -280,7 +280,6 @@ TEST_F(RealPlayerTest, AFailedOpenKeepsThePictureOnShowUpright)
     }
 }
 
-TEST_F(RealPlayerTest, AMissingFileFailsAndPostsNothing)
 // Files made by another tool, which the platform's AVI splitter offers no MJPG type for or
 // which only the platform's decoders read, and the test writer's own file without the mark
 // of the test source: each plays through the platform's RGB32 road onto the surface,

@@ -275,6 +275,9 @@ void WindowPreview::ExportPicture(HWND owner)
     const std::wstring folder = m_importExportFolder;
     OPENFILENAMEW dialog = FileDialog(owner, kExportFilter, file, folder);
     dialog.lpstrDefExt = L"png";
+    // A new name is what an export usually gets; an existing file is replaced only when the
+    // user says so.
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameW(&dialog)) return;
     const std::wstring path = file;
     KeepImportExportFolder(path);

@@ -581,6 +581,47 @@ TEST_F(CommandsTest, ExportToAnotherFolderStoresThatFolder)
     EXPECT_EQ(elsewhere.Trimmed(), m_preview->ImportExportFolder());
 }
 
+TEST_F(CommandsTest, ExportOverAnExistingFileAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::wstring path = m_imports / L"board.png";
+    ASSERT_TRUE(testsupport::WriteBytes(path, "kept"));
+    // OK is posted, so that the question the dialog then asks comes to the next script.
+    const auto chooseExisting = [&](HWND dialog) {
+        SetWindowTextW(FileNameField(dialog), path.c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    struct Case
+    {
+        const char* name;
+        int answer; // to the question
+        bool saved; // SaveImageAs asked for
+    };
+    const Case cases[] = {{"no keeps the file: the dialog is cancelled then", IDNO, false},
+                          {"yes replaces it", IDYES, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring question;
+        {
+            // The question's texts; after a no the save dialog, its owner, is cancelled.
+            DialogDriver driver({chooseExisting, [&](HWND prompt) {
+                                     for (HWND child = GetWindow(prompt, GW_CHILD); child;
+                                          child = GetWindow(child, GW_HWNDNEXT))
+                                         question += TextOf(child) + L"\n";
+                                     const HWND owner = GetWindow(prompt, GW_OWNER);
+                                     Press(prompt, c.answer);
+                                     if (!c.saved) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                                 }});
+            EXPECT_EQ(S_OK, Command(36));
+            EXPECT_EQ(2u, driver.Ran());
+        }
+        // The platform's own question (this Wine's leaves the name out).
+        EXPECT_NE(std::wstring::npos, question.find(L"replace")) << Narrow(question);
+        const std::vector<std::string> saved = {"live.SaveImageAs(" + Narrow(path) + ")"};
+        EXPECT_EQ(c.saved ? saved : std::vector<std::string>{}, Calls());
+    }
+}
+
 // What the font dialog is given to choose: a face, a style and a size as it lists them; and
 // what the engines and the store get.
 struct FontCase

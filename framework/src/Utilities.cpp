@@ -126,7 +126,8 @@ bool CreateDirectoryChain(const wchar_t* path)
     while (folder.size() > 1 && folder.back() == L'\\' && folder[folder.size() - 2] != L':') folder.pop_back();
 
     const std::optional<size_t> lastSlash = FindLastChar(folder.c_str(), L'\\');
-    if (!lastSlash) return false;
+    // The parent of "C:\\x" is the drive "C:": nothing to make, it is there or not.
+    if (!lastSlash) return folder.size() == 2 && folder[1] == L':' && IsFolder(folder + L"\\");
     if (IsFolder(folder)) return true;
     if (!CreateDirectoryChain(folder.substr(0, *lastSlash).c_str())) return false;
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;

@@ -96,6 +96,27 @@ TEST_F(FolderTest, EnsureDirectoryMakesTheMissingChain)
     EXPECT_FALSE(EnsureDirectory((root + L"\\file\\below").c_str()));
 }
 
+TEST(FolderChain, FoldersRightBelowADriveAreMadeLevelByLevel)
+{
+    // The parent of "C:\\x" is the drive, "C:", which is there on its own.
+    wchar_t name[64] = {};
+    swprintf(name, 64, L"C:\\veltrix-chain-%lu", GetCurrentProcessId());
+    const std::wstring top = name;
+    const std::wstring below = top + L"\\below";
+    ASSERT_FALSE(IsFolder(top));
+    EXPECT_TRUE(CreateDirectoryChain(top.c_str()));
+    EXPECT_TRUE(IsFolder(top));
+    RemoveDirectoryW(top.c_str());
+    EXPECT_TRUE(EnsureDirectory(below.c_str()));
+    EXPECT_TRUE(IsFolder(below));
+    EXPECT_TRUE(EnsureDirectory(L"C:\\"));
+    EXPECT_TRUE(EnsureDirectory(L"C:"));
+    RemoveDirectoryW(below.c_str());
+    RemoveDirectoryW(top.c_str());
+    // A drive that does not exist makes nothing.
+    EXPECT_FALSE(EnsureDirectory(L"Q:\\veltrix-chain\\below"));
+}
+
 TEST_F(FolderTest, LongPathsAreNeverCut)
 {
     // A record folder may be 511 characters long, far past the classic limit. Where the

@@ -118,6 +118,16 @@ bool EnsureDirectory(const wchar_t* path)
     return CreateDirectoryChain(path);
 }
 
+bool EnsureWritableFolder(const wchar_t* path)
+{
+    if (!path || !*path || !EnsureDirectory(path)) return false;
+    // The picture writers' own first step: a new file of a temporary name in the folder.
+    wchar_t probe[MAX_PATH] = {};
+    if (!GetTempFileNameW(path, L"vtx", 0, probe)) return false;
+    DeleteFileW(probe);
+    return true;
+}
+
 bool CreateDirectoryChain(const wchar_t* path)
 {
     if (!path) return false;

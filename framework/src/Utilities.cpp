@@ -120,8 +120,10 @@ bool EnsureDirectory(const wchar_t* path)
 
 bool EnsureWritableFolder(const wchar_t* path)
 {
-    if (!path || !*path || !EnsureDirectory(path)) return false;
-    // The picture writers' own first step: a new file of a temporary name in the folder.
+    // The picture writers' own first step is a new file of a temporary name in the folder,
+    // which takes folders of at most MAX_PATH - 14 characters. Longer ones are refused here:
+    // this Wine's call copies them past its buffer.
+    if (!path || !*path || std::wcslen(path) > MAX_PATH - 14 || !EnsureDirectory(path)) return false;
     wchar_t probe[MAX_PATH] = {};
     if (!GetTempFileNameW(path, L"vtx", 0, probe)) return false;
     DeleteFileW(probe);

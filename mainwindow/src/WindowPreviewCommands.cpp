@@ -281,7 +281,9 @@ void WindowPreview::ExportPicture(HWND owner)
     if (!GetSaveFileNameW(&dialog)) return;
     const std::wstring path = file;
     KeepImportExportFolder(path);
-    if (ComPtr<IPreviewEngine> active = Active()) active->SaveImageAs(path);
+    ComPtr<IPreviewEngine> active = Active();
+    const HRESULT hr = active ? active->SaveImageAs(path) : S_OK;
+    if (FAILED(hr)) ReportFileFailure(L"The picture could not be saved:", path, hr);
 }
 
 HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
@@ -297,8 +299,11 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
     if (IsMediaFile(path)) {
         if (playback) {
             hr = playback->OpenFile(path);
-            playback->SetVideoActive(true);
+            if (SUCCEEDED(hr)) playback->SetVideoActive(true);
         }
+    } else if (FAILED(hr = CheckPictureFile(path.c_str()))) {
+        // Found out before anything changes: the mode, the camera and the picture on show
+        // stay as they were.
     } else {
         if (playback) playback->Stop();
         if (ComPtr<IPreviewEngine> active = Active()) {
@@ -312,6 +317,10 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
         }
     }
 
+    if (FAILED(hr)) {
+        ReportFileFailure(L"The file could not be opened:", path, hr);
+        return hr;
+    }
     if (ComPtr<IPreviewEngine> active = Active()) {
         // Posted: the record stays as it is until the next opening.
         m_tip.text = GetLocalizedString(L"Open file") + L"\n" + FileNameOf(path);

@@ -61,14 +61,16 @@ HRESULT DrawDevice::SetFlipHorizontal(BOOL flip)
 {
     m_flipHorizontal = flip;
     PostTip(L"Flip Horizontal", OnOff(flip != FALSE), L"button_fliph.png", kFlipHorizontalTip);
-    return S_OK;
+    // At once: a frozen picture, or one no frame follows, shows the new view too.
+    return Redraw();
 }
 
 HRESULT DrawDevice::SetFlipVertical(BOOL flip)
 {
     m_flipVertical = flip;
     PostTip(L"Flip Vertical", OnOff(flip != FALSE), L"button_flipv.png", kFlipVerticalTip);
-    return S_OK;
+    // At once: a frozen picture, or one no frame follows, shows the new view too.
+    return Redraw();
 }
 
 HRESULT DrawDevice::SetRotation(float degrees)
@@ -78,7 +80,7 @@ HRESULT DrawDevice::SetRotation(float degrees)
     // Zero shows as 0, never as -0.
     swprintf(value, sizeof(value) / sizeof(value[0]), L"%0.f", degrees == 0.0f ? 0.0 : -static_cast<double>(degrees));
     PostTip(L"Rotate", value, L"tip_rotate.png", kRotateTip);
-    return S_OK;
+    return Redraw();
 }
 
 HRESULT DrawDevice::SetZoom(float zoom)

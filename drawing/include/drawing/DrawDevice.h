@@ -218,8 +218,9 @@ public:
     HRESULT RestoreOperation(std::vector<D2D1_POINT_2F> points, DrawTool type, DrawTool tool, std::wstring path,
                              INT32 sourceWidth, INT32 sourceHeight);
 
-    // View settings (stored without the lock; the next frame pass takes them). Freeze, the
-    // flips and the rotation post a ShowTip; the zoom repeats post one at every tick.
+    // View settings (stored without the lock). The flips, the rotation and the zoom redraw at
+    // once; freeze, the flips and the rotation post a ShowTip; the zoom repeats post one at
+    // every tick.
     HRESULT SetFreeze(bool frozen);
     // Lets the picture run again without the freeze tip and without a redraw (a camera
     // opened afresh).
@@ -452,12 +453,9 @@ private:
     BOOL m_mirrorVertical = FALSE;
     float m_rotation = 0.0f;
     float m_zoom = 1.0f;
-    BOOL m_shownFlipHorizontal = FALSE;
-    BOOL m_shownFlipVertical = FALSE;
+    // The source mirror the picture on show came with.
     BOOL m_shownMirrorHorizontal = FALSE;
     BOOL m_shownMirrorVertical = FALSE;
-    float m_shownRotation = 0.0f;
-    float m_shownZoom = 1.0f;
     BOOL m_whiteBalancePanelShown = FALSE;
     float m_strokeWidth = 15.0f;
     float m_fontSize = 48.0f;

@@ -178,16 +178,20 @@ HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
         path = stem + L"-" + std::to_wstring(suffix) + L".jpg";
     }
 
-    // The kept frame by its own size and row order (the frame size may have changed since),
-    // else the opened picture. Frames are opaque: their fourth byte is padding.
+    // While frozen the frame on the screen, else the kept frame, each by its own size and row
+    // order (the frame size may have changed since), else the opened picture. Frames are
+    // opaque: their fourth byte is padding.
     HRESULT hr = S_OK;
     ComPtr<ID2D1Bitmap> source;
-    if (m_pWicDRT && m_frameBuffer && m_keptWidth && m_keptHeight) {
-        const BYTE* firstRow = m_keptStride < 0
-                                   ? m_frameBuffer.get() + static_cast<size_t>(m_keptHeight - 1) * m_keptWidth * 4
-                                   : m_frameBuffer.get();
+    const bool frozen = m_frozen && !m_frozenFrame.empty();
+    const BYTE* pixels = frozen ? m_frozenFrame.data() : m_frameBuffer.get();
+    const UINT32 width = frozen ? m_frozenWidth : m_keptWidth;
+    const UINT32 height = frozen ? m_frozenHeight : m_keptHeight;
+    const INT32 stride = frozen ? m_frozenStride : m_keptStride;
+    if (m_pWicDRT && pixels && width && height) {
+        const BYTE* firstRow = stride < 0 ? pixels + static_cast<size_t>(height - 1) * width * 4 : pixels;
         hr = m_pWicDRT->CreateBitmap(
-            D2D1::SizeU(m_keptWidth, m_keptHeight), firstRow, static_cast<UINT32>(m_keptStride),
+            D2D1::SizeU(width, height), firstRow, static_cast<UINT32>(stride),
             D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f),
             source.Out());
     } else {

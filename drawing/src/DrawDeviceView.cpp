@@ -1,6 +1,7 @@
 // View settings with their tips, the zoom repeats, the fade of the on-video bars button and
 // that button's pointer steps, and the timers behind them.
 #include <drawing/DrawDevice.h>
+#include "SurfaceLock.h"
 
 #include "DrawDeviceInternal.h"
 #include "WindowThreadCalls.h"
@@ -52,6 +53,19 @@ void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const 
 
 HRESULT DrawDevice::SetFreeze(bool frozen)
 {
+    {
+        // The picture on show is the kept frame of the last frame pass: its pixels stay for
+        // the snapshots while intake goes on.
+        SurfaceLock lock(m_lock);
+        if (!frozen || !m_frozen) m_frozenFrame.clear();
+        if (frozen && !m_frozen && m_frameBuffer && m_keptWidth && m_keptHeight) {
+            m_frozenFrame.assign(m_frameBuffer.get(),
+                                 m_frameBuffer.get() + static_cast<size_t>(m_keptWidth) * m_keptHeight * 4);
+            m_frozenWidth = m_keptWidth;
+            m_frozenHeight = m_keptHeight;
+            m_frozenStride = m_keptStride;
+        }
+    }
     m_frozen = frozen ? TRUE : FALSE;
     PostTip(L"Freeze", OnOff(frozen), L"button_freeze.png", kFreezeTip);
     return S_OK;

@@ -410,6 +410,42 @@ TEST_F(DrawDevicePicturesTest, SnapshotTakesTheKeptFrameByItsOwnSize)
     EXPECT_TRUE(Near(image.At(500, 300), kGreen)) << "the page beyond the kept frame";
 }
 
+TEST_F(DrawDevicePicturesTest, SnapshotWhileFrozenTakesThePictureOnTheScreen)
+{
+    surface.SetFrameSize(kWidth, kHeight);
+    const auto send = [&](UINT32 argb) {
+        const std::vector<UINT32> frame = MakeFrame(kWidth, kHeight, argb);
+        ASSERT_EQ(S_OK, surface.DrawFrame(reinterpret_cast<const BYTE*>(frame.data()), kWidth * 4,
+                                          static_cast<UINT32>(frame.size() * 4), 0));
+    };
+    send(kRed);
+    surface.SetFreeze(true);
+    send(kBlue); // intake goes on behind the frozen picture
+    ASSERT_EQ(S_OK, surface.Redraw());
+    ASSERT_EQ(kRed, platform.WindowPixel(160, 90));
+    ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 0));
+    ReadBack image = ReadImage(folder / L"2021-03-03-140509.jpg");
+    ASSERT_EQ(S_OK, image.hr);
+    EXPECT_TRUE(Near(image.At(160, 90), kRed)) << std::hex << image.At(160, 90);
+
+    // Running again, the snapshot follows the live picture.
+    surface.SetFreeze(false);
+    send(kGreen);
+    ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 0));
+    image = ReadImage(folder / L"2021-03-03-140509-2.jpg");
+    ASSERT_EQ(S_OK, image.hr);
+    EXPECT_TRUE(Near(image.At(160, 90), kGreen)) << std::hex << image.At(160, 90);
+
+    // A second freeze keeps its own picture.
+    surface.SetFreeze(true);
+    send(kBlue);
+    ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 0));
+    image = ReadImage(folder / L"2021-03-03-140509-3.jpg");
+    ASSERT_EQ(S_OK, image.hr);
+    EXPECT_TRUE(Near(image.At(160, 90), kGreen)) << std::hex << image.At(160, 90);
+    surface.SetFreeze(false);
+}
+
 TEST_F(DrawDevicePicturesTest, OpenedPictureReplacesTheFrame)
 {
     OperationTests::TemporaryPicture picture(64, 48, kBlue);

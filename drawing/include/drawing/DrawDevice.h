@@ -519,6 +519,12 @@ private:
     UINT32 m_keptWidth = 0;
     UINT32 m_keptHeight = 0;
     INT32 m_keptStride = 0;
+    // The pixels of the frame on show when freeze was switched on (empty without one), by
+    // their own size and row pitch: a snapshot while frozen takes them.
+    std::vector<BYTE> m_frozenFrame;
+    UINT32 m_frozenWidth = 0;
+    UINT32 m_frozenHeight = 0;
+    INT32 m_frozenStride = 0;
     // The device refused a bitmap of the frame size: frames are shrunk to the working size.
     bool m_frameShrunk = false;
     BilinearResizer m_resizer;

@@ -571,8 +571,44 @@ HRESULT DrawDevice::CommitOperation(IUnknown* operation, bool clearRedo)
     return hr;
 }
 
+bool DrawDevice::ShapeInProgress() const
+{
+    if (!m_pCurrentOperation) return false;
+    DrawTool type = DrawToolNone;
+    std::vector<D2D1_POINT_2F> points;
+    m_pCurrentOperation->GetType(&type);
+    m_pCurrentOperation->GetPoints(&points);
+    return type != DrawToolSelection && type != DrawToolPencil && type != DrawToolEraser && !points.empty() &&
+           (points.front().x != points.back().x || points.front().y != points.back().y);
+}
+
+bool DrawDevice::CommitShapeInProgress()
+{
+    if (m_mouseDown || m_stylusDown || !ShapeInProgress()) return false;
+    if (m_operationTool == DrawToolText && m_pTextEditor) {
+        std::wstring text;
+        m_pTextEditor->GetText(&text);
+        m_pCurrentOperation->SetText(text.c_str());
+        m_pTextEditor->Reset();
+        LetGoTextCaret();
+    }
+    m_pCurrentOperation->SetSelected(FALSE);
+    CommitOperation(m_pCurrentOperation.Get(), true);
+    m_pCurrentOperation.Reset();
+    m_operationState = 0;
+    Notify(kCutAvailableNotification, 0);
+    Notify(kCreateAvailableNotification, 0);
+    return true;
+}
+
 HRESULT DrawDevice::Undo()
 {
+    {
+        // A shape just drawn is still in progress: undo takes that one away, so it goes into
+        // the drawing first and then into the redo list.
+        SurfaceLock lock(m_lock);
+        CommitShapeInProgress();
+    }
     const HRESULT hr = m_history.Undo();
     SurfaceLock lock(m_lock);
     LayerChanged();

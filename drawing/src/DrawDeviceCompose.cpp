@@ -92,6 +92,8 @@ HRESULT DrawDevice::WindowPass(bool framePass)
             m_pDrawingBitmap = overlay;
             MadeResource(target.Get(), m_pDrawingBitmap.Get());
         }
+        // The operation in progress may have changed: the record side draws it again.
+        if (m_pCurrentOperation || m_recordedOperation) LayerChanged();
         // An empty overlay is not drawn: every frame would blend a transparent bitmap.
         m_overlayHasContent = m_drawingLayer.GetCount() > 0 || m_pCurrentOperation || m_operationTool == DrawToolText;
     }
@@ -340,7 +342,14 @@ HRESULT DrawDevice::EnsureRecordTargets()
 HRESULT DrawDevice::RenderRecordLayer()
 {
     if (!m_pRecordCRT || (m_pRecordLayerBitmap && m_recordLayerVersion == m_layerVersion)) return S_OK;
-    const HRESULT hr = DrawLayerLocked(m_pRecordCRT.Get(), m_pRecordLayerBitmap.Out(), m_recordScale);
+    HRESULT hr = DrawLayerLocked(m_pRecordCRT.Get(), m_pRecordLayerBitmap.Out(), m_recordScale);
+    // Over it the shape still in progress, as the screen shows it (its bitmap is the target's).
+    m_recordedOperation = false;
+    if (SUCCEEDED(hr) && m_pCurrentOperation) {
+        m_pRecordCRT->BeginDraw();
+        m_recordedOperation = DrawOperationInProgress(m_pRecordCRT.Get(), m_recordScale) != S_FALSE;
+        hr = m_pRecordCRT->EndDraw();
+    }
     if (SUCCEEDED(hr)) m_recordLayerVersion = m_layerVersion;
     return hr;
 }

@@ -36,7 +36,7 @@ TEST_F(DrawDeviceInputTest, RectangleDragPostsItsNotificationsAndCommitsAtTheNex
     surface.SetTool(DrawToolRectangle);
     EXPECT_EQ("3:0 2:0", Codes(Take(), {0, 1, 2, 3}));
     Drag(100.0f, 100.0f, 200.0f, 150.0f);
-    EXPECT_EQ("3:1 2:1 0:0 1:0", Codes(Take(), {0, 1, 2, 3}));
+    EXPECT_EQ("3:1 2:1 0:1 1:0", Codes(Take(), {0, 1, 2, 3})) << "the shape in progress can be undone";
     EXPECT_EQ(0u, Peer::LayerCount(surface)) << "kept in progress, selected";
     ASSERT_NE(nullptr, Peer::Operation(surface));
 

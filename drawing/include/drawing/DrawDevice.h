@@ -141,7 +141,9 @@ public:
     BYTE* GetComposedFrame(UINT32* width, UINT32* height);
     BOOL Notify(UINT16 code, LPARAM value);
 
-    // Committing, undo and redo.
+    // Committing, undo and redo. Undo first commits a shape, line, arrow, text box, placed
+    // picture or copy still in progress (not while the button is down), so that it is the one
+    // taken away, and redo brings it back.
     HRESULT CommitOperation(IUnknown* operation, bool clearRedo);
     HRESULT Undo();
     HRESULT Redo();
@@ -182,6 +184,13 @@ private:
     HRESULT WriteSelectionPicture(std::wstring* path);
     ComPtr<IDrawGeometryOperation> NewOperation(DrawTool type);
     void AddMovedPoints(IDrawGeometryOperation* operation, bool moved);
+    // The operation in progress made again on a software-side target: its kind, points, text
+    // and picture, without handles; null when there is none, or it is a selection or a stroke
+    // (a stroke is committed when the button goes up).
+    ComPtr<IDrawGeometryOperation> CopyOfOperationInProgress(ID2D1RenderTarget* target);
+    // Draws that copy into a target between its BeginDraw and EndDraw, scaled from working
+    // pixels about the origin; S_FALSE when there is nothing in progress to draw.
+    HRESULT DrawOperationInProgress(ID2D1RenderTarget* target, float scale);
     void WindowDpi(float* dpiX, float* dpiY) const;
 
     // The clock that names snapshots and temporary pictures.
@@ -327,6 +336,10 @@ private:
     HRESULT RenderRecordLayer();
     HRESULT ComposeRecordOnProcessor(UINT32 width, UINT32 height);
     void LayerChanged() noexcept { ++m_layerVersion; }
+    // The operation in progress is a shape with an extent (not a selection, not a stroke).
+    bool ShapeInProgress() const;
+    // Commits that shape when the button is up (see Undo); true when it did.
+    bool CommitShapeInProgress();
 
     // The white-balance panel's part of the passes and of the input.
     void DrawWhiteBalancePanel(ID2D1RenderTarget* target);
@@ -544,6 +557,8 @@ private:
     ComPtr<ID2D1Bitmap> m_pRecordLayerBitmap;
     UINT64 m_layerVersion = 1;
     UINT64 m_recordLayerVersion = 0;
+    // The record layer holds an operation in progress over the committed drawing.
+    bool m_recordedOperation = false;
     // An unzoomed, unturned view is composed on the processor: the drawing read back at the
     // record size once per change, then a copy of the kept frame and a blend per frame.
     RecordComposer m_recordComposer;

@@ -254,6 +254,8 @@ protected:
         if (m_engine) {
             m_engine->StopRecord();
             m_engine->ReleaseReaderCallbacks();
+            // The stop's tip is read while the engine that keeps its record is still there.
+            window.Clear();
             m_engine.Reset();
         }
     }
@@ -462,6 +464,8 @@ protected:
             m_engine->StopRecord();
             m_engine->CloseCamera();
             m_engine->ReleaseReaderCallbacks();
+            // The stop's tip is read while the engine that keeps its record is still there.
+            m_window.Clear();
             m_engine.Reset();
         }
         enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
@@ -613,6 +617,8 @@ TEST_F(MicrophoneRecording, EachRoadWritesItsAudioStreamAndTheMicrophonesSamples
 
         m_engine->CloseCamera();
         m_engine->ReleaseReaderCallbacks();
+        // The stop's tip is read while the engine that keeps its record is still there.
+        m_window.Clear();
         m_engine.Reset();
         DeleteFileW(m_path.c_str());
         m_path.clear();
@@ -654,6 +660,8 @@ TEST_F(MicrophoneRecording, TheVideoGoesOnWhenTheMicrophoneStops)
         enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
         m_engine->CloseCamera();
         m_engine->ReleaseReaderCallbacks();
+        // The stop's tip is read while the engine that keeps its record is still there.
+        m_window.Clear();
         m_engine.Reset();
         DeleteFileW(m_path.c_str());
         m_path.clear();

@@ -397,6 +397,9 @@ HRESULT DrawDevice::OpenPicture(const std::wstring& path)
     // The working area shows the picture, and snapshots take it.
     m_frameBuffer.reset();
     m_frameBufferSize = 0;
+    // Its rows are top-down: the source mirror of the frames before it does not apply.
+    m_mirrorHorizontal = m_mirrorVertical = FALSE;
+    m_shownMirrorHorizontal = m_shownMirrorVertical = FALSE;
     return hr;
 }
 

@@ -547,6 +547,44 @@ TEST_F(DrawDevicePicturesTest, OpenedPictureReplacesTheFrame)
     EXPECT_TRUE(Near(image.At(32, 24), kBlue)) << std::hex << image.At(32, 24);
 }
 
+TEST_F(DrawDevicePicturesTest, AnOpenedPictureIsShownAndTakenUprightThroughTheView)
+{
+    // 64 x 48, its top half red and its bottom half blue, opened after bottom-up camera frames.
+    testsupport::TemporaryFile file{L"vpic", L".png"};
+    std::vector<UINT32> pixels(64 * 48, kBlue);
+    std::fill(pixels.begin(), pixels.begin() + 64 * 24, kRed);
+    ASSERT_EQ(S_OK, WritePng(file.Path(), 64, 48, pixels));
+    surface.SetFrameSize(kWidth, kHeight);
+    surface.SetMirror(FALSE, TRUE);
+    const std::vector<UINT32> frame = MakeFrame(kWidth, kHeight, kGreen);
+    ASSERT_EQ(S_OK, surface.DrawFrame(reinterpret_cast<const BYTE*>(frame.data()), kWidth * 4,
+                                      static_cast<UINT32>(frame.size() * 4), 0));
+    ASSERT_EQ(S_OK, surface.OpenPicture(file.Path()));
+    surface.SetVideoActive(FALSE);
+    ASSERT_TRUE(WaitForLayoutIdle());
+
+    // The picture fills the 320 x 180 window's middle 240 x 180: (160, 20) is in its top half.
+    int snapshot = 0;
+    const auto look = [&](const char* when, UINT32 top, UINT32 bottom) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(S_OK, surface.Redraw());
+        EXPECT_EQ(top, platform.WindowPixel(160, 20)) << "the screen";
+        EXPECT_EQ(bottom, platform.WindowPixel(160, 160)) << "the screen";
+        ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 1));
+        ++snapshot;
+        const std::wstring name = snapshot == 1 ? std::wstring(L"2021-03-03-140509.jpg")
+                                                : L"2021-03-03-140509-" + std::to_wstring(snapshot) + L".jpg";
+        const ReadBack image = ReadImage(folder / name);
+        ASSERT_EQ(S_OK, image.hr);
+        EXPECT_TRUE(Near(image.At(32, 5), top)) << "the snapshot " << std::hex << image.At(32, 5);
+        EXPECT_TRUE(Near(image.At(32, 42), bottom)) << "the snapshot " << std::hex << image.At(32, 42);
+    };
+    look("opened", kRed, kBlue);
+    surface.SetFlipVertical(TRUE);
+    look("flipped top to bottom", kBlue, kRed);
+    surface.SetFlipVertical(FALSE);
+}
+
 TEST_F(DrawDevicePicturesTest, BrokenPictureChangesNothingAndGivesTheToolBack)
 {
     const std::wstring broken = folder / L"broken.png";

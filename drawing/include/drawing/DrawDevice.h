@@ -162,7 +162,8 @@ public:
     // The selection's drawing (the temporary picture of a copy or cut); E_FAIL without one.
     HRESULT SaveBitmapToFile(const std::wstring& path);
     // A bitmap of |x1 - x0| x |y1 - y0| working pixels holding the part of the box, sorted and
-    // clipped to the working area, in which only the operation in progress is drawn.
+    // clipped to the working area, in which only the operation in progress is drawn (with its
+    // picture, without its handles); E_FAIL without one to draw.
     HRESULT RenderOperationBox(ID2D1Bitmap** bitmap, float x0, float y0, float x1, float y1);
     // The picture file becomes the current picture; nothing changes when it cannot be read.
     HRESULT OpenPicture(const std::wstring& path);

@@ -118,6 +118,18 @@ bool EnsureDirectory(const wchar_t* path)
     return CreateDirectoryChain(path);
 }
 
+bool EnsureWritableFolder(const wchar_t* path)
+{
+    // The picture writers' own first step is a new file of a temporary name in the folder,
+    // which takes folders of at most MAX_PATH - 14 characters. Longer ones are refused here:
+    // this Wine's call copies them past its buffer.
+    if (!path || !*path || std::wcslen(path) > MAX_PATH - 14 || !EnsureDirectory(path)) return false;
+    wchar_t probe[MAX_PATH] = {};
+    if (!GetTempFileNameW(path, L"vtx", 0, probe)) return false;
+    DeleteFileW(probe);
+    return true;
+}
+
 bool CreateDirectoryChain(const wchar_t* path)
 {
     if (!path) return false;
@@ -126,7 +138,8 @@ bool CreateDirectoryChain(const wchar_t* path)
     while (folder.size() > 1 && folder.back() == L'\\' && folder[folder.size() - 2] != L':') folder.pop_back();
 
     const std::optional<size_t> lastSlash = FindLastChar(folder.c_str(), L'\\');
-    if (!lastSlash) return false;
+    // The parent of "C:\\x" is the drive "C:": nothing to make, it is there or not.
+    if (!lastSlash) return folder.size() == 2 && folder[1] == L':' && IsFolder(folder + L"\\");
     if (IsFolder(folder)) return true;
     if (!CreateDirectoryChain(folder.substr(0, *lastSlash).c_str())) return false;
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;

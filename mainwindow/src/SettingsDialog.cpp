@@ -6,6 +6,7 @@
 #include <engines/AudioDevices.h>
 #include <framework/ComPtr.h>
 #include <framework/TaskMemory.h>
+#include <framework/Utilities.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
 #include <shell/MessageDialog.h>
@@ -411,6 +412,17 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case IDOK: {
             // The whole folder as the browser gives it: a shorter cut names another folder.
             const std::wstring folder = ItemText(dialog, kFolderEdit, kFolderLimit);
+            // Every snapshot goes to this folder: one in which no picture can be written is
+            // refused, and the dialog stays open for another.
+            if (!EnsureWritableFolder(folder.c_str())) {
+                WriteLog("Point OK: the folder for the pictures cannot be used: %s",
+                         WideToMultiByte(folder.c_str(), CP_UTF8).c_str());
+                const std::wstring message =
+                    folder.empty() ? GetLocalizedString(L"Please choose a folder for the pictures.")
+                                   : GetLocalizedString(L"Pictures cannot be saved in this folder:") + L"\n" + folder;
+                ShowMessageDialog(dialog, message.c_str(), true);
+                return TRUE;
+            }
             SetRegistryString(L"RecordPath", folder);
             host->Choices().recordFolder = folder;
             ApplySettingsDialog(dialog, *host);

@@ -279,10 +279,15 @@ void WindowPreview::ExportPicture(HWND owner)
     const std::wstring folder = m_importExportFolder;
     OPENFILENAMEW dialog = FileDialog(owner, kExportFilter, file, folder);
     dialog.lpstrDefExt = L"png";
+    // A new name is what an export usually gets; an existing file is replaced only when the
+    // user says so.
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameW(&dialog)) return;
     const std::wstring path = file;
     KeepImportExportFolder(path);
-    if (ComPtr<IPreviewEngine> active = Active()) active->SaveImageAs(path);
+    ComPtr<IPreviewEngine> active = Active();
+    const HRESULT hr = active ? active->SaveImageAs(path) : S_OK;
+    if (FAILED(hr)) ReportFileFailure(L"The picture could not be saved:", path, hr);
 }
 
 HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
@@ -298,12 +303,11 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
     if (IsMediaFile(path)) {
         if (playback) {
             hr = playback->OpenFile(path);
-            playback->SetVideoActive(true);
+            if (SUCCEEDED(hr)) playback->SetVideoActive(true);
         }
-        // A file the player refused before the platform saw it (an AVI header stating a
-        // picture size no picture has); no lock is held here.
-        if (hr == VFW_E_INVALID_FILE_FORMAT)
-            ShowMessageDialog(owner, GetLocalizedString(kRefusedFileText).c_str(), true);
+    } else if (FAILED(hr = CheckPictureFile(path.c_str()))) {
+        // Found out before anything changes: the mode, the camera and the picture on show
+        // stay as they were.
     } else {
         if (playback) playback->Stop();
         if (ComPtr<IPreviewEngine> active = Active()) {
@@ -317,6 +321,13 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
         }
     }
 
+    if (FAILED(hr)) {
+        // A file the player refused before the platform saw it (an AVI header stating a
+        // picture size no picture has) is told as one that cannot be played.
+        ReportFileFailure(hr == VFW_E_INVALID_FILE_FORMAT ? kRefusedFileText : L"The file could not be opened:", path,
+                          hr);
+        return hr;
+    }
     if (ComPtr<IPreviewEngine> active = Active()) {
         // Posted: the record stays as it is until the next opening.
         m_tip.text = GetLocalizedString(L"Open file") + L"\n" + FileNameOf(path);

@@ -254,6 +254,8 @@ protected:
         if (m_engine) {
             m_engine->StopRecord();
             m_engine->ReleaseReaderCallbacks();
+            // The stop's tip is read while the engine that keeps its record is still there.
+            window.Clear();
             m_engine.Reset();
         }
     }

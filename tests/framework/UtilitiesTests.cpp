@@ -97,6 +97,61 @@ TEST_F(FolderTest, EnsureDirectoryMakesTheMissingChain)
     EXPECT_FALSE(EnsureDirectory((root + L"\\file\\below").c_str()));
 }
 
+TEST(FolderChain, FoldersRightBelowADriveAreMadeLevelByLevel)
+{
+    // The parent of "C:\\x" is the drive, "C:", which is there on its own.
+    wchar_t name[64] = {};
+    swprintf(name, 64, L"C:\\veltrix-chain-%lu", GetCurrentProcessId());
+    const std::wstring top = name;
+    const std::wstring below = top + L"\\below";
+    ASSERT_FALSE(IsFolder(top));
+    EXPECT_TRUE(CreateDirectoryChain(top.c_str()));
+    EXPECT_TRUE(IsFolder(top));
+    RemoveDirectoryW(top.c_str());
+    EXPECT_TRUE(EnsureDirectory(below.c_str()));
+    EXPECT_TRUE(IsFolder(below));
+    EXPECT_TRUE(EnsureDirectory(L"C:\\"));
+    EXPECT_TRUE(EnsureDirectory(L"C:"));
+    RemoveDirectoryW(below.c_str());
+    RemoveDirectoryW(top.c_str());
+    // A drive that does not exist makes nothing.
+    EXPECT_FALSE(EnsureDirectory(L"Q:\\veltrix-chain\\below"));
+}
+
+TEST_F(FolderTest, AWritableFolderIsMadeAndTakesAFileAndNothingIsLeftInIt)
+{
+    WriteFile(root + L"\\file");
+    std::wstring tooLong = root + L"\\";
+    tooLong.append(511 - tooLong.size(), L'x');
+    struct Case
+    {
+        const char* name;
+        std::wstring folder;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"there already", root, true},
+        {"made with its chain", root + L"\\new\\below", true},
+        {"empty", L"", false},
+        {"a file", root + L"\\file", false},
+        {"below a file", root + L"\\file\\below", false},
+        {"on a drive that is not there", L"Q:\\does\\not\\exist", false},
+        {"511 characters", tooLong, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.usable, EnsureWritableFolder(c.folder.c_str()));
+    }
+    EXPECT_FALSE(EnsureWritableFolder(nullptr));
+    // Only what the cases made is left: the probes are gone.
+    for (const std::wstring& folder : {root, root + L"\\new\\below"}) {
+        WIN32_FIND_DATAW entry{};
+        const HANDLE search = FindFirstFileW((folder + L"\\vtx*.tmp").c_str(), &entry);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, search) << WideToMultiByte(folder.c_str(), CP_UTF8);
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    }
+}
+
 TEST_F(FolderTest, LongPathsAreNeverCut)
 {
     // A record folder may be 511 characters long, far past the classic limit. Where the

@@ -452,10 +452,8 @@ TEST_F(FilePlayerTest, AviHeadersStatingNoPictureSizeAreRefusedBeforeThePlatform
         EXPECT_EQ(kPlaybackFileRefused, OpenPlaybackFile(path.c_str()));
         EXPECT_FALSE(NewRotGraph(before)) << "a graph was made";
         EXPECT_EQ(0u, GetFilePlayer().EventThreadId());
-        const auto formats = m_callback.Formats();
-        ASSERT_EQ(1u, formats.size());
-        EXPECT_EQ(GUID_NULL, formats[0].subtype);
-        EXPECT_EQ(0, formats[0].width);
+        // A refused open is a failed one: no format, so the picture on show keeps its own.
+        EXPECT_TRUE(m_callback.Formats().empty());
         EXPECT_TRUE(m_callback.Samples().empty());
         const std::string log = testsupport::ReadBytes(temporary / L"QuenvarSoftLog.txt");
         const std::string line = "its AVI header states a picture of " + std::to_string(c.shownWidth) + " x " +

@@ -81,3 +81,22 @@ bool RecordComposer::Compose(const uint8_t* frameTop, int frameWidth, int frameH
     }
     return true;
 }
+
+bool RecordComposer::ComposeView(const uint8_t* frameTop, int frameWidth, int frameHeight, std::ptrdiff_t frameStride,
+                                 const ViewGeometry& view, uint32_t pageColor, const uint8_t* layer, uint8_t* out,
+                                 int width, int height)
+{
+    if (!out || width <= 0 || height <= 0) return false;
+    if (!frameTop || frameWidth <= 0 || frameHeight <= 0)
+        return Compose(nullptr, 0, 0, 0, false, false, pageColor, layer, out, width, height);
+    if (!m_viewResampler.Prepare(frameTop, frameWidth, frameHeight, frameStride, view, pageColor, width, height))
+        return false;
+    const std::ptrdiff_t outStride = static_cast<std::ptrdiff_t>(width) * 4;
+    // Row by row, so that the blend finds the resampled row still in the cache.
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = out + y * outStride;
+        m_viewResampler.Row(y, row);
+        if (layer) BlendPremultipliedRow(layer + y * outStride, row, width);
+    }
+    return true;
+}

@@ -540,8 +540,9 @@ private:
     ComPtr<ID2D1Bitmap> m_pRecordLayerBitmap;
     UINT64 m_layerVersion = 1;
     UINT64 m_recordLayerVersion = 0;
-    // An unzoomed, unturned view is composed on the processor: the drawing read back at the
-    // record size once per change, then a copy of the kept frame and a blend per frame.
+    // The recorded picture is composed on the processor: the drawing read back at the record
+    // size once per change, then per frame the kept frame copied (an unzoomed, unturned view)
+    // or resampled through the view, and the blend.
     RecordComposer m_recordComposer;
     std::vector<BYTE> m_recordLayerPixels;
     UINT64 m_recordLayerPixelsVersion = 0;

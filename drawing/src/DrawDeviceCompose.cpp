@@ -402,6 +402,12 @@ HRESULT DrawDevice::ComposeRecordOnProcessor(UINT32 width, UINT32 height)
     return composed ? S_OK : E_FAIL;
 }
 
+void DrawDevice::ComposeThroughPlatform(bool platform)
+{
+    SurfaceLock lock(m_lock);
+    m_recordThroughPlatform = platform;
+}
+
 BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
 {
     SurfaceLock lock(m_lock);

@@ -92,11 +92,13 @@ bool RecordComposer::ComposeView(const uint8_t* frameTop, int frameWidth, int fr
     if (!m_viewResampler.Prepare(frameTop, frameWidth, frameHeight, frameStride, view, pageColor, width, height))
         return false;
     const std::ptrdiff_t outStride = static_cast<std::ptrdiff_t>(width) * 4;
-    // Row by row, so that the blend finds the resampled row still in the cache.
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = out + y * outStride;
-        m_viewResampler.Row(y, row);
-        if (layer) BlendPremultipliedRow(layer + y * outStride, row, width);
+    // A few rows at a time, so that the blend finds the resampled rows still in the cache.
+    constexpr int kBand = 8;
+    for (int y = 0; y < height; y += kBand) {
+        const int rows = height - y < kBand ? height - y : kBand;
+        m_viewResampler.Rows(y, rows, out + y * outStride, outStride);
+        if (layer)
+            for (int r = y; r < y + rows; ++r) BlendPremultipliedRow(layer + r * outStride, out + r * outStride, width);
     }
     return true;
 }

@@ -17,6 +17,7 @@ constexpr int kLargestSide = 1 << 15;
 constexpr double kOne = 4294967296.0; // 1.0 in 32.32 fixed point
 constexpr int64_t kHalf = int64_t{1} << 31;
 constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr int kPrefetchAhead = 128; // pixels
 
 inline uint32_t Load(const uint8_t* p)
 {
@@ -130,48 +131,106 @@ void InteriorExact(const Frame& frame, int64_t a, int64_t b, int64_t stepA, int6
 }
 
 #if RESAMPLE_HAS_X86
-// One sample's two rows blended: the left and the right tap, 16 bits a channel.
-RESAMPLE_SSE2 inline __m128i BlendRows(const uint8_t* p, std::ptrdiff_t stride, uint32_t wy)
+// One sample's two rows blended (`weight` the lower row's in every lane): the left and the
+// right tap, 16 bits a channel.
+RESAMPLE_SSE2 inline __m128i BlendRows(const uint8_t* p, std::ptrdiff_t stride, __m128i weight)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
     // top x 256 + (bottom - top) x w is top x (256 - w) + bottom x w, at most 65280: the
     // products wrap in 16 bits, the sum does not.
-    const __m128i sum = _mm_add_epi16(
-        _mm_slli_epi16(top, 8), _mm_mullo_epi16(_mm_sub_epi16(bottom, top), _mm_set1_epi16(static_cast<short>(wy))));
+    const __m128i sum = _mm_add_epi16(_mm_slli_epi16(top, 8), _mm_mullo_epi16(_mm_sub_epi16(bottom, top), weight));
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
-// Two samples' columns blended: `first` and `second` hold each sample's left and right tap.
-RESAMPLE_SSE2 inline __m128i BlendColumns(__m128i first, __m128i second, uint32_t wxFirst, uint32_t wxSecond)
+// Two samples' columns blended: `first` and `second` hold each sample's left and right tap,
+// `weight` the right taps' weights, four lanes for each sample.
+RESAMPLE_SSE2 inline __m128i BlendColumns(__m128i first, __m128i second, __m128i weight)
 {
     const __m128i left = _mm_unpacklo_epi64(first, second);
     const __m128i right = _mm_unpackhi_epi64(first, second);
-    const short a = static_cast<short>(wxFirst);
-    const short b = static_cast<short>(wxSecond);
-    const __m128i weight = _mm_set_epi16(b, b, b, b, a, a, a, a);
     const __m128i sum = _mm_add_epi16(_mm_slli_epi16(left, 8), _mm_mullo_epi16(_mm_sub_epi16(right, left), weight));
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
+// The low 32 bits of two positions shifted down by 16: 16.16 fixed point, exact inside the
+// frame (the integer part is below 2^15).
+RESAMPLE_SSE2 inline __m128i Fixed16(__m128i firstPair, __m128i secondPair)
+{
+    const __m128i low = _mm_shuffle_epi32(_mm_srli_epi64(firstPair, 16), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i high = _mm_shuffle_epi32(_mm_srli_epi64(secondPair, 16), _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_unpacklo_epi64(low, high);
+}
+
+// Four samples a step: their positions stepped in 64-bit lanes, their pixel offsets made with
+// one multiply-add of (column, row) by (1, pitch in pixels), their weights spread to the lanes
+// of the blends. The same taps, weights and rounding as the scalar road.
 RESAMPLE_SSE2 void InteriorSse2(const Frame& frame, int64_t a, int64_t b, int64_t stepA, int64_t stepB, int count,
                                 uint8_t* out)
 {
     const std::ptrdiff_t stride = frame.stride;
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+    const std::ptrdiff_t pitch = stride / 4;
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128i rows[4];
-        uint32_t wx[4];
-        for (int k = 0; k < 4; ++k, a += stepA, b += stepB) {
-            const uint8_t* p = frame.top + static_cast<int32_t>(b >> 32) * stride + 4 * static_cast<int32_t>(a >> 32);
-            rows[k] = BlendRows(p, stride, static_cast<uint32_t>(b) >> 24);
-            wx[k] = static_cast<uint32_t>(a) >> 24;
+    if (stride % 4 == 0 && pitch >= -32768 && pitch <= 32767) {
+        __m128i a01 = _mm_set_epi64x(a + stepA, a);
+        __m128i a23 = _mm_set_epi64x(a + 3 * stepA, a + 2 * stepA);
+        __m128i b01 = _mm_set_epi64x(b + stepB, b);
+        __m128i b23 = _mm_set_epi64x(b + 3 * stepB, b + 2 * stepB);
+        const __m128i stepA4 = _mm_set1_epi64x(4 * stepA);
+        const __m128i stepB4 = _mm_set1_epi64x(4 * stepB);
+        const __m128i multipliers = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(pitch) << 16 | 1u));
+        const __m128i rowMask = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+        const __m128i weightMask = _mm_set1_epi32(0xFF);
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+        alignas(16) int32_t offsets[4];
+        // The frame is walked across its rows, which the processor's own prefetch does not
+        // follow: the lines of the samples kPrefetchAhead pixels on are asked for now, so a
+        // frame that is not in the cache (a new one each frame) does not stall every few pixels.
+        const uintptr_t base = reinterpret_cast<uintptr_t>(frame.top);
+        int64_t aheadA = a + kPrefetchAhead * stepA;
+        int64_t aheadB = b + kPrefetchAhead * stepB;
+        const int64_t aheadStepA = 4 * stepA;
+        const int64_t aheadStepB = 4 * stepB;
+        const int64_t halfStepA = 2 * stepA;
+        const int64_t halfStepB = 2 * stepB;
+        for (; i + 4 <= count; i += 4) {
+            // Addresses only: a prefetch past the frame's end reads nothing and never faults.
+            const uintptr_t first = base + static_cast<uintptr_t>(static_cast<int32_t>(aheadB >> 32) * stride +
+                                                                  4 * static_cast<int32_t>(aheadA >> 32));
+            const uintptr_t second =
+                base + static_cast<uintptr_t>(static_cast<int32_t>((aheadB + halfStepB) >> 32) * stride +
+                                              4 * static_cast<int32_t>((aheadA + halfStepA) >> 32));
+            _mm_prefetch(reinterpret_cast<const char*>(first), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(first + stride), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(second), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(second + stride), _MM_HINT_T0);
+            aheadA += aheadStepA;
+            aheadB += aheadStepB;
+            const __m128i columns = Fixed16(a01, a23);
+            const __m128i rows = Fixed16(b01, b23);
+            a01 = _mm_add_epi64(a01, stepA4);
+            a23 = _mm_add_epi64(a23, stepA4);
+            b01 = _mm_add_epi64(b01, stepB4);
+            b23 = _mm_add_epi64(b23, stepB4);
+            const __m128i pairs = _mm_or_si128(_mm_srli_epi32(columns, 16), _mm_and_si128(rows, rowMask));
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm_madd_epi16(pairs, multipliers));
+            // Each weight twice in 16 bits: w0 w0 w1 w1 w2 w2 w3 w3.
+            const __m128i wx = _mm_and_si128(_mm_srli_epi32(columns, 8), weightMask);
+            const __m128i wy = _mm_and_si128(_mm_srli_epi32(rows, 8), weightMask);
+            const __m128i wx2 = _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wx, wx));
+            const __m128i wy2 = _mm_unpacklo_epi16(_mm_packs_epi32(wy, wy), _mm_packs_epi32(wy, wy));
+            const __m128i row0 = BlendRows(frame.top + 4 * offsets[0], stride, _mm_shuffle_epi32(wy2, 0x00));
+            const __m128i row1 = BlendRows(frame.top + 4 * offsets[1], stride, _mm_shuffle_epi32(wy2, 0x55));
+            const __m128i row2 = BlendRows(frame.top + 4 * offsets[2], stride, _mm_shuffle_epi32(wy2, 0xAA));
+            const __m128i row3 = BlendRows(frame.top + 4 * offsets[3], stride, _mm_shuffle_epi32(wy2, 0xFF));
+            const __m128i low = BlendColumns(row0, row1, _mm_unpacklo_epi32(wx2, wx2));
+            const __m128i high = BlendColumns(row2, row3, _mm_unpackhi_epi32(wx2, wx2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i),
+                             _mm_or_si128(_mm_packus_epi16(low, high), opaque));
         }
-        const __m128i low = BlendColumns(rows[0], rows[1], wx[0], wx[1]);
-        const __m128i high = BlendColumns(rows[2], rows[3], wx[2], wx[3]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+        a += i * stepA;
+        b += i * stepB;
     }
     InteriorScalar(frame, a, b, stepA, stepB, count - i, out + 4 * i);
 }
@@ -243,43 +302,56 @@ bool ViewResampler::Prepare(const uint8_t* frameTop, int frameWidth, int frameHe
     return true;
 }
 
-void ViewResampler::Row(int y, uint8_t* out) const noexcept
+ViewResampler::RowPlan ViewResampler::Plan(int y) const noexcept
 {
-    const int64_t a = std::llround((m_originX + y * m_rowX) * kOne);
-    const int64_t b = std::llround((m_originY + y * m_rowY) * kOne);
+    RowPlan plan;
+    plan.a = std::llround((m_originX + y * m_rowX) * kOne);
+    plan.b = std::llround((m_originY + y * m_rowY) * kOne);
     const int64_t lastColumn = static_cast<int64_t>(m_frameWidth - 1) << 32;
     const int64_t lastRow = static_cast<int64_t>(m_frameHeight - 1) << 32;
-
     // Inside the frame: the pixel centre within it, so the sample within half a pixel of it.
-    int first = 0;
-    int last = m_width;
-    Narrow(a, m_stepX, -kHalf, lastColumn + kHalf, first, last);
-    Narrow(b, m_stepY, -kHalf, lastRow + kHalf, first, last);
+    plan.first = 0;
+    plan.last = m_width;
+    Narrow(plan.a, m_stepX, -kHalf, lastColumn + kHalf, plan.first, plan.last);
+    Narrow(plan.b, m_stepY, -kHalf, lastRow + kHalf, plan.first, plan.last);
     // Its interior: all four taps inside the frame.
-    int innerFirst = first;
-    int innerLast = last;
-    Narrow(a, m_stepX, 0, lastColumn, innerFirst, innerLast);
-    Narrow(b, m_stepY, 0, lastRow, innerFirst, innerLast);
-    if (innerFirst >= innerLast) innerFirst = innerLast = last;
+    plan.innerFirst = plan.first;
+    plan.innerLast = plan.last;
+    Narrow(plan.a, m_stepX, 0, lastColumn, plan.innerFirst, plan.innerLast);
+    Narrow(plan.b, m_stepY, 0, lastRow, plan.innerFirst, plan.innerLast);
+    if (plan.innerFirst >= plan.innerLast) plan.innerFirst = plan.innerLast = plan.last;
+    plan.exact = ((plan.a | plan.b | m_stepX | m_stepY) & 0xFFFFFFFF) == 0;
+    return plan;
+}
 
-    for (int x = 0; x < first; ++x) Store(out + 4 * x, m_page);
+void ViewResampler::Row(const RowPlan& plan, uint8_t* row) const noexcept
+{
+    const int64_t a = plan.a;
+    const int64_t b = plan.b;
     const Frame frame = {m_frame, m_frameWidth, m_frameHeight, m_frameStride};
-    EdgeRun(frame, a + first * m_stepX, b + first * m_stepY, m_stepX, m_stepY, innerFirst - first, out + 4 * first);
-    const int64_t innerA = a + innerFirst * m_stepX;
-    const int64_t innerB = b + innerFirst * m_stepY;
-    const int count = innerLast - innerFirst;
-    uint8_t* inner = out + 4 * innerFirst;
-    if (((a | b | m_stepX | m_stepY) & 0xFFFFFFFF) == 0)
-        InteriorExact(frame, innerA, innerB, m_stepX, m_stepY, count, inner);
+
+    for (int x = 0; x < plan.first; ++x) Store(row + 4 * x, m_page);
+    EdgeRun(frame, a + plan.first * m_stepX, b + plan.first * m_stepY, m_stepX, m_stepY, plan.innerFirst - plan.first,
+            row + 4 * plan.first);
+    const int64_t innerA = a + plan.innerFirst * m_stepX;
+    const int64_t innerB = b + plan.innerFirst * m_stepY;
+    const int count = plan.innerLast - plan.innerFirst;
+    uint8_t* inner = row + 4 * plan.innerFirst;
+    if (plan.exact) InteriorExact(frame, innerA, innerB, m_stepX, m_stepY, count, inner);
 #if RESAMPLE_HAS_X86
     else if (m_sse2)
         InteriorSse2(frame, innerA, innerB, m_stepX, m_stepY, count, inner);
 #endif
     else
         InteriorScalar(frame, innerA, innerB, m_stepX, m_stepY, count, inner);
-    EdgeRun(frame, a + innerLast * m_stepX, b + innerLast * m_stepY, m_stepX, m_stepY, last - innerLast,
-            out + 4 * innerLast);
-    for (int x = last; x < m_width; ++x) Store(out + 4 * x, m_page);
+    EdgeRun(frame, a + plan.innerLast * m_stepX, b + plan.innerLast * m_stepY, m_stepX, m_stepY,
+            plan.last - plan.innerLast, row + 4 * plan.innerLast);
+    for (int x = plan.last; x < m_width; ++x) Store(row + 4 * x, m_page);
+}
+
+void ViewResampler::Rows(int firstRow, int count, uint8_t* out, std::ptrdiff_t outStride) const noexcept
+{
+    for (int r = 0; r < count; ++r) Row(Plan(firstRow + r), out + r * outStride);
 }
 
 bool ViewResampler::Resample(const uint8_t* frameTop, int frameWidth, int frameHeight, std::ptrdiff_t frameStride,
@@ -288,6 +360,6 @@ bool ViewResampler::Resample(const uint8_t* frameTop, int frameWidth, int frameH
 {
     if (!out || !Prepare(frameTop, frameWidth, frameHeight, frameStride, view, pageColor, width, height, path))
         return false;
-    for (int y = 0; y < height; ++y) Row(y, out + y * outStride);
+    Rows(0, height, out, outStride);
     return true;
 }

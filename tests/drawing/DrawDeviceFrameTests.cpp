@@ -310,11 +310,11 @@ TEST_F(DrawDeviceFrameTest, ProcessorCompositionMatchesThePlatformsDrawing)
         ASSERT_EQ(S_OK, Send(frame, c.stride));
         UINT32 width = 0;
         UINT32 height = 0;
-        Peer::RecordThroughPlatform(surface, false);
+        surface.ComposeThroughPlatform(false);
         const BYTE* processor = surface.GetComposedFrame(&width, &height);
         ASSERT_NE(nullptr, processor);
         const std::vector<BYTE> fast(processor, processor + static_cast<size_t>(width) * height * 4);
-        Peer::RecordThroughPlatform(surface, true);
+        surface.ComposeThroughPlatform(true);
         const BYTE* platform = surface.GetComposedFrame(&width, &height);
         ASSERT_EQ(fast.size(), static_cast<size_t>(width) * height * 4);
         size_t differing = 0;
@@ -384,11 +384,11 @@ TEST_F(DrawDeviceFrameTest, ProcessorResamplingMatchesThePlatformsDrawingOfTheVi
         ASSERT_EQ(S_OK, Send(frame, c.stride));
         UINT32 width = 0;
         UINT32 height = 0;
-        Peer::RecordThroughPlatform(surface, false);
+        surface.ComposeThroughPlatform(false);
         const BYTE* processor = surface.GetComposedFrame(&width, &height);
         ASSERT_NE(nullptr, processor);
         const std::vector<BYTE> fast(processor, processor + static_cast<size_t>(width) * height * 4);
-        Peer::RecordThroughPlatform(surface, true);
+        surface.ComposeThroughPlatform(true);
         const BYTE* platform = surface.GetComposedFrame(&width, &height);
         ASSERT_EQ(fast.size(), static_cast<size_t>(width) * height * 4);
 

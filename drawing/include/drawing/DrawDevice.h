@@ -139,6 +139,9 @@ public:
     // Composes one frame of the record size in force and returns the surface's buffer of
     // width x height x 4 bytes (reused by the next call; copy it before calling again).
     BYTE* GetComposedFrame(UINT32* width, UINT32* height);
+    // Composes through the platform's drawing on the record target instead of on the
+    // processor: the reference road that tests and benchmarks compare with.
+    void ComposeThroughPlatform(bool platform);
     BOOL Notify(UINT16 code, LPARAM value);
 
     // Committing, undo and redo.
@@ -546,6 +549,6 @@ private:
     RecordComposer m_recordComposer;
     std::vector<BYTE> m_recordLayerPixels;
     UINT64 m_recordLayerPixelsVersion = 0;
-    bool m_recordThroughPlatform = false; // tests compare the two roads
+    bool m_recordThroughPlatform = false; // the reference road (ComposeThroughPlatform)
     std::atomic<int> m_pendingReruns{0};
 };

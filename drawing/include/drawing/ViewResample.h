@@ -36,8 +36,9 @@ public:
                  const ViewGeometry& view, uint32_t pageColor, int width, int height,
                  ResizePath path = ResizePath::Automatic) noexcept;
 
-    // Output row `y` (0 <= y < height of the last successful Prepare), `width` pixels.
-    void Row(int y, uint8_t* out) const noexcept;
+    // Output rows firstRow .. firstRow + count - 1 of the last successful Prepare (inside its
+    // height), `width` pixels each: `out` is row firstRow, rows `outStride` bytes apart.
+    void Rows(int firstRow, int count, uint8_t* out, std::ptrdiff_t outStride) const noexcept;
 
     // The whole output, rows `outStride` bytes apart: Prepare and every row.
     bool Resample(const uint8_t* frameTop, int frameWidth, int frameHeight, std::ptrdiff_t frameStride,
@@ -45,6 +46,21 @@ public:
                   std::ptrdiff_t outStride, ResizePath path = ResizePath::Automatic) noexcept;
 
 private:
+    // One output row: its first sample position, the pixels inside the frame [first, last)
+    // and, inside them, those whose four taps are all in the frame [innerFirst, innerLast).
+    struct RowPlan
+    {
+        int64_t a = 0;
+        int64_t b = 0;
+        int first = 0;
+        int last = 0;
+        int innerFirst = 0;
+        int innerLast = 0;
+        bool exact = false; // every sample on a pixel centre
+    };
+    RowPlan Plan(int y) const noexcept;
+    void Row(const RowPlan& plan, uint8_t* row) const noexcept;
+
     const uint8_t* m_frame = nullptr;
     int m_frameWidth = 0;
     int m_frameHeight = 0;

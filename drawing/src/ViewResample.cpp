@@ -14,6 +14,9 @@
 namespace
 {
 constexpr int kLargestSide = 1 << 15;
+// Positions stay below 2^24 frame pixels, 2^56 in 32.32 fixed point.
+constexpr float kSmallestZoom = 1.0f / 256.0f;
+constexpr float kLargestZoom = 256.0f;
 constexpr double kOne = 4294967296.0; // 1.0 in 32.32 fixed point
 constexpr int64_t kHalf = int64_t{1} << 31;
 constexpr uint32_t kOpaque = 0xFF000000u;
@@ -163,6 +166,14 @@ RESAMPLE_SSE2 inline __m128i Fixed16(__m128i firstPair, __m128i secondPair)
     return _mm_unpacklo_epi64(low, high);
 }
 
+// The byte offset of the pixel at a position, wrapping rather than overflowing for a
+// position past the frame (used for prefetches, which never fault).
+RESAMPLE_SSE2 inline uintptr_t PixelAddress(int64_t a, int64_t b, std::ptrdiff_t stride)
+{
+    return static_cast<uintptr_t>(static_cast<int32_t>(b >> 32)) * static_cast<uintptr_t>(stride) +
+           4 * static_cast<uintptr_t>(static_cast<int32_t>(a >> 32));
+}
+
 // Four samples a step: their positions stepped in 64-bit lanes, their pixel offsets made with
 // one multiply-add of (column, row) by (1, pitch in pixels), their weights spread to the lanes
 // of the blends. The same taps, weights and rounding as the scalar road.
@@ -195,12 +206,8 @@ RESAMPLE_SSE2 void InteriorSse2(const Frame& frame, int64_t a, int64_t b, int64_
         const int64_t halfStepA = 2 * stepA;
         const int64_t halfStepB = 2 * stepB;
         for (; i + 4 <= count; i += 4) {
-            // Addresses only: a prefetch past the frame's end reads nothing and never faults.
-            const uintptr_t first = base + static_cast<uintptr_t>(static_cast<int32_t>(aheadB >> 32) * stride +
-                                                                  4 * static_cast<int32_t>(aheadA >> 32));
-            const uintptr_t second =
-                base + static_cast<uintptr_t>(static_cast<int32_t>((aheadB + halfStepB) >> 32) * stride +
-                                              4 * static_cast<int32_t>((aheadA + halfStepA) >> 32));
+            const uintptr_t first = base + PixelAddress(aheadA, aheadB, stride);
+            const uintptr_t second = base + PixelAddress(aheadA + halfStepA, aheadB + halfStepB, stride);
             _mm_prefetch(reinterpret_cast<const char*>(first), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(first + stride), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(second), _MM_HINT_T0);
@@ -266,8 +273,8 @@ bool ViewResampler::Prepare(const uint8_t* frameTop, int frameWidth, int frameHe
                             ResizePath path) noexcept
 {
     if (!frameTop || frameWidth <= 0 || frameHeight <= 0 || width <= 0 || height <= 0 || frameWidth > kLargestSide ||
-        frameHeight > kLargestSide || width > kLargestSide || height > kLargestSide || !(view.zoom > 0.0f) ||
-        !std::isfinite(view.zoom) || !std::isfinite(view.rotation))
+        frameHeight > kLargestSide || width > kLargestSide || height > kLargestSide ||
+        !(view.zoom >= kSmallestZoom && view.zoom <= kLargestZoom) || !std::isfinite(view.rotation))
         return false;
     m_frame = frameTop;
     m_frameWidth = frameWidth;

@@ -130,6 +130,8 @@ TEST(ViewResample, RefusesWhatItCannotMap)
     ViewResampler resampler;
     EXPECT_FALSE(resampler.Resample(pixels, 4, 4, 16, View(0.0f, 0.0f), kPage, target, 4, 4, 16));
     EXPECT_FALSE(resampler.Resample(pixels, 4, 4, 16, View(0.0f, -1.0f), kPage, target, 4, 4, 16));
+    EXPECT_FALSE(resampler.Resample(pixels, 4, 4, 16, View(0.0f, 1e-30f), kPage, target, 4, 4, 16));
+    EXPECT_FALSE(resampler.Resample(pixels, 4, 4, 16, View(0.0f, 1e30f), kPage, target, 4, 4, 16));
     EXPECT_FALSE(resampler.Resample(pixels, 4, 4, 16, View(0.0f, std::numeric_limits<float>::quiet_NaN()), kPage,
                                     target, 4, 4, 16));
     EXPECT_FALSE(resampler.Resample(pixels, 4, 4, 16, View(std::numeric_limits<float>::infinity(), 1.0f), kPage, target,

@@ -22,7 +22,7 @@ struct ViewGeometry
     bool mirrorX = false;  // about the vertical middle (a flip and a mirror of one axis undo each other)
     bool mirrorY = false;  // about the horizontal middle
     float rotation = 0.0f; // degrees, clockwise on the screen (rows run downwards)
-    float zoom = 1.0f;     // about the centre; above 0
+    float zoom = 1.0f;     // about the centre
 };
 
 class ViewResampler
@@ -30,8 +30,8 @@ class ViewResampler
 public:
     // Takes the frame (its top row, rows `frameStride` bytes apart, negative for a bottom-up
     // frame; the fourth byte is not read: the result is opaque), the view, the page colour
-    // (0xAARRGGBB) and the output size. False for a null frame, an empty or too large size, or
-    // a zoom that is not above 0 or a rotation that is not finite.
+    // (0xAARRGGBB) and the output size. False for a null frame, an empty or too large size, a
+    // zoom outside 1/256 .. 256 or a rotation that is not finite.
     bool Prepare(const uint8_t* frameTop, int frameWidth, int frameHeight, std::ptrdiff_t frameStride,
                  const ViewGeometry& view, uint32_t pageColor, int width, int height,
                  ResizePath path = ResizePath::Automatic) noexcept;

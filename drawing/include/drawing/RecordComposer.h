@@ -41,5 +41,7 @@ private:
 };
 
 // One premultiplied BGRA row over an opaque one: out = layer + out x (255 - layer alpha) / 255,
-// rounded, per channel; the result stays opaque. Exposed for its tests.
-void BlendPremultipliedRow(const uint8_t* layer, uint8_t* out, int pixels) noexcept;
+// rounded, per channel, at most 255; the result stays opaque, and a pixel of alpha 0 leaves
+// out as it was. The SSE2 path gives the same pixels as the scalar one. Exposed for its tests.
+void BlendPremultipliedRow(const uint8_t* layer, uint8_t* out, int pixels,
+                           ResizePath path = ResizePath::Automatic) noexcept;

@@ -31,7 +31,8 @@ public:
     // Takes the frame (its top row, rows `frameStride` bytes apart, negative for a bottom-up
     // frame; the fourth byte is not read: the result is opaque), the view, the page colour
     // (0xAARRGGBB) and the output size. False for a null frame, an empty or too large size, a
-    // zoom outside 1/256 .. 256 or a rotation that is not finite.
+    // zoom outside 1/256 .. 256 or a rotation that is not finite. The frame is read by Rows,
+    // so it stays in place until the last of them.
     bool Prepare(const uint8_t* frameTop, int frameWidth, int frameHeight, std::ptrdiff_t frameStride,
                  const ViewGeometry& view, uint32_t pageColor, int width, int height,
                  ResizePath path = ResizePath::Automatic) noexcept;

@@ -310,11 +310,11 @@ TEST_F(DrawDeviceFrameTest, ProcessorCompositionMatchesThePlatformsDrawing)
         ASSERT_EQ(S_OK, Send(frame, c.stride));
         UINT32 width = 0;
         UINT32 height = 0;
-        surface.ComposeThroughPlatform(false);
+        Peer::RecordThroughPlatform(surface, false);
         const BYTE* processor = surface.GetComposedFrame(&width, &height);
         ASSERT_NE(nullptr, processor);
         const std::vector<BYTE> fast(processor, processor + static_cast<size_t>(width) * height * 4);
-        surface.ComposeThroughPlatform(true);
+        Peer::RecordThroughPlatform(surface, true);
         const BYTE* platform = surface.GetComposedFrame(&width, &height);
         ASSERT_EQ(fast.size(), static_cast<size_t>(width) * height * 4);
         size_t differing = 0;

@@ -155,6 +155,7 @@ struct DrawDeviceTestPeer
     static void SetFillColour(DrawDevice& s, D2D1_COLOR_F colour) { s.m_fillColor = colour; }
     static void SetOverlayVisible(DrawDevice& s, bool visible) { s.m_overlayVisible = visible; }
     static void SetBorderColor(DrawDevice& s, D2D1_COLOR_F colour) { s.m_borderColor = colour; }
+    static void RecordThroughPlatform(DrawDevice& s, bool platform) { s.m_recordThroughPlatform = platform; }
     static DrawTool Tool(const DrawDevice& s) { return s.m_tool; }
     static DrawTool PreviousTool(const DrawDevice& s) { return s.m_previousTool; }
     static float StrokeWidth(const DrawDevice& s) { return s.m_strokeWidth; }

@@ -1,9 +1,10 @@
-// Decoding speed of the MJPG decoder on camera-like 1920 x 1080 frames: its SSE2 and
-// scalar code paths, and (in the native build) libjpeg-turbo on the same frames with the
-// same output (BGR, accurate integer DCT, smooth up-sampling), with the ratio of times.
+// Decoding speed of the MJPG decoder on camera-like 1920 x 1080 frames: its AVX2, SSE2 and
+// scalar code paths (those the processor has), and (in the native build) libjpeg-turbo on
+// the same frames with the same output (BGR, accurate integer DCT, smooth up-sampling, one
+// thread), with the ratio of times.
 //
 //   JpegDecodeBench [frame.jpg ...] [--iterations N]
-// Without frames it reads jpeg-bench/frame-422.jpg and jpeg-bench/frame-420.jpg.
+// Without frames it reads jpeg-bench/frame-444.jpg, frame-422.jpg and frame-420.jpg.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -86,6 +87,30 @@ void Print(const char* name, const Timing& t)
     std::printf("  %-28s median %7.2f ms   best %7.2f ms\n", name, t.medianMs, t.bestMs);
 }
 
+const char* SamplingName(uint8_t samplingClass)
+{
+    switch (samplingClass) {
+    case kJpegSampling444:
+        return "4:4:4";
+    case kJpegSampling422:
+        return "4:2:2";
+    case kJpegSampling420:
+        return "4:2:0";
+    default:
+        return "other";
+    }
+}
+
+struct PathRun
+{
+    uint32_t path;
+    const char* name;
+    int iterationDivisor; // the scalar path is slow: fewer runs
+    bool ran = false;
+    Timing timing;
+    std::vector<uint8_t> pixels;
+};
+
 int Bench(const std::string& path, int iterations)
 {
     const std::vector<uint8_t> jpeg = ReadFile(path);
@@ -103,23 +128,30 @@ int Bench(const std::string& path, int iterations)
         std::fprintf(stderr, "%s: no frame header\n", path.c_str());
         return 1;
     }
+    const char* sampling = SamplingName(state->samplingClass);
     std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
-    std::printf("%s: %d x %d, %zu bytes, %d iterations\n", path.c_str(), width, height, jpeg.size(), iterations);
+    std::printf("%s: %d x %d %s, %zu bytes, %d iterations\n", path.c_str(), width, height, sampling, jpeg.size(),
+                iterations);
 
-    Timing sse2;
-    Timing scalar;
-    if (!Measure(
-            iterations, [&] { return DecodeOurs(jpeg, kJpegCpuSse2, out, state.get(), &width, &height); }, &sse2) ||
-        !Measure(
-            std::max(1, iterations / 4),
-            [&] { return DecodeOurs(jpeg, kJpegCpuScalar, out, state.get(), &width, &height); }, &scalar)) {
-        std::fprintf(stderr, "%s: decode failed\n", path.c_str());
-        return 1;
+    PathRun runs[] = {{kJpegCpuAvx2, "AVX2", 1}, {kJpegCpuSse2, "SSE2", 1}, {kJpegCpuScalar, "scalar", 4}};
+    for (PathRun& run : runs) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "this decoder, %s", run.name);
+        // A path the processor lacks falls back to another one: left out.
+        if (!DecodeOurs(jpeg, run.path, out, state.get(), &width, &height) || state->cpuPath != run.path) {
+            std::printf("  %-28s not on this processor\n", name);
+            continue;
+        }
+        if (!Measure(
+                std::max(1, iterations / run.iterationDivisor),
+                [&] { return DecodeOurs(jpeg, run.path, out, state.get(), &width, &height); }, &run.timing)) {
+            std::fprintf(stderr, "%s: decode failed\n", path.c_str());
+            return 1;
+        }
+        run.ran = true;
+        run.pixels = out;
+        Print(name, run.timing);
     }
-    DecodeOurs(jpeg, kJpegCpuSse2, out, state.get(), &width, &height);
-    const bool usedSse2 = state->cpuPath == kJpegCpuSse2;
-    Print(usedSse2 ? "this decoder, SSE2" : "this decoder (no SSE2 here)", sse2);
-    Print("this decoder, scalar", scalar);
 
 #if defined(VELTRIX_BENCH_TURBOJPEG)
     tjhandle handle = tjInitDecompress();
@@ -137,14 +169,25 @@ int Bench(const std::string& path, int iterations)
         std::fprintf(stderr, "%s: libjpeg-turbo failed\n", path.c_str());
         return 1;
     }
-    DecodeOurs(jpeg, kJpegCpuSse2, out, state.get(), &width, &height);
-    int maxDiff = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        maxDiff = std::max(maxDiff, std::abs(out[i] - reference[i]));
-    }
     Print("libjpeg-turbo", turbo);
-    std::printf("  ratio (this decoder / libjpeg-turbo): median %.2fx, best %.2fx   largest pixel difference: %d\n",
-                sse2.medianMs / turbo.medianMs, sse2.bestMs / turbo.bestMs, maxDiff);
+    for (const PathRun& run : runs) {
+        if (!run.ran) {
+            continue;
+        }
+        int maxDiff = 0;
+        for (size_t i = 0; i < run.pixels.size(); ++i) {
+            maxDiff = std::max(maxDiff, std::abs(run.pixels[i] - reference[i]));
+        }
+        std::printf("  ratio %-6s / libjpeg-turbo: median %.2fx, best %.2fx   largest pixel difference: %d\n",
+                    run.name, run.timing.medianMs / turbo.medianMs, run.timing.bestMs / turbo.bestMs, maxDiff);
+    }
+    // One line a path for the figures in docs/jpeg.md.
+    for (const PathRun& run : runs) {
+        if (run.ran) {
+            std::printf("  figures: %-6s %s ours %.2f ms libjpeg-turbo %.2f ms ratio %.2f (medians)\n", run.name,
+                        sampling, run.timing.medianMs, turbo.medianMs, run.timing.medianMs / turbo.medianMs);
+        }
+    }
 #endif
     return 0;
 }
@@ -163,7 +206,7 @@ int main(int argc, char** argv)
         }
     }
     if (frames.empty()) {
-        frames = {"jpeg-bench/frame-422.jpg", "jpeg-bench/frame-420.jpg"};
+        frames = {"jpeg-bench/frame-444.jpg", "jpeg-bench/frame-422.jpg", "jpeg-bench/frame-420.jpg"};
     }
     int result = 0;
     for (const std::string& frame : frames) {

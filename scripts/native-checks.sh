@@ -8,6 +8,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
+# Absolute, as the fuzz run changes folder (BUILD_DIR=build as the docs give it).
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 native="$build/native"
 jobs="${JOBS:-$(nproc)}"
 fuzz_seconds="${FUZZ_SECONDS:-60}"

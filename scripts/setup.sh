@@ -16,6 +16,7 @@ PACKAGES=(
   libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
   fonts-crosextra-carlito fonts-liberation fonts-wqy-microhei
   gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-base:i386
+  gstreamer1.0-libav:i386 gstreamer1.0-plugins-bad:i386 gstreamer1.0-plugins-ugly:i386
   libjpeg-turbo-progs libturbojpeg0-dev clang libclang-rt-14-dev
 )
 

@@ -6,6 +6,7 @@
 // - up-sampling: the triangle filter (3/4 of the nearer sample, 1/4 of the farther one),
 //   both ways for 4:2:0;
 // - colour: the JFIF equations with 16-bit fixed-point coefficients.
+#include <cstddef>
 #include <cstring>
 
 #include "JpegInternal.h"
@@ -97,17 +98,58 @@ void UpsampleH2V2Scalar(const uint8_t* nearRow, const uint8_t* farRow, uint32_t 
     }
 }
 
+inline void YccPixel(int32_t luma, int32_t cb, int32_t cr, uint8_t* out)
+{
+    const int32_t blue = cb - 128;
+    const int32_t red = cr - 128;
+    out[0] = ClampToByte(luma + ((116130 * blue + 32768) >> 16));
+    out[1] = ClampToByte(luma + ((-22554 * blue - 46802 * red + 32768) >> 16));
+    out[2] = ClampToByte(luma + ((91881 * red + 32768) >> 16));
+}
+
 void YccToBgrScalar(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width)
 {
     for (uint32_t i = 0; i < width; ++i) {
-        const int32_t luma = y[i];
-        const int32_t blue = cb[i] - 128;
-        const int32_t red = cr[i] - 128;
-        out[3 * i] = ClampToByte(luma + ((116130 * blue + 32768) >> 16));
-        out[3 * i + 1] = ClampToByte(luma + ((-22554 * blue - 46802 * red + 32768) >> 16));
-        out[3 * i + 2] = ClampToByte(luma + ((91881 * red + 32768) >> 16));
+        YccPixel(y[i], cb[i], cr[i], out + 3 * i);
     }
 }
+
+// Output sample i of twice horizontal up-sampling (UpsampleH2V1Scalar).
+inline int32_t UpsampledH2V1(const uint8_t* in, uint32_t i)
+{
+    const uint8_t* at = in + (i >> 1);
+    return (i & 1) != 0 ? (at[0] * 3 + at[1] + 2) >> 2 : (at[0] * 3 + at[-1] + 1) >> 2;
+}
+
+// Output sample i of twice horizontal and vertical up-sampling (UpsampleH2V2Scalar).
+inline int32_t UpsampledH2V2(const uint8_t* nearRow, const uint8_t* farRow, uint32_t i)
+{
+    const ptrdiff_t j = i >> 1;
+    const ptrdiff_t neighbour = (i & 1) != 0 ? j + 1 : j - 1;
+    const int32_t centre = (nearRow[j] * 3 + farRow[j]) * 3;
+    const int32_t side = nearRow[neighbour] * 3 + farRow[neighbour];
+    return (i & 1) != 0 ? (centre + side + 7) >> 4 : (centre + side + 8) >> 4;
+}
+
+} // namespace
+
+void YccToBgrH2V1Reference(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width)
+{
+    for (uint32_t i = 0; i < width; ++i) {
+        YccPixel(y[i], UpsampledH2V1(cb, i), UpsampledH2V1(cr, i), out + 3 * i);
+    }
+}
+
+void YccToBgrH2V2Reference(const uint8_t* y, const uint8_t* cbNear, const uint8_t* cbFar, const uint8_t* crNear,
+                           const uint8_t* crFar, uint8_t* out, uint32_t width)
+{
+    for (uint32_t i = 0; i < width; ++i) {
+        YccPixel(y[i], UpsampledH2V2(cbNear, cbFar, i), UpsampledH2V2(crNear, crFar, i), out + 3 * i);
+    }
+}
+
+namespace
+{
 
 void RgbToBgrScalar(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, uint32_t width)
 {
@@ -127,8 +169,11 @@ void GreyToBgrScalar(const uint8_t* y, uint8_t* out, uint32_t width)
     }
 }
 
+// No fused up-sampling and colour conversion: in scalar code the two steps one after the
+// other are the faster.
 const Kernels kScalarKernels = {
-    IdctScalar, IdctScalar, UpsampleH2V1Scalar, UpsampleH2V2Scalar, YccToBgrScalar, RgbToBgrScalar, GreyToBgrScalar,
+    IdctScalar, IdctScalar, UpsampleH2V1Scalar, UpsampleH2V2Scalar, YccToBgrScalar, nullptr, nullptr,
+    RgbToBgrScalar, GreyToBgrScalar,
 };
 
 } // namespace

@@ -1,13 +1,22 @@
 // SSE2 kernels: the same integer arithmetic as the scalar reference, eight or sixteen
-// samples at a time. This file alone is built with SSE2 code generation; it includes no
-// header with inline code that other files share.
+// samples at a time. Every function here carries the instruction set in its own target
+// attribute, so that this file builds with the same flags as the rest of the decoder (on a
+// 32-bit build, for processors without SSE2 too); it includes no header with inline code
+// that other files share.
 #include <cstddef>
 #include <cstdint>
 
 #include "JpegKernels.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
 #define JPEG_HAVE_SSE2 1
+#define JPEG_SSE2 __attribute__((target("sse2")))
+#define JPEG_SSE2_INLINE inline __attribute__((always_inline, target("sse2")))
+#include <emmintrin.h>
+#elif defined(_MSC_VER) && (defined(_M_IX86) || defined(_M_X64))
+#define JPEG_HAVE_SSE2 1
+#define JPEG_SSE2
+#define JPEG_SSE2_INLINE __forceinline
 #include <emmintrin.h>
 #endif
 
@@ -20,15 +29,32 @@ namespace
 {
 
 // A pair of 16-bit multipliers for _mm_madd_epi16 over interleaved (a, b) inputs.
-inline __m128i Pair(int16_t a, int16_t b)
+JPEG_SSE2_INLINE __m128i Pair(int16_t a, int16_t b)
 {
     return _mm_setr_epi16(a, b, a, b, a, b, a, b);
+}
+
+// The outputs of a 1-D pass: each half shifted right by Shift, both saturated to 16 bits.
+template <int Shift>
+JPEG_SSE2_INLINE __m128i Output(__m128i lo, __m128i hi)
+{
+    return _mm_packs_epi32(_mm_srai_epi32(lo, Shift), _mm_srai_epi32(hi, Shift));
+}
+
+// One odd part of Idct1D: x holds the pairs (7, 1) and (3, 5), low and high halves.
+JPEG_SSE2_INLINE void OddPart(const __m128i x[4], int16_t c7, int16_t c1, int16_t c3, int16_t c5, __m128i* lo,
+                              __m128i* hi)
+{
+    const __m128i k71 = Pair(c7, c1);
+    const __m128i k35 = Pair(c3, c5);
+    *lo = _mm_add_epi32(_mm_madd_epi16(x[0], k71), _mm_madd_epi16(x[2], k35));
+    *hi = _mm_add_epi32(_mm_madd_epi16(x[1], k71), _mm_madd_epi16(x[3], k35));
 }
 
 // One 8-point inverse DCT on eight independent lanes: in[k] holds input k of each lane.
 // The outputs are shifted right by Shift after `bias` and saturated to 16 bits.
 template <int Shift>
-inline void Idct1D(const __m128i in[8], __m128i bias, __m128i out[8])
+JPEG_SSE2_INLINE void Idct1D(const __m128i in[8], __m128i bias, __m128i out[8])
 {
     const __m128i x04lo = _mm_unpacklo_epi16(in[0], in[4]);
     const __m128i x04hi = _mm_unpackhi_epi16(in[0], in[4]);
@@ -62,35 +88,27 @@ inline void Idct1D(const __m128i in[8], __m128i bias, __m128i out[8])
     const __m128i e12lo = _mm_sub_epi32(tmp1lo, tmp2lo);
     const __m128i e12hi = _mm_sub_epi32(tmp1hi, tmp2hi);
 
-    auto odd = [&](int16_t c7, int16_t c1, int16_t c3, int16_t c5, __m128i* lo, __m128i* hi) {
-        const __m128i k71 = Pair(c7, c1);
-        const __m128i k35 = Pair(c3, c5);
-        *lo = _mm_add_epi32(_mm_madd_epi16(x71lo, k71), _mm_madd_epi16(x35lo, k35));
-        *hi = _mm_add_epi32(_mm_madd_epi16(x71hi, k71), _mm_madd_epi16(x35hi, k35));
-    };
+    const __m128i x[4] = {x71lo, x71hi, x35lo, x35hi};
     __m128i o0lo, o0hi, o1lo, o1hi, o2lo, o2hi, o3lo, o3hi;
-    odd(-11363, 2260, -6436, 9633, &o0lo, &o0hi);
-    odd(9633, 6437, -11362, 2261, &o1lo, &o1hi);
-    odd(-6436, 9633, -2259, -11362, &o2lo, &o2hi);
-    odd(2260, 11363, 9633, 6437, &o3lo, &o3hi);
+    OddPart(x, -11363, 2260, -6436, 9633, &o0lo, &o0hi);
+    OddPart(x, 9633, 6437, -11362, 2261, &o1lo, &o1hi);
+    OddPart(x, -6436, 9633, -2259, -11362, &o2lo, &o2hi);
+    OddPart(x, 2260, 11363, 9633, 6437, &o3lo, &o3hi);
 
-    auto output = [](__m128i lo, __m128i hi) {
-        return _mm_packs_epi32(_mm_srai_epi32(lo, Shift), _mm_srai_epi32(hi, Shift));
-    };
-    out[0] = output(_mm_add_epi32(e10lo, o3lo), _mm_add_epi32(e10hi, o3hi));
-    out[7] = output(_mm_sub_epi32(e10lo, o3lo), _mm_sub_epi32(e10hi, o3hi));
-    out[1] = output(_mm_add_epi32(e11lo, o2lo), _mm_add_epi32(e11hi, o2hi));
-    out[6] = output(_mm_sub_epi32(e11lo, o2lo), _mm_sub_epi32(e11hi, o2hi));
-    out[2] = output(_mm_add_epi32(e12lo, o1lo), _mm_add_epi32(e12hi, o1hi));
-    out[5] = output(_mm_sub_epi32(e12lo, o1lo), _mm_sub_epi32(e12hi, o1hi));
-    out[3] = output(_mm_add_epi32(e13lo, o0lo), _mm_add_epi32(e13hi, o0hi));
-    out[4] = output(_mm_sub_epi32(e13lo, o0lo), _mm_sub_epi32(e13hi, o0hi));
+    out[0] = Output<Shift>(_mm_add_epi32(e10lo, o3lo), _mm_add_epi32(e10hi, o3hi));
+    out[7] = Output<Shift>(_mm_sub_epi32(e10lo, o3lo), _mm_sub_epi32(e10hi, o3hi));
+    out[1] = Output<Shift>(_mm_add_epi32(e11lo, o2lo), _mm_add_epi32(e11hi, o2hi));
+    out[6] = Output<Shift>(_mm_sub_epi32(e11lo, o2lo), _mm_sub_epi32(e11hi, o2hi));
+    out[2] = Output<Shift>(_mm_add_epi32(e12lo, o1lo), _mm_add_epi32(e12hi, o1hi));
+    out[5] = Output<Shift>(_mm_sub_epi32(e12lo, o1lo), _mm_sub_epi32(e12hi, o1hi));
+    out[3] = Output<Shift>(_mm_add_epi32(e13lo, o0lo), _mm_add_epi32(e13hi, o0hi));
+    out[4] = Output<Shift>(_mm_sub_epi32(e13lo, o0lo), _mm_sub_epi32(e13hi, o0hi));
 }
 
 // The 8-point inverse DCT of Idct1D for lanes whose inputs 4..7 are zero: the same sums
 // without the terms that vanish.
 template <int Shift>
-inline void Idct1DCorner(const __m128i in[4], __m128i bias, __m128i out[8])
+JPEG_SSE2_INLINE void Idct1DCorner(const __m128i in[4], __m128i bias, __m128i out[8])
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i x2lo = _mm_unpacklo_epi16(in[2], zero);
@@ -124,21 +142,18 @@ inline void Idct1DCorner(const __m128i in[4], __m128i bias, __m128i out[8])
     const __m128i o3lo = _mm_madd_epi16(x13lo, Pair(11363, 9633));
     const __m128i o3hi = _mm_madd_epi16(x13hi, Pair(11363, 9633));
 
-    auto output = [](__m128i lo, __m128i hi) {
-        return _mm_packs_epi32(_mm_srai_epi32(lo, Shift), _mm_srai_epi32(hi, Shift));
-    };
-    out[0] = output(_mm_add_epi32(e10lo, o3lo), _mm_add_epi32(e10hi, o3hi));
-    out[7] = output(_mm_sub_epi32(e10lo, o3lo), _mm_sub_epi32(e10hi, o3hi));
-    out[1] = output(_mm_add_epi32(e11lo, o2lo), _mm_add_epi32(e11hi, o2hi));
-    out[6] = output(_mm_sub_epi32(e11lo, o2lo), _mm_sub_epi32(e11hi, o2hi));
-    out[2] = output(_mm_add_epi32(e12lo, o1lo), _mm_add_epi32(e12hi, o1hi));
-    out[5] = output(_mm_sub_epi32(e12lo, o1lo), _mm_sub_epi32(e12hi, o1hi));
-    out[3] = output(_mm_add_epi32(e13lo, o0lo), _mm_add_epi32(e13hi, o0hi));
-    out[4] = output(_mm_sub_epi32(e13lo, o0lo), _mm_sub_epi32(e13hi, o0hi));
+    out[0] = Output<Shift>(_mm_add_epi32(e10lo, o3lo), _mm_add_epi32(e10hi, o3hi));
+    out[7] = Output<Shift>(_mm_sub_epi32(e10lo, o3lo), _mm_sub_epi32(e10hi, o3hi));
+    out[1] = Output<Shift>(_mm_add_epi32(e11lo, o2lo), _mm_add_epi32(e11hi, o2hi));
+    out[6] = Output<Shift>(_mm_sub_epi32(e11lo, o2lo), _mm_sub_epi32(e11hi, o2hi));
+    out[2] = Output<Shift>(_mm_add_epi32(e12lo, o1lo), _mm_add_epi32(e12hi, o1hi));
+    out[5] = Output<Shift>(_mm_sub_epi32(e12lo, o1lo), _mm_sub_epi32(e12hi, o1hi));
+    out[3] = Output<Shift>(_mm_add_epi32(e13lo, o0lo), _mm_add_epi32(e13hi, o0hi));
+    out[4] = Output<Shift>(_mm_sub_epi32(e13lo, o0lo), _mm_sub_epi32(e13hi, o0hi));
 }
 
 // Lanes 0..3 of eight rows as four columns.
-inline void TransposeLeft8x4(const __m128i in[8], __m128i out[4])
+JPEG_SSE2_INLINE void TransposeLeft8x4(const __m128i in[8], __m128i out[4])
 {
     const __m128i a0 = _mm_unpacklo_epi16(in[0], in[1]);
     const __m128i a2 = _mm_unpacklo_epi16(in[2], in[3]);
@@ -154,7 +169,7 @@ inline void TransposeLeft8x4(const __m128i in[8], __m128i out[4])
     out[3] = _mm_unpackhi_epi64(b1, b5);
 }
 
-inline void Transpose8x8(const __m128i in[8], __m128i out[8])
+JPEG_SSE2_INLINE void Transpose8x8(const __m128i in[8], __m128i out[8])
 {
     const __m128i a0 = _mm_unpacklo_epi16(in[0], in[1]);
     const __m128i a1 = _mm_unpackhi_epi16(in[0], in[1]);
@@ -182,7 +197,7 @@ inline void Transpose8x8(const __m128i in[8], __m128i out[8])
     out[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-void StorePixels(const __m128i pass2[8], uint8_t* out, uint32_t stride)
+JPEG_SSE2 void StorePixels(const __m128i pass2[8], uint8_t* out, uint32_t stride)
 {
     __m128i pixels[8];
     Transpose8x8(pass2, pixels);
@@ -195,7 +210,7 @@ void StorePixels(const __m128i pass2[8], uint8_t* out, uint32_t stride)
 }
 
 // Coefficient times quantisation value (16-bit unsigned), saturated to 16 bits.
-inline __m128i Dequantise(__m128i coef, __m128i quant)
+JPEG_SSE2_INLINE __m128i Dequantise(__m128i coef, __m128i quant)
 {
     const __m128i lo = _mm_mullo_epi16(coef, quant);
     // pmulhw reads the multiplier as signed: add the coefficient back where it is >= 32768.
@@ -206,7 +221,7 @@ inline __m128i Dequantise(__m128i coef, __m128i quant)
 // The first `Rows` coefficient rows of a block, dequantised; the block is cleared behind
 // them for the next one.
 template <int Rows>
-inline void LoadDequantised(int16_t* block, const uint16_t* quant, __m128i (&rows)[Rows])
+JPEG_SSE2_INLINE void LoadDequantised(int16_t* block, const uint16_t* quant, __m128i (&rows)[Rows])
 {
     __m128i* const source = reinterpret_cast<__m128i*>(block);
     const __m128i* const factors = reinterpret_cast<const __m128i*>(quant);
@@ -217,7 +232,7 @@ inline void LoadDequantised(int16_t* block, const uint16_t* quant, __m128i (&row
     }
 }
 
-void IdctSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
+JPEG_SSE2 void IdctSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
 {
     __m128i rows[8];
     LoadDequantised(block, quant, rows);
@@ -232,7 +247,7 @@ void IdctSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stri
     StorePixels(pass2, out, stride);
 }
 
-void IdctCornerSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
+JPEG_SSE2 void IdctCornerSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_t stride)
 {
     __m128i rows[4];
     LoadDequantised(block, quant, rows);
@@ -246,18 +261,18 @@ void IdctCornerSse2(int16_t* block, const uint16_t* quant, uint8_t* out, uint32_
     StorePixels(pass2, out, stride);
 }
 
-inline __m128i Load(const uint8_t* p)
+JPEG_SSE2_INLINE __m128i Load(const uint8_t* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline void Store(uint8_t* p, __m128i v)
+JPEG_SSE2_INLINE void Store(uint8_t* p, __m128i v)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 // Even and odd output samples (16 of each, as 16-bit halves) interleaved into 32 bytes.
-inline void StoreInterleaved(uint8_t* out, __m128i evenLo, __m128i evenHi, __m128i oddLo, __m128i oddHi)
+JPEG_SSE2_INLINE void StoreInterleaved(uint8_t* out, __m128i evenLo, __m128i evenHi, __m128i oddLo, __m128i oddHi)
 {
     const __m128i even = _mm_packus_epi16(evenLo, evenHi);
     const __m128i odd = _mm_packus_epi16(oddLo, oddHi);
@@ -267,12 +282,12 @@ inline void StoreInterleaved(uint8_t* out, __m128i evenLo, __m128i evenHi, __m12
 
 // Lanes shifted by one sample, the vacated lane filled from the neighbouring vector: the
 // samples to the left (previous vector's last) and to the right (next vector's first).
-inline __m128i FromLeft(__m128i v, __m128i previous)
+JPEG_SSE2_INLINE __m128i FromLeft(__m128i v, __m128i previous)
 {
     return _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(previous, 14));
 }
 
-inline __m128i FromRight(__m128i v, __m128i next)
+JPEG_SSE2_INLINE __m128i FromRight(__m128i v, __m128i next)
 {
     return _mm_or_si128(_mm_srli_si128(v, 2), _mm_slli_si128(next, 14));
 }
@@ -280,7 +295,7 @@ inline __m128i FromRight(__m128i v, __m128i next)
 // Triangle filter between the samples and their neighbours, in 16-bit lanes: even outputs
 // (3 c + left + evenBias) >> shift, odd ones (3 c + right + oddBias) >> shift.
 template <int Shift>
-inline void Triangle(__m128i c, __m128i left, __m128i right, __m128i evenBias, __m128i oddBias, __m128i* even,
+JPEG_SSE2_INLINE void Triangle(__m128i c, __m128i left, __m128i right, __m128i evenBias, __m128i oddBias, __m128i* even,
                      __m128i* odd)
 {
     const __m128i centre = _mm_add_epi16(c, _mm_add_epi16(c, c));
@@ -288,7 +303,7 @@ inline void Triangle(__m128i c, __m128i left, __m128i right, __m128i evenBias, _
     *odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(centre, right), oddBias), Shift);
 }
 
-void UpsampleH2V1Sse2(const uint8_t* in, uint32_t width, uint8_t* out)
+JPEG_SSE2 void UpsampleH2V1Sse2(const uint8_t* in, uint32_t width, uint8_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi16(1);
@@ -313,30 +328,32 @@ void UpsampleH2V1Sse2(const uint8_t* in, uint32_t width, uint8_t* out)
     }
 }
 
-void UpsampleH2V2Sse2(const uint8_t* nearRow, const uint8_t* farRow, uint32_t width, uint8_t* out)
+// Vertical blend 3 x nearer + farther of sixteen columns from n and f on, as two halves.
+JPEG_SSE2_INLINE void Columns(const uint8_t* n, const uint8_t* f, __m128i* lo, __m128i* hi)
 {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i vn = Load(n);
+    const __m128i vf = Load(f);
+    const __m128i nLo = _mm_unpacklo_epi8(vn, zero);
+    const __m128i nHi = _mm_unpackhi_epi8(vn, zero);
+    *lo = _mm_add_epi16(_mm_add_epi16(nLo, _mm_add_epi16(nLo, nLo)), _mm_unpacklo_epi8(vf, zero));
+    *hi = _mm_add_epi16(_mm_add_epi16(nHi, _mm_add_epi16(nHi, nHi)), _mm_unpackhi_epi8(vf, zero));
+}
+
+JPEG_SSE2 void UpsampleH2V2Sse2(const uint8_t* nearRow, const uint8_t* farRow, uint32_t width, uint8_t* out)
+{
     const __m128i eight = _mm_set1_epi16(8);
     const __m128i seven = _mm_set1_epi16(7);
-    // Vertical blend 3 x nearer + farther of sixteen columns from j on, as two halves.
-    auto columns = [&](const uint8_t* n, const uint8_t* f, __m128i* lo, __m128i* hi) {
-        const __m128i vn = Load(n);
-        const __m128i vf = Load(f);
-        const __m128i nLo = _mm_unpacklo_epi8(vn, zero);
-        const __m128i nHi = _mm_unpackhi_epi8(vn, zero);
-        *lo = _mm_add_epi16(_mm_add_epi16(nLo, _mm_add_epi16(nLo, nLo)), _mm_unpacklo_epi8(vf, zero));
-        *hi = _mm_add_epi16(_mm_add_epi16(nHi, _mm_add_epi16(nHi, nHi)), _mm_unpackhi_epi8(vf, zero));
-    };
     __m128i unused;
     __m128i previous;
-    columns(nearRow - 16, farRow - 16, &unused, &previous);
+    Columns(nearRow - 16, farRow - 16, &unused, &previous);
     __m128i lo;
     __m128i hi;
-    columns(nearRow, farRow, &lo, &hi);
+    Columns(nearRow, farRow, &lo, &hi);
     for (uint32_t j = 0; j < width; j += 16) {
         __m128i aheadLo;
         __m128i aheadHi;
-        columns(nearRow + j + 16, farRow + j + 16, &aheadLo, &aheadHi);
+        Columns(nearRow + j + 16, farRow + j + 16, &aheadLo, &aheadHi);
         __m128i even[2];
         __m128i odd[2];
         Triangle<4>(lo, FromLeft(lo, previous), FromRight(lo, hi), eight, seven, &even[0], &odd[0]);
@@ -349,7 +366,7 @@ void UpsampleH2V2Sse2(const uint8_t* nearRow, const uint8_t* farRow, uint32_t wi
 }
 
 // Four pixels B, G, R, 0 (one per 32-bit lane) to twelve bytes, the rest zero.
-inline __m128i PackPixels(__m128i bgr0)
+JPEG_SSE2_INLINE __m128i PackPixels(__m128i bgr0)
 {
     const __m128i lowPixel = _mm_set_epi32(0, -1, 0, -1);
     const __m128i highPixel =
@@ -362,7 +379,7 @@ inline __m128i PackPixels(__m128i bgr0)
 }
 
 // Sixteen pixels from planes of B, G and R bytes to 48 interleaved bytes.
-inline void StoreBgr16(uint8_t* out, __m128i b, __m128i g, __m128i r)
+JPEG_SSE2_INLINE void StoreBgr16(uint8_t* out, __m128i b, __m128i g, __m128i r)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bgLo = _mm_unpacklo_epi8(b, g);
@@ -380,14 +397,14 @@ inline void StoreBgr16(uint8_t* out, __m128i b, __m128i g, __m128i r)
 
 // (m x v + 32768) >> 16 for a multiplier m of 16 bits: pmulhw of 2v, then halved with
 // rounding up, which equals the rounded 32-bit product.
-inline __m128i MulRound(__m128i v, int16_t m)
+JPEG_SSE2_INLINE __m128i MulRound(__m128i v, int16_t m)
 {
     const __m128i product = _mm_mulhi_epi16(_mm_add_epi16(v, v), _mm_set1_epi16(m));
     return _mm_srai_epi16(_mm_add_epi16(product, _mm_set1_epi16(1)), 1);
 }
 
 // Eight pixels of Y, Cb - 128 and Cr - 128 (16-bit lanes) to B, G, R (16-bit, unclamped).
-inline void YccToBgr8(__m128i y, __m128i cb, __m128i cr, __m128i* b, __m128i* g, __m128i* r)
+JPEG_SSE2_INLINE void YccToBgr8(__m128i y, __m128i cb, __m128i cr, __m128i* b, __m128i* g, __m128i* r)
 {
     // R = Y + 1.40200 Cr: 91881 = 65536 + 26345.
     *r = _mm_add_epi16(_mm_add_epi16(y, cr), MulRound(cr, 26345));
@@ -401,7 +418,7 @@ inline void YccToBgr8(__m128i y, __m128i cb, __m128i cr, __m128i* b, __m128i* g,
     *g = _mm_add_epi16(_mm_sub_epi16(y, cr), _mm_packs_epi32(lo, hi));
 }
 
-void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width)
+JPEG_SSE2 void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
@@ -425,7 +442,7 @@ void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_
     }
 }
 
-void RgbToBgrSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, uint32_t width)
+JPEG_SSE2 void RgbToBgrSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, uint32_t width)
 {
     uint32_t i = 0;
     for (; i + 16 <= width; i += 16) {
@@ -436,7 +453,7 @@ void RgbToBgrSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t*
     }
 }
 
-void GreyToBgrSse2(const uint8_t* y, uint8_t* out, uint32_t width)
+JPEG_SSE2 void GreyToBgrSse2(const uint8_t* y, uint8_t* out, uint32_t width)
 {
     uint32_t i = 0;
     for (; i + 16 <= width; i += 16) {
@@ -448,8 +465,10 @@ void GreyToBgrSse2(const uint8_t* y, uint8_t* out, uint32_t width)
     }
 }
 
+// No fused up-sampling and colour conversion: the decoder up-samples into a row first.
 const Kernels kSse2Kernels = {
-    IdctSse2, IdctCornerSse2, UpsampleH2V1Sse2, UpsampleH2V2Sse2, YccToBgrSse2, RgbToBgrSse2, GreyToBgrSse2,
+    IdctSse2, IdctCornerSse2, UpsampleH2V1Sse2, UpsampleH2V2Sse2, YccToBgrSse2, nullptr, nullptr, RgbToBgrSse2,
+    GreyToBgrSse2,
 };
 
 } // namespace

@@ -19,6 +19,18 @@ uint32_t LastRowNeeded(const JpegComponent& c, uint32_t y)
     return farther < c.height ? farther : c.height - 1;
 }
 
+// The two rows of a vertically twice sub-sampled component that output row y blends: the
+// nearer one and the one above or below it, the edge row standing in past the edges.
+void BlendedRows(const JpegComponent& c, uint32_t y, uint32_t* nearer, uint32_t* farther)
+{
+    *nearer = y >> 1;
+    if (y & 1) {
+        *farther = *nearer + 1 < c.height ? *nearer + 1 : c.height - 1;
+    } else {
+        *farther = *nearer > 0 ? *nearer - 1 : 0;
+    }
+}
+
 // Component row for output row y at full resolution, up-sampled into `scratch` when the
 // component is sub-sampled.
 const uint8_t* FullResolutionRow(const JpegDecoderState& s, const JpegComponent& c, uint32_t y, uint8_t* scratch)
@@ -30,15 +42,39 @@ const uint8_t* FullResolutionRow(const JpegDecoderState& s, const JpegComponent&
         s.kernels->upsampleH2V1(ComponentRow(c, y), c.width, scratch);
         return scratch;
     }
-    const uint32_t nearer = y >> 1;
+    uint32_t nearer;
     uint32_t farther;
-    if (y & 1) {
-        farther = nearer + 1 < c.height ? nearer + 1 : c.height - 1;
-    } else {
-        farther = nearer > 0 ? nearer - 1 : 0;
-    }
+    BlendedRows(c, y, &nearer, &farther);
     s.kernels->upsampleH2V2(ComponentRow(c, nearer), ComponentRow(c, farther), c.width, scratch);
     return scratch;
+}
+
+// Sub-sampled YCbCr through the fused kernels where the set has them; false otherwise.
+bool ConvertSubsampledRow(const JpegDecoderState& s, const uint8_t* luma, uint32_t y, uint8_t* out)
+{
+    const JpegComponent& cb = s.components[1];
+    const JpegComponent& cr = s.components[2];
+    const Kernels& kernels = *s.kernels;
+    if (s.colourSpace == kJpegColourRgb || cb.upH != 2) {
+        return false;
+    }
+    if (cb.upV != 2) {
+        if (kernels.yccToBgrH2V1 == nullptr) {
+            return false;
+        }
+        kernels.yccToBgrH2V1(luma, ComponentRow(cb, y), ComponentRow(cr, y), out, s.width);
+        return true;
+    }
+    if (kernels.yccToBgrH2V2 == nullptr) {
+        return false;
+    }
+    // Both chroma components are sampled alike (the sampling classes allow nothing else).
+    uint32_t nearer;
+    uint32_t farther;
+    BlendedRows(cb, y, &nearer, &farther);
+    kernels.yccToBgrH2V2(luma, ComponentRow(cb, nearer), ComponentRow(cb, farther), ComponentRow(cr, nearer),
+                         ComponentRow(cr, farther), out, s.width);
+    return true;
 }
 
 void ConvertRow(const JpegDecoderState& s, uint32_t y)
@@ -47,6 +83,9 @@ void ConvertRow(const JpegDecoderState& s, uint32_t y)
     const uint8_t* first = ComponentRow(s.components[0], y);
     if (s.componentCount == 1) {
         s.kernels->greyToBgr(first, out, s.width);
+        return;
+    }
+    if (ConvertSubsampledRow(s, first, y, out)) {
         return;
     }
     const uint8_t* second = FullResolutionRow(s, s.components[1], y, s.upsampled[0]);

@@ -5,6 +5,7 @@ set(CAMERA_JPEG_SOURCES
   ${CAMERA_JPEG_DIR}/JpegCpu.cpp
   ${CAMERA_JPEG_DIR}/JpegDecoder.cpp
   ${CAMERA_JPEG_DIR}/JpegHuffman.cpp
+  ${CAMERA_JPEG_DIR}/JpegKernelsAvx2.cpp
   ${CAMERA_JPEG_DIR}/JpegKernelsScalar.cpp
   ${CAMERA_JPEG_DIR}/JpegKernelsSse2.cpp
   ${CAMERA_JPEG_DIR}/JpegLossless.cpp
@@ -14,16 +15,12 @@ set(CAMERA_JPEG_SOURCES
   ${CAMERA_JPEG_DIR}/JpegScans.cpp
   ${CAMERA_JPEG_DIR}/JpegSequential.cpp)
 
-# camera_jpeg_add_library(<target>): the decoder as a static library. Only the SSE2 kernels
-# are compiled for SSE2; the rest runs on any processor of the family, and the kernels are
-# chosen at run time from the processor's feature flags.
+# camera_jpeg_add_library(<target>): the decoder as a static library. Every file builds with
+# the same flags: the SSE2 and AVX2 kernels carry their instruction sets in function target
+# attributes, the rest runs on any processor of the family, and the kernels are chosen at
+# run time from the processor's feature flags.
 function(camera_jpeg_add_library target)
   add_library(${target} STATIC ${CAMERA_JPEG_SOURCES})
   target_include_directories(${target} PUBLIC ${CAMERA_JPEG_DIR}/include PRIVATE ${CAMERA_JPEG_DIR})
   target_compile_features(${target} PUBLIC cxx_std_17)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|X86|x86_64|AMD64|amd64)$"
-     AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_source_files_properties(${CAMERA_JPEG_DIR}/JpegKernelsSse2.cpp
-      TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-msse2")
-  endif()
 endfunction()

@@ -1,8 +1,10 @@
 #include "FilePlayer.h"
+#include "AviHeader.h"
 #include "GraphStrip.h"
 #include <camera/VideoFormat.h>
 
 #include <filterbase/MediaType.h>
+#include <framework/HResult.h>
 #include <framework/Utilities.h>
 #include <framework/Variant.h>
 #include <shell/Log.h>
@@ -49,6 +51,18 @@ bool IsAviPath(const wchar_t* path)
     return extension == L".avi";
 }
 
+// What OpenMediaFile gives for a file it refused before the platform saw it.
+constexpr HRESULT kRefusedFileResult = VFW_E_INVALID_FILE_FORMAT;
+
+// False, with a log line, for an AVI file whose header states a picture size no picture has.
+bool AviSizesAreSound(const wchar_t* path)
+{
+    const AviSizeCheck check = CheckAviPictureSizes(path);
+    if (check.sound) return true;
+    WriteLog("Refused %ls: its AVI header states a picture of %ld x %ld", path ? path : L"", check.width, check.height);
+    return false;
+}
+
 bool SameObject(IUnknown* a, IUnknown* b)
 {
     if (!a || !b) return false;
@@ -64,13 +78,13 @@ bool SameObject(IUnknown* a, IUnknown* b)
 // ---- Volume table -----------------------------------------------------------------------
 
 const LONG kPlaybackVolumeTable[kVolumeSteps] = {
-    -10000, -6418, -6147, -6000, -5892, -4826, -4647, -9017, -4162, -3876, //
-    -3614,  -3500, -3492, -3374, -3261, -3100, -3153, -3048, -2947, -2849, //
+    -10000, -6418, -6147, -6000, -5892, -4826, -4647, -4405, -4162, -3876, //
+    -3614,  -3500, -3492, -3374, -3261, -3100, -3074, -3048, -2947, -2849, //
     -2755,  -2700, -2663, -2575, -2520, -2489, -2406, -2325, -2280, -2246, //
     -2170,  -2095, -2050, -2023, -1952, -1900, -1884, -1834, -1820, -1800, //
     -1780,  -1757, -1695, -1636, -1579, -1521, -1500, -1464, -1436, -1420, //
     -1408,  -1353, -1299, -1246, -1195, -1144, -1096, -1060, -1049, -1020, //
-    -1003,  -957,  -912,  -868,  -800,  -774,  -784,  -760,  -744,  -705,  //
+    -1003,  -957,  -912,  -868,  -800,  -774,  -767,  -760,  -744,  -705,  //
     -667,   -630,  -610,  -594,  -570,  -558,  -525,  -493,  -462,  -432,  //
     -403,   -375,  -348,  -322,  -297,  -285,  -273,  -250,  -228,  -207,  //
     -187,   -176,  -168,  -150,  -102,  -75,   -19,   -10,   0,     0,     //
@@ -124,12 +138,14 @@ HRESULT JoinFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* do
     return hr;
 }
 
-HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path)
+namespace
 {
-    if (!graph || !path) return E_POINTER;
+// Writes the graph into a new compound file of that name; fails when the name is taken.
+HRESULT WriteNewGraphFile(IGraphBuilder* graph, const wchar_t* path)
+{
     ComPtr<IStorage> storage;
-    HRESULT hr =
-        StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, storage.Out());
+    HRESULT hr = StgCreateDocfile(path, STGM_TRANSACTED | STGM_FAILIFTHERE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
+                                  storage.Out());
     ComPtr<IStream> stream;
     if (SUCCEEDED(hr))
         hr = storage->CreateStream(L"ActiveMovieGraph", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE, 0, 0,
@@ -138,6 +154,24 @@ HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path)
     if (SUCCEEDED(hr)) hr = ComPtr<IGraphBuilder>(graph).As(persist);
     if (SUCCEEDED(hr)) hr = persist->Save(stream.Get(), TRUE);
     if (SUCCEEDED(hr)) hr = storage->Commit(STGC_DEFAULT);
+    return hr;
+}
+} // namespace
+
+HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path)
+{
+    if (!graph || !path) return E_POINTER;
+    // The file is made anew beside its name and then moved onto it: whatever stands at the
+    // name, a link to someone else's file included, is replaced as a name and never written
+    // through. A failed write leaves the name as it was.
+    static LONG counter = 0;
+    wchar_t suffix[48];
+    std::swprintf(suffix, 48, L".%lx-%lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long>(InterlockedIncrement(&counter)));
+    const std::wstring fresh = std::wstring(path) + suffix;
+    HRESULT hr = WriteNewGraphFile(graph, fresh.c_str());
+    if (SUCCEEDED(hr) && !MoveFileExW(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING)) hr = FailureFromLastError();
+    if (FAILED(hr)) DeleteFileW(fresh.c_str());
     return hr;
 }
 
@@ -204,11 +238,53 @@ ComPtr<IOrvelPlayCallback> CFilePlayer::Callback()
 HRESULT CFilePlayer::OpenMediaFile(const wchar_t* path)
 {
     HRESULT hr = Close();
-    if (SUCCEEDED(hr)) hr = CreateGraph();
-    if (SUCCEEDED(hr)) AddGrabberAndRenderers(path);
+    if (SUCCEEDED(hr) && !AviSizesAreSound(path)) {
+        // Refused before any of the platform sees it: its parsers trust the sizes.
+        return kRefusedFileResult;
+    }
+    bool noMjpgType = false;
+    if (SUCCEEDED(hr)) hr = BuildGraph(path, IsAviPath(path), &noMjpgType);
+    if (noMjpgType) {
+        // This splitter offers no MJPG type for the video (so it is under Wine): the
+        // platform's source decodes the file to RGB32, as it does other files.
+        WriteLog("No MJPG type from the AVI splitter, hr = 0x%X: the file goes the RGB32 road", Hex(hr));
+        hr = Close();
+        if (SUCCEEDED(hr)) hr = BuildGraph(path, false, nullptr);
+    }
+    if (SUCCEEDED(hr)) LogDefaultAudioEndpoint();
 
-    const bool avi = IsAviPath(path);
-    if (SUCCEEDED(hr) && !avi) {
+    // A failed open reports no format: the engine keeps the one of the picture on show.
+    if (SUCCEEDED(hr)) NotifyPlaybackFormat();
+
+    if (SUCCEEDED(hr)) {
+        m_graph.As(m_basicAudio);
+        hr = m_graph.As(m_mediaSeeking);
+    }
+    if (SUCCEEDED(hr) && m_mediaControl) {
+        hr = m_mediaControl->Run();
+        if (SUCCEEDED(hr)) {
+            ScopedLock hold(m_threadLock);
+            m_stopFlag = FALSE;
+        }
+    }
+    if (SUCCEEDED(hr)) StartEventThread();
+
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
+    if (length > 0 && length < MAX_PATH && m_graph) {
+        const std::wstring graphFile = std::wstring(folder) + kGraphFileName;
+        WriteGraphFile(m_graph.Get(), graphFile.c_str());
+        PublishGraphInRot(m_graph.Get());
+    }
+    return hr;
+}
+
+HRESULT CFilePlayer::BuildGraph(const wchar_t* path, bool mjpgRoad, bool* noMjpgType)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr)) AddGrabberAndRenderers(mjpgRoad);
+
+    if (SUCCEEDED(hr) && !mjpgRoad) {
         ComPtr<IBaseFilter> source;
         ComPtr<IFileSourceFilter> fileSource;
         HRESULT created =
@@ -238,34 +314,13 @@ HRESULT CFilePlayer::OpenMediaFile(const wchar_t* path)
     } else if (SUCCEEDED(hr)) {
         hr = m_graph->AddSourceFilter(path, L"SOURCE", m_sourceFilter.Out());
         // The graph's automatic connection takes the AVI splitter already in the graph.
-        if (SUCCEEDED(hr)) hr = JoinFilters(m_graph.Get(), m_sourceFilter.Get(), m_pGrabberF.Get());
+        if (SUCCEEDED(hr)) {
+            hr = JoinFilters(m_graph.Get(), m_sourceFilter.Get(), m_pGrabberF.Get());
+            if (FAILED(hr) && noMjpgType) *noMjpgType = true;
+        }
         if (SUCCEEDED(hr)) hr = JoinFilters(m_graph.Get(), m_pGrabberF.Get(), m_pNullFilter.Get());
         // The splitter's next free output is the sound stream, when the file has one.
         if (SUCCEEDED(hr)) JoinFilters(m_graph.Get(), m_aviSplitter.Get(), m_pSoundRenderer.Get());
-    }
-    if (SUCCEEDED(hr)) LogDefaultAudioEndpoint();
-
-    NotifyPlaybackFormat();
-
-    if (SUCCEEDED(hr)) {
-        m_graph.As(m_basicAudio);
-        hr = m_graph.As(m_mediaSeeking);
-    }
-    if (SUCCEEDED(hr) && m_mediaControl) {
-        hr = m_mediaControl->Run();
-        if (SUCCEEDED(hr)) {
-            ScopedLock hold(m_threadLock);
-            m_stopFlag = FALSE;
-        }
-    }
-    if (SUCCEEDED(hr)) StartEventThread();
-
-    wchar_t folder[MAX_PATH];
-    const DWORD length = GetTempPathW(MAX_PATH, folder);
-    if (length > 0 && length < MAX_PATH && m_graph) {
-        const std::wstring graphFile = std::wstring(folder) + kGraphFileName;
-        WriteGraphFile(m_graph.Get(), graphFile.c_str());
-        PublishGraphInRot(m_graph.Get());
     }
     return hr;
 }
@@ -337,7 +392,7 @@ HRESULT CFilePlayer::CreateGraph()
     return hr;
 }
 
-HRESULT CFilePlayer::AddGrabberAndRenderers(const wchar_t* path)
+HRESULT CFilePlayer::AddGrabberAndRenderers(bool mjpgRoad)
 {
     HRESULT hr =
         CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_pGrabberF.Out());
@@ -356,7 +411,7 @@ HRESULT CFilePlayer::AddGrabberAndRenderers(const wchar_t* path)
     }
     if (m_pGrabberF) hr = m_pGrabberF.As(m_grabber);
 
-    const bool avi = IsAviPath(path);
+    const bool avi = mjpgRoad;
     AM_MEDIA_TYPE wanted = {};
     wanted.majortype = MEDIATYPE_Video;
     wanted.subtype = avi ? kSubtypeMjpg : MEDIASUBTYPE_RGB32;
@@ -620,7 +675,9 @@ int SetPlaybackCallback(IOrvelPlayCallback* callback)
 int OpenPlaybackFile(const wchar_t* path)
 {
     if (FAILED(CoInitialize(nullptr))) return -1;
-    return SUCCEEDED(GetFilePlayer().OpenMediaFile(path)) ? 0 : -1;
+    const HRESULT hr = GetFilePlayer().OpenMediaFile(path);
+    if (hr == kRefusedFileResult) return kPlaybackFileRefused;
+    return SUCCEEDED(hr) ? 0 : -1;
 }
 
 int GetPlaybackDuration(LONGLONG* duration)

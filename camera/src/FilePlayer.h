@@ -64,6 +64,9 @@ public:
     CFilePlayer(const CFilePlayer&) = delete;
     CFilePlayer& operator=(const CFilePlayer&) = delete;
 
+    // VFW_E_INVALID_FILE_FORMAT, logged, with no graph made, for an AVI file (by its
+    // contents, whatever its name) whose header states a picture of no size, a negative one
+    // or one past kLargestAviSide.
     HRESULT OpenMediaFile(const wchar_t* path);
     HRESULT Close();
     BOOL Play();
@@ -86,7 +89,11 @@ public:
 
 private:
     HRESULT CreateGraph();
-    HRESULT AddGrabberAndRenderers(const wchar_t* path);
+    // The graph of one road, joined up to the renderers: MJPG samples from the AVI splitter
+    // (mjpgRoad), or RGB32 from the platform's source. *noMjpgType, when given, is set when
+    // the splitter read the file but offers no MJPG type for its video.
+    HRESULT BuildGraph(const wchar_t* path, bool mjpgRoad, bool* noMjpgType);
+    HRESULT AddGrabberAndRenderers(bool mjpgRoad);
     void NotifyPlaybackFormat();
     HRESULT GetVideoFormat(GUID* subtype, int* width, int* height);
     void LogDefaultAudioEndpoint();
@@ -139,7 +146,9 @@ CFilePlayer& GetFilePlayer();
 HRESULT JoinFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream);
 // The first pin of `filter` in `direction` that is not connected; E_FAIL when none is.
 HRESULT FindFreePin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin);
-// Writes the graph into a compound file as the stream "ActiveMovieGraph".
+// Writes the graph into a compound file as the stream "ActiveMovieGraph": made under a new
+// name beside `path` and moved onto it, so that a link standing at `path` is replaced and
+// never written through; a failed write leaves `path` as it was and no file behind.
 HRESULT WriteGraphFile(IGraphBuilder* graph, const wchar_t* path);
 // Registers the graph in the running object table as "FilterGraph %08x pid %08x"; the entry
 // keeps the graph alive and is never revoked.

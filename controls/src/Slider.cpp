@@ -318,10 +318,15 @@ HRESULT Slider::OnMouseMove(D2D1_POINT_2F point)
 HRESULT Slider::OnLeftMouseButtonUp(D2D1_POINT_2F point)
 {
     ComPtr<ISlider> self(this);
+    // Cleared before the capture goes, so that the WM_CAPTURECHANGED this raises finds no
+    // drag to end.
+    const bool dragging = m_dragging != FALSE;
+    m_dragging = FALSE;
     bool captured = false;
     if (m_window && SUCCEEDED(m_window->HasCapture(&captured)) && captured) m_window->ReleaseCapture();
+    // A release without an accepted press leaves the thumb where it is and reports nothing.
     D2D1_SIZE_F size{};
-    if (TargetSize(&size)) {
+    if (dragging && TargetSize(&size)) {
         const float t = m_thumbHalfWidth;
         const float left = IconRight();
         const float x = Clamp(point.x, size.width);
@@ -333,10 +338,17 @@ HRESULT Slider::OnLeftMouseButtonUp(D2D1_POINT_2F point)
             const int steps = ControlSupport::RoundHalfAwayFromZero((x - left - 2.0f * t) / unit);
             m_thumbX = static_cast<float>(steps) * unit + left + 2.0f * t;
         }
-        if (m_dragging) UpdateValue(kPhaseRelease);
+        UpdateValue(kPhaseRelease);
     }
-    m_dragging = FALSE;
     return S_OK;
+}
+
+void Slider::OnCaptureLost()
+{
+    // Another window took the mouse in the middle of a drag: the drag ends where the thumb
+    // is, with the release its receivers wait for, and later moves report nothing.
+    m_dragging = FALSE;
+    UpdateValue(kPhaseRelease);
 }
 
 HRESULT Slider::OnMouseEnter(D2D1_POINT_2F)
@@ -369,6 +381,14 @@ HRESULT Slider::OnSize(USHORT, USHORT)
 HRESULT Slider::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if (ControlSupport::OnToolTipShow(window, message, lParam, result)) return S_OK;
+    if (message == WM_CAPTURECHANGED && m_dragging) {
+        HWND own = nullptr;
+        if (window) window->GetHwnd(&own);
+        if (reinterpret_cast<HWND>(lParam) != own) {
+            ComPtr<ISlider> self(this);
+            OnCaptureLost();
+        }
+    }
     return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
 }
 

@@ -550,10 +550,16 @@ void DrawDevice::LayoutTextEditor(UINT32, UINT32)
 {
     EnsureTextEditor();
     if (m_operationTool == DrawToolText && m_secondPoints.size() >= 5 && m_pTextEditor) {
-        const D2D1_POINT_2F first = m_secondPoints[0];
-        const D2D1_POINT_2F fifth = m_secondPoints[4];
-        m_pTextEditor->SetPosition(first.x + 2 * m_scale, first.y + 2 * m_scale, (fifth.x - first.x) - 4 * m_scale,
-                                   (fifth.y - first.y) - 4 * m_scale, false);
+        // The corners in order, as the drag places them: a box drawn leftwards or upwards has
+        // its first handle on the right or at the bottom.
+        const D2D1_POINT_2F a = m_secondPoints[0];
+        const D2D1_POINT_2F b = m_secondPoints[4];
+        const float x0 = a.x < b.x ? a.x : b.x;
+        const float x4 = a.x < b.x ? b.x : a.x;
+        const float y0 = a.y < b.y ? a.y : b.y;
+        const float y4 = a.y < b.y ? b.y : a.y;
+        m_pTextEditor->SetPosition(x0 + 2 * m_scale, y0 + 2 * m_scale, (x4 - x0) - 4 * m_scale,
+                                   (y4 - y0) - 4 * m_scale, false);
     }
 }
 
@@ -565,8 +571,44 @@ HRESULT DrawDevice::CommitOperation(IUnknown* operation, bool clearRedo)
     return hr;
 }
 
+bool DrawDevice::ShapeInProgress() const
+{
+    if (!m_pCurrentOperation) return false;
+    DrawTool type = DrawToolNone;
+    std::vector<D2D1_POINT_2F> points;
+    m_pCurrentOperation->GetType(&type);
+    m_pCurrentOperation->GetPoints(&points);
+    return type != DrawToolSelection && type != DrawToolPencil && type != DrawToolEraser && !points.empty() &&
+           (points.front().x != points.back().x || points.front().y != points.back().y);
+}
+
+bool DrawDevice::CommitShapeInProgress()
+{
+    if (m_mouseDown || m_stylusDown || !ShapeInProgress()) return false;
+    if (m_operationTool == DrawToolText && m_pTextEditor) {
+        std::wstring text;
+        m_pTextEditor->GetText(&text);
+        m_pCurrentOperation->SetText(text.c_str());
+        m_pTextEditor->Reset();
+        LetGoTextCaret();
+    }
+    m_pCurrentOperation->SetSelected(FALSE);
+    CommitOperation(m_pCurrentOperation.Get(), true);
+    m_pCurrentOperation.Reset();
+    m_operationState = 0;
+    Notify(kCutAvailableNotification, 0);
+    Notify(kCreateAvailableNotification, 0);
+    return true;
+}
+
 HRESULT DrawDevice::Undo()
 {
+    {
+        // A shape just drawn is still in progress: undo takes that one away, so it goes into
+        // the drawing first and then into the redo list.
+        SurfaceLock lock(m_lock);
+        CommitShapeInProgress();
+    }
     const HRESULT hr = m_history.Undo();
     SurfaceLock lock(m_lock);
     LayerChanged();

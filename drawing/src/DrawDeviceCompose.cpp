@@ -37,12 +37,15 @@ HRESULT DrawDevice::DrawResource(ID2D1RenderTarget* target, ID2D1Resource* resou
 
 D2D1_MATRIX_3X2_F DrawDevice::ViewTransform(D2D1_POINT_2F centre, bool live) const
 {
-    const bool flipH = live ? m_flipHorizontal : m_shownFlipHorizontal;
-    const bool flipV = live ? m_flipVertical : m_shownFlipVertical;
+    // The user's view (flips, zoom, rotation) applies at once, also to a frozen picture or one
+    // that no frame follows; the source mirror belongs to the frame it came with, so a pass
+    // without a new frame keeps the one that frame was shown with.
+    const bool flipH = m_flipHorizontal;
+    const bool flipV = m_flipVertical;
     const bool mirrorH = live ? m_mirrorHorizontal : m_shownMirrorHorizontal;
     const bool mirrorV = live ? m_mirrorVertical : m_shownMirrorVertical;
-    const float zoom = live ? m_zoom : m_shownZoom;
-    const float rotation = live ? m_rotation : m_shownRotation;
+    const float zoom = m_zoom;
+    const float rotation = m_rotation;
     // A point passes the factors from left to right.
     return D2D1::Matrix3x2F::Scale(flipH ? -1.0f : 1.0f, flipV ? -1.0f : 1.0f, centre) *
            D2D1::Matrix3x2F::Scale(mirrorH ? -1.0f : 1.0f, mirrorV ? -1.0f : 1.0f, centre) *
@@ -89,13 +92,17 @@ HRESULT DrawDevice::WindowPass(bool framePass)
             m_pDrawingBitmap = overlay;
             MadeResource(target.Get(), m_pDrawingBitmap.Get());
         }
+        // The operation in progress may have changed: the record side draws it again.
+        if (m_pCurrentOperation || m_recordedOperation) LayerChanged();
         // An empty overlay is not drawn: every frame would blend a transparent bitmap.
         m_overlayHasContent = m_drawingLayer.GetCount() > 0 || m_pCurrentOperation || m_operationTool == DrawToolText;
     }
 
     ID2D1Bitmap* picture = framePass ? m_pFrameBitmap.Get() : m_pShownBitmap.Get();
-    const float zoom = framePass ? m_zoom : m_shownZoom;
-    const float rotation = framePass ? m_rotation : m_shownRotation;
+    // An opened picture is seen through the same view as a frame, as snapshots take it.
+    ID2D1Bitmap* opened = !framePass && !m_videoActive ? m_pPictureBitmap.Get() : nullptr;
+    const float zoom = m_zoom;
+    const float rotation = m_rotation;
     // An opaque frame that is neither turned nor shrunk covers the whole box.
     const bool covered = picture && rotation == 0.0f && zoom >= 1.0f;
     if (m_pPageBrush && !covered) {
@@ -108,12 +115,8 @@ HRESULT DrawDevice::WindowPass(bool framePass)
     const D2D1_MATRIX_3X2_F view =
         initial * ViewTransform(D2D1::Point2F(size.width * 0.5f, size.height * 0.5f), framePass);
     if (framePass) {
-        m_shownFlipHorizontal = m_flipHorizontal;
-        m_shownFlipVertical = m_flipVertical;
         m_shownMirrorHorizontal = m_mirrorHorizontal;
         m_shownMirrorVertical = m_mirrorVertical;
-        m_shownZoom = m_zoom;
-        m_shownRotation = m_rotation;
     }
     // Flips and mirrors about the centre keep the frame inside its box: only a zoom or a
     // rotation needs the clip layer.
@@ -129,6 +132,10 @@ HRESULT DrawDevice::WindowPass(bool framePass)
         use(picture);
         target->DrawBitmap(picture, box, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
+    if (opened) {
+        use(opened);
+        target->DrawBitmap(opened, box, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    }
     target->SetTransform(initial);
     if (clip) target->PopLayer();
 
@@ -136,10 +143,6 @@ HRESULT DrawDevice::WindowPass(bool framePass)
         m_pShownBitmap = m_pFrameBitmap;
         // Not frozen: a later freeze keeps the frame shown then, never this one.
         m_pFrozenBitmap.Reset();
-    }
-    if (!framePass && m_pPictureBitmap && !m_videoActive) {
-        use(m_pPictureBitmap.Get());
-        target->DrawBitmap(m_pPictureBitmap.Get(), box, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
     if (m_pDrawingBitmap && m_overlayHasContent) {
         use(m_pDrawingBitmap.Get());
@@ -339,7 +342,14 @@ HRESULT DrawDevice::EnsureRecordTargets()
 HRESULT DrawDevice::RenderRecordLayer()
 {
     if (!m_pRecordCRT || (m_pRecordLayerBitmap && m_recordLayerVersion == m_layerVersion)) return S_OK;
-    const HRESULT hr = DrawLayerLocked(m_pRecordCRT.Get(), m_pRecordLayerBitmap.Out(), m_recordScale);
+    HRESULT hr = DrawLayerLocked(m_pRecordCRT.Get(), m_pRecordLayerBitmap.Out(), m_recordScale);
+    // Over it the shape still in progress, as the screen shows it (its bitmap is the target's).
+    m_recordedOperation = false;
+    if (SUCCEEDED(hr) && m_pCurrentOperation) {
+        m_pRecordCRT->BeginDraw();
+        m_recordedOperation = DrawOperationInProgress(m_pRecordCRT.Get(), m_recordScale) != S_FALSE;
+        hr = m_pRecordCRT->EndDraw();
+    }
     if (SUCCEEDED(hr)) m_recordLayerVersion = m_layerVersion;
     return hr;
 }

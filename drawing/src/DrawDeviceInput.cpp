@@ -242,7 +242,11 @@ HRESULT DrawDevice::OnLeftButtonUp(float x, float y)
             m_pCurrentOperation.Reset();
         }
         if (state == 2) {
-            m_history.NotifyUndoAvailability();
+            // A shape just drawn can be undone, though it is not yet in the drawing.
+            if (ShapeInProgress())
+                Notify(kUndoAvailableNotification, 1);
+            else
+                m_history.NotifyUndoAvailability();
             m_history.ClearRedoList();
         }
         if (m_operationState == 0 || stroke) {

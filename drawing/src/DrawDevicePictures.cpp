@@ -11,6 +11,7 @@
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
+#include <shell/PictureFiles.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,16 +179,20 @@ HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
         path = stem + L"-" + std::to_wstring(suffix) + L".jpg";
     }
 
-    // The kept frame by its own size and row order (the frame size may have changed since),
-    // else the opened picture. Frames are opaque: their fourth byte is padding.
+    // While frozen the frame on the screen, else the kept frame, each by its own size and row
+    // order (the frame size may have changed since), else the opened picture. Frames are
+    // opaque: their fourth byte is padding.
     HRESULT hr = S_OK;
     ComPtr<ID2D1Bitmap> source;
-    if (m_pWicDRT && m_frameBuffer && m_keptWidth && m_keptHeight) {
-        const BYTE* firstRow = m_keptStride < 0
-                                   ? m_frameBuffer.get() + static_cast<size_t>(m_keptHeight - 1) * m_keptWidth * 4
-                                   : m_frameBuffer.get();
+    const bool frozen = m_frozen && !m_frozenFrame.empty();
+    const BYTE* pixels = frozen ? m_frozenFrame.data() : m_frameBuffer.get();
+    const UINT32 width = frozen ? m_frozenWidth : m_keptWidth;
+    const UINT32 height = frozen ? m_frozenHeight : m_keptHeight;
+    const INT32 stride = frozen ? m_frozenStride : m_keptStride;
+    if (m_pWicDRT && pixels && width && height) {
+        const BYTE* firstRow = stride < 0 ? pixels + static_cast<size_t>(height - 1) * width * 4 : pixels;
         hr = m_pWicDRT->CreateBitmap(
-            D2D1::SizeU(m_keptWidth, m_keptHeight), firstRow, static_cast<UINT32>(m_keptStride),
+            D2D1::SizeU(width, height), firstRow, static_cast<UINT32>(stride),
             D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f),
             source.Out());
     } else {
@@ -210,6 +215,8 @@ HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
         if (source) canvas->DrawBitmap(source.Get(), nullptr, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
         canvas->SetTransform(initial);
         if (layer) canvas->DrawBitmap(layer.Get(), nullptr, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        // What the screen shows over the layer: the shape still in progress, without handles.
+        DrawOperationInProgress(canvas.Get(), m_frameScale);
         hr = canvas->EndDraw();
     }
     // Never over another file: a name taken meanwhile fails the write.
@@ -262,6 +269,7 @@ HRESULT DrawDevice::SaveImageAs(const std::wstring& path)
             canvas->BeginDraw();
             canvas->Clear(kTransparent);
             canvas->DrawBitmap(layer.Get(), nullptr, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            DrawOperationInProgress(canvas.Get(), 1.0f);
             hr = canvas->EndDraw();
         }
     } else {
@@ -321,23 +329,14 @@ HRESULT DrawDevice::RenderOperationBox(ID2D1Bitmap** bitmap, float x0, float y0,
     SurfaceLock lock(m_lock);
     if (!m_pWicCRT) return E_FAIL;
 
-    ComPtr<IDrawGeometryOperation> operation = NewOperation(m_operationTool);
-    if (!operation) return E_FAIL;
-    operation->SetTextFormat(m_textFormat);
-    operation->SetSelected(FALSE);
-    if (m_operationTool == DrawToolText && m_pTextEditor) {
-        std::wstring text;
-        if (SUCCEEDED(m_pTextEditor->GetText(&text))) operation->SetText(text.c_str());
-    }
-    if (m_pHwndCRT && !m_points.empty()) {
-        operation->AddPoint(m_pWicCRT.Get(), m_points.front());
-        operation->AddPoint(m_pWicCRT.Get(), m_points.back());
-    }
+    // The operation drawn again on the software side without its handles, with its own points
+    // and its picture.
     m_pWicCRT->BeginDraw();
     m_pWicCRT->Clear(kTransparent);
-    operation->Draw(m_pWicCRT.Get(),
-                    D2D1::RectF(0.0f, 0.0f, static_cast<float>(m_workingWidth), static_cast<float>(m_workingHeight)),
-                    FALSE);
+    if (DrawOperationInProgress(m_pWicCRT.Get(), 1.0f) == S_FALSE) {
+        m_pWicCRT->EndDraw();
+        return E_FAIL;
+    }
     HRESULT hr = m_pWicCRT->EndDraw();
 
     float dpiX = 96.0f;
@@ -383,8 +382,13 @@ HRESULT DrawDevice::OpenPicture(const std::wstring& path)
 {
     SurfaceLock lock(m_lock);
     if (!m_pHwndCRT) return E_POINTER;
+    // Decoded once, to a size both targets take, whatever size the file states.
+    UINT longestSide = PictureLongestSide(m_pHwndCRT.Get());
+    if (m_pWicDRT) longestSide = std::min(longestSide, PictureLongestSide(m_pWicDRT.Get()));
+    ComPtr<IWICBitmap> decoded;
     ComPtr<ID2D1Bitmap> picture;
-    HRESULT hr = LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, picture.Out());
+    HRESULT hr = DecodePictureFile(path.c_str(), longestSide, decoded.Out());
+    if (SUCCEEDED(hr)) hr = m_pHwndCRT->CreateBitmapFromWicBitmap(decoded.Get(), nullptr, picture.Out());
     if (FAILED(hr)) return hr;
 
     m_pPictureBitmap = picture;
@@ -395,10 +399,14 @@ HRESULT DrawDevice::OpenPicture(const std::wstring& path)
     Resize(FALSE);
 
     m_pPictureWicBitmap.Reset();
-    hr = m_pWicDRT ? LoadBitmapFromFile(m_pWicDRT.Get(), path.c_str(), 0, 0, m_pPictureWicBitmap.Out()) : E_POINTER;
+    hr =
+        m_pWicDRT ? m_pWicDRT->CreateBitmapFromWicBitmap(decoded.Get(), nullptr, m_pPictureWicBitmap.Out()) : E_POINTER;
     // The working area shows the picture, and snapshots take it.
     m_frameBuffer.reset();
     m_frameBufferSize = 0;
+    // Its rows are top-down: the source mirror of the frames before it does not apply.
+    m_mirrorHorizontal = m_mirrorVertical = FALSE;
+    m_shownMirrorHorizontal = m_shownMirrorVertical = FALSE;
     return hr;
 }
 
@@ -406,7 +414,10 @@ HRESULT DrawDevice::ImportPicture(const std::wstring& path)
 {
     SurfaceLock lock(m_lock);
     ComPtr<ID2D1Bitmap> picture;
-    const HRESULT hr = m_pHwndCRT ? LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, picture.Out()) : E_POINTER;
+    // Placed by the size its file states; the bitmap may be decoded smaller.
+    D2D1_SIZE_U pixels = {};
+    const HRESULT hr =
+        m_pHwndCRT ? LoadPictureFromFile(m_pHwndCRT.Get(), path.c_str(), picture.Out(), &pixels) : E_POINTER;
     if (FAILED(hr)) {
         // The import command selected the picture tool: a later press must not start an
         // empty picture.
@@ -420,7 +431,6 @@ HRESULT DrawDevice::ImportPicture(const std::wstring& path)
     // Scaled by the working width over 1920, made smaller to fit, never larger; centred.
     // Sizes stay at least one pixel, so that a tiny picture still has a box.
     const D2D1_SIZE_F area = m_pHwndCRT->GetSize();
-    const D2D1_SIZE_U pixels = picture->GetPixelSize();
     const double working = m_workingWidth ? m_workingWidth : 1920.0;
     double w = std::max(1.0, std::floor(pixels.width * working / 1920.0));
     double h = std::max(1.0, std::floor(pixels.height * working / 1920.0));
@@ -472,6 +482,59 @@ ComPtr<IDrawGeometryOperation> DrawDevice::NewOperation(DrawTool type)
     operation->SetScale(m_scale, nullptr);
     operation->SetStrokeWidth(m_strokeWidth);
     return operation;
+}
+
+ComPtr<IDrawGeometryOperation> DrawDevice::CopyOfOperationInProgress(ID2D1RenderTarget* target)
+{
+    ComPtr<IDrawGeometryOperation> copy;
+    if (!m_pCurrentOperation || !target) return copy;
+    DrawTool type = DrawToolNone;
+    std::vector<D2D1_POINT_2F> points;
+    // A stroke is in progress only while the button is down, and is committed when it goes up.
+    if (FAILED(m_pCurrentOperation->GetType(&type)) || type == DrawToolNone || type == DrawToolSelection ||
+        type == DrawToolPencil || type == DrawToolEraser)
+        return copy;
+    m_pCurrentOperation->GetPoints(&points);
+    if (points.empty()) return copy;
+    copy = NewOperation(type);
+    if (!copy) return copy;
+    copy->SetTextFormat(m_textFormat);
+    copy->SetSelected(FALSE);
+    if (type == DrawToolText) {
+        // The text as the editor on the screen holds it.
+        std::wstring text;
+        if (m_operationTool == DrawToolText && m_pTextEditor && SUCCEEDED(m_pTextEditor->GetText(&text)))
+            copy->SetText(text.c_str());
+    }
+    // The picture of a placed picture or of a copy, loaded on this side from its file; a copy
+    // without a file takes the selection's drawing it was made from.
+    std::wstring file;
+    m_pCurrentOperation->GetFilePath(&file);
+    if (type == DrawToolPicture) {
+        copy->SetFilePath(file.c_str());
+        copy->SetUseSecondPicture(target, TRUE);
+    } else if (type == DrawToolCreate) {
+        copy->SetUseCroppedPicture(FALSE);
+        copy->SetBitmapAndPath(file.empty() ? m_pSelectionWicBitmap.Get() : nullptr, file.c_str());
+        if (!file.empty()) copy->LoadPictures(nullptr, target);
+    }
+    copy->AddPoint(target, points.front());
+    copy->AddPoint(target, points.back());
+    copy->Finish(target);
+    return copy;
+}
+
+HRESULT DrawDevice::DrawOperationInProgress(ID2D1RenderTarget* target, float scale)
+{
+    ComPtr<IDrawGeometryOperation> copy = CopyOfOperationInProgress(target);
+    if (!copy) return S_FALSE;
+    D2D1_MATRIX_3X2_F initial;
+    target->GetTransform(&initial);
+    target->SetTransform(D2D1::Matrix3x2F::Scale(scale, scale, D2D1::Point2F(0.0f, 0.0f)) * initial);
+    const HRESULT hr = copy->Draw(
+        target, D2D1::RectF(0.0f, 0.0f, static_cast<float>(m_workingWidth), static_cast<float>(m_workingHeight)), FALSE);
+    target->SetTransform(initial);
+    return hr;
 }
 
 void DrawDevice::AddMovedPoints(IDrawGeometryOperation* operation, bool moved)

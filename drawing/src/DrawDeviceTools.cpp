@@ -8,6 +8,7 @@
 
 #include <framework/Lock.h>
 #include <shell/GraphicsFactories.h>
+#include <shell/PictureFiles.h>
 #include <shell/Settings.h>
 
 namespace
@@ -240,8 +241,8 @@ HRESULT DrawDevice::RestoreOperation(std::vector<D2D1_POINT_2F> points, DrawTool
         operation->SetFilePath(path.c_str());
         if (m_pHwndCRT && m_pWicCRT) operation->LoadPictures(m_pHwndCRT.Get(), m_pWicCRT.Get());
         if (type == DrawToolCreate) {
-            if (m_pHwndCRT) LoadBitmapFromFile(m_pHwndCRT.Get(), path.c_str(), 0, 0, m_pSelectionBitmap.Out());
-            if (m_pWicCRT) LoadBitmapFromFile(m_pWicCRT.Get(), path.c_str(), 0, 0, m_pSelectionWicBitmap.Out());
+            if (m_pHwndCRT) LoadPictureFromFile(m_pHwndCRT.Get(), path.c_str(), m_pSelectionBitmap.Out());
+            if (m_pWicCRT) LoadPictureFromFile(m_pWicCRT.Get(), path.c_str(), m_pSelectionWicBitmap.Out());
             operation->SetBitmap(m_pSelectionBitmap.Get());
             operation->SetUseCroppedPicture(TRUE);
         }

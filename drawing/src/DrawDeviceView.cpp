@@ -1,6 +1,7 @@
 // View settings with their tips, the zoom repeats, the fade of the on-video bars button and
 // that button's pointer steps, and the timers behind them.
 #include <drawing/DrawDevice.h>
+#include "SurfaceLock.h"
 
 #include "DrawDeviceInternal.h"
 #include "WindowThreadCalls.h"
@@ -52,6 +53,19 @@ void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const 
 
 HRESULT DrawDevice::SetFreeze(bool frozen)
 {
+    {
+        // The picture on show is the kept frame of the last frame pass: its pixels stay for
+        // the snapshots while intake goes on.
+        SurfaceLock lock(m_lock);
+        if (!frozen || !m_frozen) m_frozenFrame.clear();
+        if (frozen && !m_frozen && m_frameBuffer && m_keptWidth && m_keptHeight) {
+            m_frozenFrame.assign(m_frameBuffer.get(),
+                                 m_frameBuffer.get() + static_cast<size_t>(m_keptWidth) * m_keptHeight * 4);
+            m_frozenWidth = m_keptWidth;
+            m_frozenHeight = m_keptHeight;
+            m_frozenStride = m_keptStride;
+        }
+    }
     m_frozen = frozen ? TRUE : FALSE;
     PostTip(L"Freeze", OnOff(frozen), L"button_freeze.png", kFreezeTip);
     return S_OK;
@@ -61,14 +75,16 @@ HRESULT DrawDevice::SetFlipHorizontal(BOOL flip)
 {
     m_flipHorizontal = flip;
     PostTip(L"Flip Horizontal", OnOff(flip != FALSE), L"button_fliph.png", kFlipHorizontalTip);
-    return S_OK;
+    // At once: a frozen picture, or one no frame follows, shows the new view too.
+    return Redraw();
 }
 
 HRESULT DrawDevice::SetFlipVertical(BOOL flip)
 {
     m_flipVertical = flip;
     PostTip(L"Flip Vertical", OnOff(flip != FALSE), L"button_flipv.png", kFlipVerticalTip);
-    return S_OK;
+    // At once: a frozen picture, or one no frame follows, shows the new view too.
+    return Redraw();
 }
 
 HRESULT DrawDevice::SetRotation(float degrees)
@@ -78,7 +94,7 @@ HRESULT DrawDevice::SetRotation(float degrees)
     // Zero shows as 0, never as -0.
     swprintf(value, sizeof(value) / sizeof(value[0]), L"%0.f", degrees == 0.0f ? 0.0 : -static_cast<double>(degrees));
     PostTip(L"Rotate", value, L"tip_rotate.png", kRotateTip);
-    return S_OK;
+    return Redraw();
 }
 
 HRESULT DrawDevice::SetZoom(float zoom)

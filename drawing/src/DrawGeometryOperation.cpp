@@ -2,6 +2,7 @@
 
 #include <framework/Lock.h>
 #include <shell/GraphicsFactories.h>
+#include <shell/PictureFiles.h>
 
 #include <cmath>
 #include <cwchar>
@@ -327,7 +328,7 @@ HRESULT DrawGeometryOperation::LoadImportedPicture(ID2D1RenderTarget* target)
     if (!target) return S_OK;
     ComPtr<ID2D1Bitmap>& picture = m_useSecondPicture ? m_secondPicture : m_firstPicture;
     if (picture) return S_OK;
-    return LoadBitmapFromFile(target, m_picturePath.c_str(), 0, 0, picture.Out());
+    return LoadPictureFromFile(target, m_picturePath.c_str(), picture.Out());
 }
 
 HRESULT DrawGeometryOperation::CreateTextFormat()
@@ -747,7 +748,7 @@ HRESULT DrawGeometryOperation::LoadPictures(ID2D1RenderTarget* firstTarget, ID2D
     if (m_type == DrawToolCreate && !m_cropPath.empty()) {
         if (secondTarget) {
             ComPtr<ID2D1Bitmap> picture;
-            const HRESULT hr = LoadBitmapFromFile(secondTarget, m_cropPath.c_str(), 0, 0, picture.Out());
+            const HRESULT hr = LoadPictureFromFile(secondTarget, m_cropPath.c_str(), picture.Out());
             if (SUCCEEDED(hr))
                 m_copySecondPicture = picture;
             else
@@ -755,7 +756,7 @@ HRESULT DrawGeometryOperation::LoadPictures(ID2D1RenderTarget* firstTarget, ID2D
         }
         if (firstTarget) {
             ComPtr<ID2D1Bitmap> picture;
-            const HRESULT hr = LoadBitmapFromFile(firstTarget, m_cropPath.c_str(), 0, 0, picture.Out());
+            const HRESULT hr = LoadPictureFromFile(firstTarget, m_cropPath.c_str(), picture.Out());
             if (SUCCEEDED(hr))
                 m_croppedPicture = picture;
             else if (SUCCEEDED(result))

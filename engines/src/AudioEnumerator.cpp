@@ -308,12 +308,7 @@ void AudioEnumerator::DeviceWentAway(const std::wstring& id)
     int index = -1;
     {
         ScopedLock hold(m_listLock);
-        for (size_t i = 0; i < m_devices.size(); ++i) {
-            if (m_devices[i]->GetId() == id) {
-                index = static_cast<int>(i);
-                break;
-            }
-        }
+        index = IndexOfIdLocked(id);
         if (index < 0) return;
         // Pointers handed out earlier stay valid: the device is set aside, not deleted.
         m_retired.push_back(std::move(m_devices[static_cast<size_t>(index)]));
@@ -322,9 +317,22 @@ void AudioEnumerator::DeviceWentAway(const std::wstring& id)
     TellListeners(index, kAudioDeviceRemoved);
 }
 
+int AudioEnumerator::IndexOfIdLocked(const std::wstring& id) const
+{
+    for (size_t i = 0; i < m_devices.size(); ++i) {
+        if (m_devices[i]->GetId() == id) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 HRESULT AudioEnumerator::DeviceBecameActive(const std::wstring& id)
 {
     if (!m_deviceEnumerator) return E_UNEXPECTED;
+    // One entry per endpoint: an endpoint reported active again is already listed.
+    {
+        ScopedLock hold(m_listLock);
+        if (IndexOfIdLocked(id) >= 0) return S_FALSE;
+    }
     ComPtr<IMMDevice> endpoint;
     HRESULT hr = m_deviceEnumerator->GetDevice(id.c_str(), endpoint.Out());
     if (FAILED(hr)) return hr;
@@ -357,6 +365,7 @@ HRESULT AudioEnumerator::DeviceBecameActive(const std::wstring& id)
     int index;
     {
         ScopedLock hold(m_listLock);
+        if (IndexOfIdLocked(id) >= 0) return S_FALSE;
         m_devices.push_back(std::move(device));
         index = static_cast<int>(m_devices.size()) - 1;
     }

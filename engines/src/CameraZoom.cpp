@@ -4,19 +4,27 @@
 
 #include <shell/Localization.h>
 
+#include <shell/Log.h>
+
 #include <cwchar>
 #include <string>
 
 // {63610682-5070-49AB-B8CC-B3855E8D221D}
 const GUID kZoomExtensionUnit = {0x63610682, 0x5070, 0x49AB, {0xB8, 0xCC, 0xB3, 0x85, 0x5E, 0x8D, 0x22, 0x1D}};
 
-// The first entries are the USB ids of the test cameras (VID_1D6B, the Linux Foundation's
-// vendor id, which no document camera carries); the others are placeholders, to be replaced
-// by the ids of the camera models with this extension unit as they become known.
+// Placeholders (VID_FFFF is no vendor's id), to be replaced by the ids of the camera models
+// with this extension unit as they become known. No test camera's id is here: the tests give
+// theirs through SetCameraZoomModels.
 const wchar_t* const ExtensionZoomModels[9] = {
-    L"VID_1D6B&PID_0101", L"VID_1D6B&PID_0102", L"VID_FFFF&PID_FF01", L"VID_FFFF&PID_FF02", L"VID_FFFF&PID_FF03",
-    L"VID_FFFF&PID_FF04", L"VID_FFFF&PID_FF05", L"VID_FFFF&PID_FF06", L"VID_FFFF&PID_FF07",
+    L"VID_FFFF&PID_FF01", L"VID_FFFF&PID_FF02", L"VID_FFFF&PID_FF03", L"VID_FFFF&PID_FF04", L"VID_FFFF&PID_FF05",
+    L"VID_FFFF&PID_FF06", L"VID_FFFF&PID_FF07", L"VID_FFFF&PID_FF08", L"VID_FFFF&PID_FF09",
 };
+
+void CPreview::SetCameraZoomModels(const wchar_t* const* models, size_t count)
+{
+    m_zoomModels = models;
+    m_zoomModelCount = models ? count : 0;
+}
 
 bool CPreview::DetectCameraZoom(const wchar_t* devicePath)
 {
@@ -24,8 +32,8 @@ bool CPreview::DetectCameraZoom(const wchar_t* devicePath)
     if (devicePath) {
         std::wstring path(devicePath);
         for (wchar_t& character : path) character = static_cast<wchar_t>(towupper(character));
-        for (const wchar_t* model : ExtensionZoomModels) {
-            if (path.find(model) != std::wstring::npos) {
+        for (size_t i = 0; i < m_zoomModelCount; ++i) {
+            if (m_zoomModels[i] && path.find(m_zoomModels[i]) != std::wstring::npos) {
                 found = true;
                 break;
             }
@@ -35,6 +43,18 @@ bool CPreview::DetectCameraZoom(const wchar_t* devicePath)
     // even after one with it.
     m_cameraZoom = found;
     return found;
+}
+
+HRESULT CPreview::CameraZoomOrFallBack(int direction, bool pressed)
+{
+    const HRESULT hr = CameraZoom(direction, pressed);
+    if (FAILED(hr)) {
+        // The camera refused its extension unit: this and every later press of the zoom
+        // buttons go to the digital zoom, until another camera is opened.
+        WriteLog("Camera zoom failed, hr = 0x%x: the digital zoom takes over.", static_cast<unsigned>(hr));
+        m_cameraZoom = false;
+    }
+    return hr;
 }
 
 HRESULT CPreview::CameraZoom(int direction, bool pressed)

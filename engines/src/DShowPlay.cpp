@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 #include <iterator>
 #include <new>
 
@@ -121,15 +120,6 @@ void DShowPlay::FormatTime(wchar_t* text, LONGLONG time)
              static_cast<int>(s % 60));
 }
 
-bool DShowPlay::IsAviFile() const
-{
-    const size_t dot = m_path.find_last_of(L'.');
-    if (dot == std::wstring::npos) return false;
-    std::wstring extension = m_path.substr(dot);
-    for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
-    return extension == L".avi";
-}
-
 void DShowPlay::FreeFramePool()
 {
     ScopedLock hold(m_lock);
@@ -184,7 +174,8 @@ HRESULT DShowPlay::OpenFile(const std::wstring& path)
     HRESULT hr = m_player.setCallback(this) == 0 ? S_OK : E_FAIL;
     if (SUCCEEDED(hr)) {
         m_acceptSamples = FALSE;
-        hr = m_player.open(path.c_str()) == 0 ? S_OK : E_FAIL;
+        const int opened = m_player.open(path.c_str());
+        hr = opened == 0 ? S_OK : opened == kPlaybackFileRefused ? VFW_E_INVALID_FILE_FORMAT : E_FAIL;
     }
     if (SUCCEEDED(hr)) {
         m_acceptSamples = TRUE;
@@ -215,9 +206,12 @@ STDMETHODIMP DShowPlay::OnMediaFormat(GUID subtype, int width, int height)
     if (SUCCEEDED(hr)) hr = SetFrameSize(static_cast<UINT>(width), static_cast<UINT>(height));
     m_videoWidth = width;
     m_videoHeight = height;
+    // MJPG samples (an .avi on the splitter's road) are decoded here; an .avi whose splitter
+    // offered no MJPG arrives decoded by the platform, as other files do.
+    m_decodesSamples = IsEqualGUID(subtype, MEDIASUBTYPE_MJPG) != FALSE;
 
     FreeFramePool();
-    if (IsAviFile() && width > 0 && height > 0) {
+    if (m_decodesSamples && width > 0 && height > 0) {
         ScopedLock hold(m_lock);
         const UINT64 capacity = static_cast<UINT64>(width) * height * 2;
         for (FrameSlot& slot : m_frameSlots) {
@@ -259,7 +253,7 @@ STDMETHODIMP DShowPlay::OnSample(BYTE* buffer, long length, int width, int heigh
         time = 0.0;
         m_firstSample = false;
     }
-    const bool avi = IsAviFile();
+    const bool avi = m_decodesSamples;
     {
         ScopedLock hold(m_lock);
         if (!m_acceptSamples) return 0;

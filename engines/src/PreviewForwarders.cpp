@@ -16,13 +16,13 @@ HRESULT CPreview::SetZoom(float factor)
 
 HRESULT CPreview::ZoomOut(bool pressed)
 {
-    if (m_cameraZoom) return CameraZoom(1, pressed);
+    if (m_cameraZoom && SUCCEEDED(CameraZoomOrFallBack(1, pressed))) return S_OK;
     return m_drawDevice.ZoomOutRepeat(pressed);
 }
 
 HRESULT CPreview::ZoomIn(bool pressed)
 {
-    if (m_cameraZoom) return CameraZoom(0, pressed);
+    if (m_cameraZoom && SUCCEEDED(CameraZoomOrFallBack(0, pressed))) return S_OK;
     return m_drawDevice.ZoomInRepeat(pressed);
 }
 

@@ -118,6 +118,18 @@ bool EnsureDirectory(const wchar_t* path)
     return CreateDirectoryChain(path);
 }
 
+bool EnsureWritableFolder(const wchar_t* path)
+{
+    // The picture writers' own first step is a new file of a temporary name in the folder,
+    // which takes folders of at most MAX_PATH - 14 characters. Longer ones are refused here:
+    // this Wine's call copies them past its buffer.
+    if (!path || !*path || std::wcslen(path) > MAX_PATH - 14 || !EnsureDirectory(path)) return false;
+    wchar_t probe[MAX_PATH] = {};
+    if (!GetTempFileNameW(path, L"vtx", 0, probe)) return false;
+    DeleteFileW(probe);
+    return true;
+}
+
 bool CreateDirectoryChain(const wchar_t* path)
 {
     if (!path) return false;
@@ -126,7 +138,8 @@ bool CreateDirectoryChain(const wchar_t* path)
     while (folder.size() > 1 && folder.back() == L'\\' && folder[folder.size() - 2] != L':') folder.pop_back();
 
     const std::optional<size_t> lastSlash = FindLastChar(folder.c_str(), L'\\');
-    if (!lastSlash) return false;
+    // The parent of "C:\\x" is the drive "C:": nothing to make, it is there or not.
+    if (!lastSlash) return folder.size() == 2 && folder[1] == L':' && IsFolder(folder + L"\\");
     if (IsFolder(folder)) return true;
     if (!CreateDirectoryChain(folder.substr(0, *lastSlash).c_str())) return false;
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
@@ -180,6 +193,13 @@ bool DeleteDirectoryTree(const std::wstring& folder)
 {
     // An empty path would list the root of the current drive.
     if (folder.empty()) return false;
+    // A folder that is a link (a junction or a symbolic link) goes as a link: what it leads
+    // to is someone else's, and stays as it is.
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(folder.c_str()) != FALSE;
+        return DeleteFileW(folder.c_str()) != FALSE;
+    }
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
         const std::wstring path = folder + L"\\" + entry.cFileName;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)

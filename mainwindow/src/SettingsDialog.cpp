@@ -6,6 +6,7 @@
 #include <engines/AudioDevices.h>
 #include <framework/ComPtr.h>
 #include <framework/TaskMemory.h>
+#include <framework/Utilities.h>
 #include <shell/Localization.h>
 #include <shell/Log.h>
 #include <shell/MessageDialog.h>
@@ -69,6 +70,13 @@ void AddEntry(HWND dialog, int id, const std::wstring& text)
 void Select(HWND dialog, int id, int index)
 {
     SendItem(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index));
+}
+
+// Selects entry `index`, or the first (the default) when the list has no such entry.
+void SelectOrDefault(HWND dialog, int id, int index)
+{
+    const LRESULT count = SendItem(dialog, id, CB_GETCOUNT);
+    Select(dialog, id, index >= 0 && index < count ? index : 0);
 }
 
 // The selected entry, or -1.
@@ -184,7 +192,7 @@ void FillVideoLists(HWND dialog, PreviewDialogHost& host, IDeviceEnumerator* enu
 
     ClearList(dialog, kFlickerList);
     for (const std::wstring& name : host.FlickerNames()) AddEntry(dialog, kFlickerList, name);
-    Select(dialog, kFlickerList, choices.flicker);
+    SelectOrDefault(dialog, kFlickerList, choices.flicker);
 
     ComPtr<IDeviceInfo> device;
     enumerator->GetDevice(SelectionOf(dialog, kVideoDeviceList), TRUE, device.Out());
@@ -222,7 +230,7 @@ void FillSettingsDialog(HWND dialog, PreviewDialogHost& host)
     const PreviewChoices& choices = host.Choices();
     ClearList(dialog, kQualityList);
     for (const std::wstring& name : host.QualityNames()) AddEntry(dialog, kQualityList, name);
-    Select(dialog, kQualityList, choices.quality);
+    SelectOrDefault(dialog, kQualityList, choices.quality);
 
     ClearList(dialog, kLanguageList);
     for (const LanguageEntry& language : host.Languages())
@@ -404,6 +412,17 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case IDOK: {
             // The whole folder as the browser gives it: a shorter cut names another folder.
             const std::wstring folder = ItemText(dialog, kFolderEdit, kFolderLimit);
+            // Every snapshot goes to this folder: one in which no picture can be written is
+            // refused, and the dialog stays open for another.
+            if (!EnsureWritableFolder(folder.c_str())) {
+                WriteLog("Point OK: the folder for the pictures cannot be used: %s",
+                         WideToMultiByte(folder.c_str(), CP_UTF8).c_str());
+                const std::wstring message =
+                    folder.empty() ? GetLocalizedString(L"Please choose a folder for the pictures.")
+                                   : GetLocalizedString(L"Pictures cannot be saved in this folder:") + L"\n" + folder;
+                ShowMessageDialog(dialog, message.c_str(), true);
+                return TRUE;
+            }
             SetRegistryString(L"RecordPath", folder);
             host->Choices().recordFolder = folder;
             ApplySettingsDialog(dialog, *host);

@@ -130,16 +130,23 @@ void OnChannelField(HWND dialog, int id, CHOOSECOLORW* record)
     record->rgbResult = (record->rgbResult & ~(0xFFu << shift)) | (byte << shift);
 }
 
-// The opacity field changed: a number above 255 becomes 255, and the track bar follows. The
-// context's opacity changes only with the track bar's own reports.
-void OnOpacityField(HWND dialog)
+// The opacity field changed: a number above 255 becomes 255, the track bar follows, and the
+// number becomes the context's opacity, which the next click and OK carry, as a typed red,
+// green or blue does. An emptied field keeps the opacity and the track bar until a number is
+// typed.
+void OnOpacityField(HWND dialog, CHOOSECOLORW* record)
 {
-    long value = FieldNumber(dialog, kOpacityField);
+    wchar_t text[16] = {};
+    GetDlgItemTextW(dialog, kOpacityField, text, 16);
+    long value = std::wcstol(text, nullptr, 10);
     if (value > 255) {
         value = 255;
         SetDlgItemTextW(dialog, kOpacityField, L"255");
     }
+    if (text[0] == L'\0') return;
+    if (value < 0) value = 0;
     SendDlgItemMessageW(dialog, kOpacityTrackBar, TBM_SETPOS, TRUE, value);
+    if (ColorDialogContext* context = ContextOf(record)) context->opacity = static_cast<int>(value);
 }
 
 void OnOpacityScroll(HWND dialog, WPARAM wParam, CHOOSECOLORW* record)
@@ -173,7 +180,7 @@ UINT_PTR CALLBACK ColorDialogHookProc(HWND dialog, UINT message, WPARAM wParam, 
         if (id == kRedField || id == kGreenField || id == kBlueField)
             OnChannelField(dialog, id, record);
         else if (id == kOpacityField && HIWORD(wParam) == EN_CHANGE)
-            OnOpacityField(dialog);
+            OnOpacityField(dialog, record);
         break;
     }
     case WM_HSCROLL: OnOpacityScroll(dialog, wParam, record); break;

@@ -55,14 +55,23 @@ std::wstring DefaultPictureFolder()
     return std::wstring(documents) + L"\\" + GetLocalizedString(L"1Xt-HY-uBw.title");
 }
 
-// A stored folder, or the default one, made and written back.
-std::wstring LoadFolder(const wchar_t* name, const char* createdLine, const char* readLine, int line)
+// A stored folder, or the default one, made and written back. A stored folder that must take
+// pictures (the snapshots') but in which none can be written (not to be made, a file, too
+// long) gives way to the default for this run; the stored value stays, so that a folder on a
+// drive plugged in later is used again.
+std::wstring LoadFolder(const wchar_t* name, const char* createdLine, const char* readLine, int line,
+                        bool takesPictures)
 {
     std::wstring folder;
     if (GetRegistryString(name, &folder) != ERROR_SUCCESS || folder.empty()) {
         folder = DefaultPictureFolder();
         if (EnsureDirectory(folder.c_str())) SetRegistryString(name, folder);
         WriteLog(createdLine, kLogSource, line);
+    } else if (takesPictures && !EnsureWritableFolder(folder.c_str())) {
+        WriteLog("%s:%d:The stored folder cannot be used, the default one is: %s", kLogSource, line,
+                 WideToMultiByte(folder.c_str(), CP_UTF8).c_str());
+        folder = DefaultPictureFolder();
+        EnsureDirectory(folder.c_str());
     } else {
         WriteLog(readLine, kLogSource, line);
     }
@@ -151,8 +160,12 @@ HRESULT WindowPreview::Finalize()
 HRESULT WindowPreview::Initialize()
 {
     DWORD value = 0;
-    if (GetRegistryDword(L"VideoQuality", &value) == ERROR_SUCCESS) m_choices.quality = static_cast<int>(value);
-    if (GetRegistryDword(L"VideoFlicker", &value) == ERROR_SUCCESS) m_choices.flicker = static_cast<int>(value);
+    // A stored choice outside its list reads as the default (0): the camera is never given a
+    // power-line frequency it does not know, and the dialog always shows an entry.
+    if (GetRegistryDword(L"VideoQuality", &value) == ERROR_SUCCESS && value < m_qualityNames.size())
+        m_choices.quality = static_cast<int>(value);
+    if (GetRegistryDword(L"VideoFlicker", &value) == ERROR_SUCCESS && value < m_flickerNames.size())
+        m_choices.flicker = static_cast<int>(value);
     if (GetRegistryDword(L"LanguageID", &value) == ERROR_SUCCESS) {
         int counted = 0;
         for (const LanguageEntry& entry : m_languages) {
@@ -169,10 +182,12 @@ HRESULT WindowPreview::Initialize()
     m_services.AddAudioListener(static_cast<IAudioChangeListener*>(this));
 
     m_choices.recordFolder = LoadFolder(L"RecordPath", "%s:%d:Successfully create the image storage path.",
-                                        "%s:%d:Successfully read the image storage path from the registry.", __LINE__);
+                                        "%s:%d:Successfully read the image storage path from the registry.", __LINE__,
+                                        true);
     m_importExportFolder =
         LoadFolder(L"ImportAndExportPath", "%s:%d:Successfully creat the import and export storage path.",
-                   "%s:%d:Successfully read the import and export storage path from the registry.", __LINE__);
+                   "%s:%d:Successfully read the import and export storage path from the registry.", __LINE__,
+                   false);
 
     std::wstring font;
     const LONG fontStatus = GetRegistryString(L"TextFont", &font);
@@ -706,8 +721,22 @@ HRESULT WindowPreview::TakeSnapshot()
         mode = m_mode;
     }
     ComPtr<IPreviewEngine> active = Active();
-    if (EnsureDirectory(m_choices.recordFolder.c_str()) && active) active->TakeSnapshot(m_choices.recordFolder, mode);
-    return S_OK;
+    if (!active) return S_OK;
+    const std::wstring folder = m_choices.recordFolder;
+    const HRESULT hr = EnsureDirectory(folder.c_str()) ? active->TakeSnapshot(folder, mode)
+                                                       : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    if (FAILED(hr)) ReportFileFailure(L"The picture could not be saved:", folder, hr);
+    return hr;
+}
+
+void WindowPreview::ReportFileFailure(const wchar_t* messageKey, const std::wstring& file, HRESULT hr)
+{
+    WriteLog("%s:%d:%s %s Result: hr = %x", kLogSource, __LINE__, WideToMultiByte(messageKey, CP_UTF8).c_str(),
+             WideToMultiByte(file.c_str(), CP_UTF8).c_str(), Hex(hr));
+    if (m_reportingFailure) return;
+    m_reportingFailure = true;
+    ShowMessageDialog(WorkingWindow(), (GetLocalizedString(messageKey) + L"\n" + file).c_str(), true);
+    m_reportingFailure = false;
 }
 
 // Window messages.

@@ -7,9 +7,11 @@
 #include <framework/Utilities.h>
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
+#include <shell/MessageDialog.h>
 #include <shell/Settings.h>
 
 #include <commdlg.h>
+#include <vfwmsgs.h>
 
 #include <cstdarg>
 #include <cwchar>
@@ -55,6 +57,8 @@ constexpr WORD kZoomPressed = 3;
 constexpr WORD kZoomReleased = 2;
 
 constexpr INT32 kOpenFileTipId = 203;
+// The message for a media file the player refused.
+constexpr const wchar_t* kRefusedFileText = L"This file cannot be played.";
 // No effects: neither colour, underline nor strike-through is offered.
 constexpr DWORD kFontDialogFlags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_SCALABLEONLY | CF_NOVERTFONTS;
 
@@ -275,10 +279,15 @@ void WindowPreview::ExportPicture(HWND owner)
     const std::wstring folder = m_importExportFolder;
     OPENFILENAMEW dialog = FileDialog(owner, kExportFilter, file, folder);
     dialog.lpstrDefExt = L"png";
+    // A new name is what an export usually gets; an existing file is replaced only when the
+    // user says so.
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameW(&dialog)) return;
     const std::wstring path = file;
     KeepImportExportFolder(path);
-    if (ComPtr<IPreviewEngine> active = Active()) active->SaveImageAs(path);
+    ComPtr<IPreviewEngine> active = Active();
+    const HRESULT hr = active ? active->SaveImageAs(path) : S_OK;
+    if (FAILED(hr)) ReportFileFailure(L"The picture could not be saved:", path, hr);
 }
 
 HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
@@ -294,8 +303,11 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
     if (IsMediaFile(path)) {
         if (playback) {
             hr = playback->OpenFile(path);
-            playback->SetVideoActive(true);
+            if (SUCCEEDED(hr)) playback->SetVideoActive(true);
         }
+    } else if (FAILED(hr = CheckPictureFile(path.c_str()))) {
+        // Found out before anything changes: the mode, the camera and the picture on show
+        // stay as they were.
     } else {
         if (playback) playback->Stop();
         if (ComPtr<IPreviewEngine> active = Active()) {
@@ -309,6 +321,13 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
         }
     }
 
+    if (FAILED(hr)) {
+        // A file the player refused before the platform saw it (an AVI header stating a
+        // picture size no picture has) is told as one that cannot be played.
+        ReportFileFailure(hr == VFW_E_INVALID_FILE_FORMAT ? kRefusedFileText : L"The file could not be opened:", path,
+                          hr);
+        return hr;
+    }
     if (ComPtr<IPreviewEngine> active = Active()) {
         // Posted: the record stays as it is until the next opening.
         m_tip.text = GetLocalizedString(L"Open file") + L"\n" + FileNameOf(path);

@@ -21,6 +21,7 @@ const BuiltInText kLocalizableTexts[] = {
     {L"Start Preview", L"Start Preview"},
     {L"Start Recording", L"Start Recording"},
     {L"Stop Recording", L"Stop Recording"},
+    {L"This file cannot be played.", L"This file cannot be played."},
     {L"Will Stop Self Timer ?", L"Will Stop Self Timer ?"},
     {L"Will you stop recording ?", L"Will you stop recording ?"},
     {L"Yes", L"Yes"},
@@ -35,7 +36,10 @@ const BuiltInText kLocalizableTexts[] = {
     {L"Auto", L"Auto"},
     {L"Manual", L"Manual"},
     {L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.",
-     L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port."},
+     L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port."},    {L"Please choose a folder for the pictures.", L"Please choose a folder for the pictures."},
+    {L"Pictures cannot be saved in this folder:", L"Pictures cannot be saved in this folder:"},
+    {L"The picture could not be saved:", L"The picture could not be saved:"},
+    {L"The file could not be opened:", L"The file could not be opened:"},
 };
 
 const BuiltInText kColorPickTexts[] = {

@@ -36,24 +36,19 @@ DWORD g_requestThread = 0;
 // The first thread in the filter; 0 until a crash.
 volatile LONG g_filterThread = 0;
 
+// Address space set aside at install time and given back as the crash begins, so that the
+// line and the dump find room even when the crash came from memory running out (opening a
+// file alone takes heap for its name).
+constexpr SIZE_T kReserveBytes = 8u << 20;
+void* volatile g_reserve = nullptr;
+
+// The dump file while the writer writes it; taken by whoever gives the dump up.
+HANDLE volatile g_dumpFile = nullptr;
+
 void PreparePaths()
 {
     LogFile::TemporaryFilePath(kDumpFileName, g_dumpPath);
     LogFile::TemporaryFilePath(LogFile::kFileName, g_logPath);
-}
-
-void WriteDump(EXCEPTION_POINTERS* exception, DWORD threadId)
-{
-    const HANDLE file =
-        CreateFileW(g_dumpPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    MINIDUMP_EXCEPTION_INFORMATION information{};
-    information.ThreadId = threadId;
-    information.ExceptionPointers = exception;
-    information.ClientPointers = FALSE;
-    MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
-                      exception ? &information : nullptr, nullptr, nullptr);
-    CloseHandle(file);
 }
 
 // The small formatting of the crash line, without the runtime.
@@ -134,11 +129,73 @@ void WriteRegisterLine(const EXCEPTION_POINTERS* exception)
     LogFile::Append(g_logPath, line, static_cast<DWORD>(length), LogFile::Writer::Crashing);
 }
 
+// "Crash dump not written, error %x", with the error of the step that failed.
+void WriteDumpFailureLine(DWORD error)
+{
+    char line[LogFile::kLineBytes + 2];
+    size_t length = 0;
+    PutTimeStamp(line, length);
+    PutText(line, length, "Crash dump not written, error ");
+    PutHex(line, length, error);
+    line[length++] = '\r';
+    line[length++] = '\n';
+    LogFile::Append(g_logPath, line, static_cast<DWORD>(length), LogFile::Writer::Crashing);
+}
+
+// Removes a dump that is not whole (the file goes when its handle is closed) and says why.
+void DiscardDump(HANDLE file, DWORD error)
+{
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(file);
+    WriteDumpFailureLine(error);
+}
+
+// Gives up a dump that is being written, from a thread that is not its writer: the writer
+// faulted in it or took too long.
+void GiveUpDump(DWORD error)
+{
+    const HANDLE file = InterlockedExchangePointer(const_cast<HANDLE*>(&g_dumpFile), nullptr);
+    if (file) DiscardDump(file, error);
+}
+
+void WriteDump(EXCEPTION_POINTERS* exception, DWORD threadId)
+{
+    const HANDLE file =
+        CreateFileW(g_dumpPath, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        WriteDumpFailureLine(GetLastError());
+        return;
+    }
+    InterlockedExchangePointer(const_cast<HANDLE*>(&g_dumpFile), file);
+    MINIDUMP_EXCEPTION_INFORMATION information{};
+    information.ThreadId = threadId;
+    information.ExceptionPointers = exception;
+    information.ClientPointers = FALSE;
+    const BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+                                           exception ? &information : nullptr, nullptr, nullptr);
+    const DWORD error = written ? ERROR_SUCCESS : GetLastError();
+    // Already given up by the faulting thread: it closed the file.
+    if (!InterlockedExchangePointer(const_cast<HANDLE*>(&g_dumpFile), nullptr)) return;
+    if (written)
+        CloseHandle(file);
+    else
+        DiscardDump(file, error);
+}
+
+// The register line first: it needs nothing but the buffers made at install time, and it is
+// what is left when the dump cannot be written.
+void WriteLineAndDump(EXCEPTION_POINTERS* exception, DWORD threadId)
+{
+    WriteRegisterLine(exception);
+    WriteDump(exception, threadId);
+}
+
 DWORD WINAPI CrashWriterThread(void*)
 {
     WaitForSingleObject(g_crashRequested, INFINITE);
-    WriteDump(g_requestException, g_requestThread);
-    WriteRegisterLine(g_requestException);
+    WriteLineAndDump(g_requestException, g_requestThread);
     SetEvent(g_crashWritten);
     return 0;
 }
@@ -167,15 +224,15 @@ bool StartCrashWriter()
 void WriteCrashFiles(EXCEPTION_POINTERS* exception)
 {
     if (!StartCrashWriter()) {
-        WriteDump(exception, GetCurrentThreadId());
-        WriteRegisterLine(exception);
+        WriteLineAndDump(exception, GetCurrentThreadId());
         return;
     }
     g_requestException = exception;
     g_requestThread = GetCurrentThreadId();
     SetEvent(g_crashRequested);
     const HANDLE ends[] = {g_crashWritten, g_writer};
-    WaitForMultipleObjects(ARRAYSIZE(ends), ends, FALSE, kDumpWaitMilliseconds);
+    if (WaitForMultipleObjects(ARRAYSIZE(ends), ends, FALSE, kDumpWaitMilliseconds) == WAIT_TIMEOUT)
+        GiveUpDump(WAIT_TIMEOUT);
 }
 } // namespace
 
@@ -184,6 +241,7 @@ void InstallCrashHandler(DWORD flags)
     InterlockedExchange(&g_crashFlags, static_cast<LONG>(flags));
     if (!(flags & 1)) return;
     PreparePaths();
+    if (!g_reserve) g_reserve = VirtualAlloc(nullptr, kReserveBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     StartCrashWriter();
     LogFile::Prepare();
     SetUnhandledExceptionFilter(CrashDumpFilter);
@@ -194,12 +252,19 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* exception)
     const LONG self = static_cast<LONG>(GetCurrentThreadId());
     const LONG first = InterlockedCompareExchange(&g_filterThread, self, 0);
     if (first != 0) {
-        // A fault inside the filter or in the writer: the process ends with what is written.
-        if (first == self || GetCurrentThreadId() == g_writerId) return EXCEPTION_EXECUTE_HANDLER;
+        // A fault inside the filter or in the writer: the process ends with what is written,
+        // and a dump it was writing is given up.
+        if (first == self || GetCurrentThreadId() == g_writerId) {
+            GiveUpDump(exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode
+                                                               : ERROR_GEN_FAILURE);
+            return EXCEPTION_EXECUTE_HANDLER;
+        }
         // The first thread writes the dump and the line, and then ends the process.
         for (;;) Sleep(INFINITE);
     }
 
+    if (void* reserve = InterlockedExchangePointer(const_cast<void**>(&g_reserve), nullptr))
+        VirtualFree(reserve, 0, MEM_RELEASE);
     if (!g_dumpPath[0]) PreparePaths(); // a filter that was never installed
     if (!g_dumpPath[0]) return EXCEPTION_EXECUTE_HANDLER;
     WriteCrashFiles(exception);

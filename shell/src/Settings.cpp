@@ -63,9 +63,15 @@ LONG SettingsStore::GetDword(const wchar_t* name, DWORD* value) const
     LONG status = Open(key);
     if (status != ERROR_SUCCESS) return status;
     DWORD read = 0;
+    DWORD type = REG_NONE;
     DWORD size = sizeof read;
-    status = RegQueryValueExW(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size);
-    if (status == ERROR_SUCCESS && value) *value = read;
+    status = RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size);
+    // Only a 4-byte REG_DWORD is a number; anything else is refused, so that the caller's
+    // default applies.
+    if ((status == ERROR_SUCCESS || status == ERROR_MORE_DATA) && type != REG_DWORD) return ERROR_UNSUPPORTED_TYPE;
+    if (status != ERROR_SUCCESS) return status;
+    if (size != sizeof read) return ERROR_INVALID_DATA;
+    if (value) *value = read;
     return status;
 }
 
@@ -99,9 +105,8 @@ LONG SettingsStore::SetString(const wchar_t* name, const std::wstring& value) co
     RegistryKey key;
     const LONG status = Open(key);
     if (status != ERROR_SUCCESS) return status;
-    RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    return status;
+    return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 std::wstring ProgramSettingsKey()

@@ -7,7 +7,9 @@
 #include "TestCameraRegistry.h"
 #include "TestFiles.h"
 #include "TestHandles.h"
+#include "TestLinks.h"
 
+#include "AviHeader.h"
 #include "FilePlayer.h"
 #include <camera/FilePlayer.h>
 
@@ -345,9 +347,8 @@ TEST_F(FilePlayerTest, OpenFailuresReportMinusOneAndLeaveTheGraphStopped)
         OAFilterState state = State_Running;
         EXPECT_EQ(S_OK, graph->GetState(1000, &state));
         EXPECT_EQ(State_Stopped, state);
-        const auto formats = m_callback.Formats();
-        ASSERT_EQ(1u, formats.size());
-        EXPECT_EQ(GUID_NULL, formats[0].subtype);
+        // A failed open reports no format: the engine keeps the one of the picture on show.
+        EXPECT_EQ(0u, m_callback.Formats().size());
         EXPECT_EQ(0u, m_callback.Samples().size());
     }
 }
@@ -367,6 +368,129 @@ TEST_F(FilePlayerTest, EveryOpenPublishesItsGraphUnderTheProcessId)
         EXPECT_NE(std::wstring::npos, added[0].find(ExpectedRotPrefix()));
         const ComPtr<IMediaControl> graph = NewRotGraph(before);
         ASSERT_TRUE(graph);
+    }
+}
+
+// The names in a folder, folders and links included.
+std::set<std::wstring> NamesIn(const std::wstring& folder)
+{
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.insert(name);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+// The graph file's name in the temporary folder may be a link another user put there: the
+// file it leads to keeps its contents, and no half-written file stays behind.
+TEST_F(FilePlayerTest, TheGraphFileIsNeverWrittenThroughALink)
+{
+    testsupport::TestFolder temporary{L"veltrix-player-temp"};
+    const std::wstring theirs = m_folder / L"theirs.txt";
+    ASSERT_TRUE(testsupport::WriteBytes(theirs, "someone else's file"));
+    const testsupport::TemporaryFolderOverride redirected(temporary.Path());
+    const testsupport::TestLink link(temporary / L"QuenvarSoftPlay.GRF", theirs);
+    if (!link.Made()) GTEST_SKIP() << "no link can be made here";
+
+    const std::wstring path = WriteFile(L"clip.avi", testavi::AviDescription{});
+    for (int open = 0; open < 2; ++open) {
+        ASSERT_EQ(0, OpenPlaybackFile(path.c_str()));
+        EXPECT_EQ("someone else's file", testsupport::ReadBytes(theirs));
+        std::set<std::wstring> names = NamesIn(temporary.Path());
+        names.erase(L"QuenvarSoftLog.txt"); // the player logs its steps there
+        EXPECT_EQ(std::set<std::wstring>{L"QuenvarSoftPlay.GRF"}, names);
+    }
+}
+
+std::string AviStating(LONG headerWidth, LONG headerHeight, LONG formatWidth, LONG formatHeight)
+{
+    return testavi::BuildAviStating(testavi::AviDescription{}, headerWidth, headerHeight, formatWidth, formatHeight);
+}
+
+struct StatedSizeCase
+{
+    const char* name;
+    const wchar_t* file;
+    LONG headerWidth, headerHeight, formatWidth, formatHeight;
+    bool refused;
+    LONG shownWidth, shownHeight; // in the log line
+};
+
+const StatedSizeCase kStatedSizeCases[] = {
+    {"negative", L"negative.avi", -1280, -720, -1280, -720, true, -1280, -720},
+    {"no width", L"zero.avi", 0, 48, 0, 48, true, 0, 48},
+    {"absurd", L"huge.avi", 100000, 100000, 100000, 100000, true, 100000, 100000},
+    {"only the format", L"format.avi", 64, 48, 64, -48, true, 64, -48},
+    {"by its contents, whatever its name", L"named.mpg", -1280, -720, -1280, -720, true, -1280, -720},
+    {"the largest side", L"large.avi", 8192, 4320, 8192, 4320, false, 0, 0},
+};
+
+// The platform's parsers trust the sizes an AVI header states (-1280 x -720 has taken the
+// process down inside them): such a file is refused before a graph is made, with a log line.
+TEST_F(FilePlayerTest, AviHeadersStatingNoPictureSizeAreRefusedBeforeThePlatformSeesThem)
+{
+    testsupport::TestFolder temporary{L"veltrix-player-log"};
+    const testsupport::TemporaryFolderOverride redirected(temporary.Path());
+    for (const StatedSizeCase& c : kStatedSizeCases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = m_folder / c.file;
+        ASSERT_TRUE(
+            testsupport::WriteBytes(path, AviStating(c.headerWidth, c.headerHeight, c.formatWidth, c.formatHeight)));
+        const AviSizeCheck check = CheckAviPictureSizes(path.c_str());
+        EXPECT_TRUE(check.isAvi);
+        EXPECT_EQ(!c.refused, check.sound);
+        if (!c.refused) continue; // the platform decides: its sizes are for it
+
+        DeleteFileW((temporary / L"QuenvarSoftLog.txt").c_str());
+        m_callback.Clear();
+        const std::set<std::wstring> before = RotNames();
+        EXPECT_EQ(kPlaybackFileRefused, OpenPlaybackFile(path.c_str()));
+        EXPECT_FALSE(NewRotGraph(before)) << "a graph was made";
+        EXPECT_EQ(0u, GetFilePlayer().EventThreadId());
+        const auto formats = m_callback.Formats();
+        ASSERT_EQ(1u, formats.size());
+        EXPECT_EQ(GUID_NULL, formats[0].subtype);
+        EXPECT_EQ(0, formats[0].width);
+        EXPECT_TRUE(m_callback.Samples().empty());
+        const std::string log = testsupport::ReadBytes(temporary / L"QuenvarSoftLog.txt");
+        const std::string line = "its AVI header states a picture of " + std::to_string(c.shownWidth) + " x " +
+                                 std::to_string(c.shownHeight);
+        EXPECT_NE(std::string::npos, log.find(line)) << log;
+    }
+    // A sound file plays after a refused one.
+    const std::wstring sound = WriteFile(L"sound.avi", testavi::AviDescription{});
+    EXPECT_EQ(0, OpenPlaybackFile(sound.c_str()));
+    EXPECT_TRUE(m_callback.WaitForCompletion());
+}
+
+// Headers that cannot be read prove nothing: the file is left to the platform.
+TEST(AviSizeCheck, WhatIsNoAviOrCannotBeReadIsLeftToThePlatform)
+{
+    const std::string whole = AviStating(-1280, -720, -1280, -720);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool isAvi;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"the whole header", whole, true, false},
+        {"cut before the main header's sizes", whole.substr(0, whole.find("avih") + 8 + 20), false, true},
+        {"no RIFF", "RIFX" + whole.substr(4), false, true},
+        {"another RIFF form", whole.substr(0, 8) + "WAVE" + whole.substr(12), false, true},
+        {"empty", std::string(), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AviSizeCheck check = CheckAviPictureSizes(reinterpret_cast<const BYTE*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(c.isAvi, check.isAvi);
+        EXPECT_EQ(c.sound, check.sound);
     }
 }
 
@@ -421,6 +545,20 @@ TEST_F(FilePlayerTest, SeekingToTheStartAfterTheEndReportsTheEndAgain)
     EXPECT_EQ(0, SeekPlayback(0));
     EXPECT_TRUE(m_callback.WaitForCompletion());
     EXPECT_EQ(2, m_callback.Completions());
+}
+
+// Each step of the volume is louder than the one before, from silence at step 0 to full volume
+// at steps 98 and 99.
+TEST(PlaybackVolume, TheTableRisesSteadilyFromSilenceToFullVolume)
+{
+    EXPECT_EQ(-10000, kPlaybackVolumeTable[0]);
+    for (int step = 1; step < kVolumeSteps - 1; ++step)
+        EXPECT_LT(kPlaybackVolumeTable[step - 1], kPlaybackVolumeTable[step]) << "step " << step;
+    EXPECT_EQ(0, kPlaybackVolumeTable[98]);
+    EXPECT_EQ(0, kPlaybackVolumeTable[99]);
+    // Outside 0..99 the nearest end of the table.
+    EXPECT_EQ(-10000, PlaybackVolumeOf(-1));
+    EXPECT_EQ(0, PlaybackVolumeOf(100));
 }
 
 } // namespace

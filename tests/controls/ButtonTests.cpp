@@ -8,6 +8,8 @@
 #include <shell/Settings.h>
 
 #include "ControlTestSupport.h"
+#include "MessagePump.h"
+#include "ScreenGrab.h"
 
 #include <commctrl.h>
 
@@ -450,6 +452,32 @@ TEST_F(ButtonTest, ColorButtonShowsItsSwatchOverBlackAndWhite)
             << "between frame and swatch " << Hex(picture.Pixel(20, 5));
     }
 }
+// The same swatch on the screen: the button's own window target, on its child window of the
+// parent shown for the case.
+TEST_F(ButtonTest, ColorButtonShowsItsSwatchOnTheScreen)
+{
+    const HWND parent = HwndOf(m_parent.Window());
+    SetWindowPos(parent, HWND_TOPMOST, 60, 60, 300, 200, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ColorControl button;
+    MakeControl(button, m_parent.Window(), RECT{0, 0, 40, 40});
+    button.control->SetState(ButtonStateNormal);
+    button.control->SetColor(D2D1::ColorF(0.0f, 0.5f, 0.0f));
+    InvalidateRect(button.Hwnd(), nullptr, FALSE);
+    const UINT32 margin = kNormalGrey & 0xFFFFFF, swatch = Rgb(0, 128, 0) & 0xFFFFFF;
+    testsupport::ScreenPicture picture;
+    testsupport::PumpUntil(
+        [&] {
+            picture = testsupport::GrabClient(button.Hwnd());
+            return picture.width == 40 && testsupport::Near(picture.At(20, 20), swatch, 3);
+        },
+        5000);
+    ASSERT_EQ(40, picture.width);
+    EXPECT_TRUE(testsupport::Near(picture.At(1, 1), margin, 3)) << Hex(picture.At(1, 1));
+    EXPECT_TRUE(testsupport::Near(picture.At(8, 8), swatch, 3)) << Hex(picture.At(8, 8));
+    EXPECT_TRUE(testsupport::Near(picture.At(31, 31), swatch, 3)) << Hex(picture.At(31, 31));
+    ShowWindow(parent, SW_HIDE);
+}
+
 // A button whose render target cannot be made (this platform never refuses one).
 class TargetlessButton : public Button
 {

@@ -110,6 +110,58 @@ TEST_F(SliderTest, ValuePlacesTheThumbAndAPressThereReportsTheValue)
     }
 }
 
+// Another window takes the mouse in the middle of a drag: the drag ends with a release of the
+// value the thumb had, and neither hovering nor a later release reports anything more.
+TEST_F(SliderTest, LosingTheMouseEndsTheDragWithARelease)
+{
+    SliderControl slider;
+    MakeSlider(slider, 200, 0, 1000); // t = 8: span 16..184, u = 0.168
+    SendMouse(slider.Hwnd(), WM_LBUTTONDOWN, 100, 20);
+    SendMouse(slider.Hwnd(), WM_MOUSEMOVE, 142, 20);
+    ASSERT_EQ(slider.Hwnd(), GetCapture());
+    const HWND other = HwndOf(m_parent.Window());
+    SetCapture(other);
+    SendMouse(slider.Hwnd(), WM_MOUSEMOVE, 60, 20);
+    SendMouse(slider.Hwnd(), WM_MOUSEMOVE, 170, 20);
+    SendMouse(slider.Hwnd(), WM_LBUTTONUP, 170, 20);
+    EXPECT_EQ(other, GetCapture());
+    ReleaseCapture();
+
+    const std::vector<Report> reports = Reports(slider);
+    ASSERT_EQ(3u, reports.size());
+    EXPECT_EQ(0, reports[0].phase);
+    EXPECT_EQ(500, reports[0].value); // (100 - 16) / 0.168
+    EXPECT_EQ(2, reports[1].phase);
+    EXPECT_EQ(750, reports[1].value); // (142 - 16) / 0.168
+    EXPECT_EQ(1, reports[2].phase);
+    EXPECT_EQ(750, reports[2].value);
+    int value = 0;
+    slider.control->GetValue(&value);
+    EXPECT_EQ(750, value);
+}
+
+// A release that no accepted press began (the press was elsewhere) reports nothing and leaves
+// the thumb where it was.
+TEST_F(SliderTest, AReleaseWithoutAPressLeavesTheThumbAndReportsNothing)
+{
+    SliderControl slider;
+    MakeSlider(slider, 200, 0, 1000);
+    ASSERT_EQ(S_OK, slider.control->SetValue(500)); // thumb at 16 + 500 * 0.168 = 100
+    const float before = ThumbCentre(Picture(slider.Object(), 200, 40), 20);
+    EXPECT_NEAR(100.0f, before, 1.0f);
+    for (int x : {40, 142, 170}) SendMouse(slider.Hwnd(), WM_LBUTTONUP, x, 20);
+    EXPECT_TRUE(Reports(slider).empty());
+    EXPECT_EQ(before, ThumbCentre(Picture(slider.Object(), 200, 40), 20));
+    int value = 0;
+    slider.control->GetValue(&value);
+    EXPECT_EQ(500, value);
+    // The next press and release still take the new place.
+    SendMouse(slider.Hwnd(), WM_LBUTTONDOWN, 142, 20);
+    SendMouse(slider.Hwnd(), WM_LBUTTONUP, 142, 20);
+    ASSERT_EQ(2u, Reports(slider).size());
+    EXPECT_EQ(750, Reports(slider)[1].value);
+}
+
 TEST_F(SliderTest, BothEndsAreReportedWhateverTheWidthAndIcon)
 {
     struct Case

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace SurfaceTests;
 using Peer = DrawDeviceTestPeer;
@@ -182,6 +183,48 @@ TEST_F(DrawDeviceFrameTest, SecondFreezeShowsItsOwnPicture)
     ASSERT_EQ(S_OK, Send(MakeFrame(kWidth, kHeight, kWhite)));
     ASSERT_EQ(S_OK, surface.Redraw());
     EXPECT_EQ(kGreen, Pixel(160, 90)) << "not the first freeze's picture";
+}
+
+TEST_F(DrawDeviceFrameTest, TheViewChangesTheScreenAtOnceWhileFrozenOrWithoutFrames)
+{
+    // The orientation frame: red along the top, green down the left, the rest blue.
+    struct Case
+    {
+        const char* name;
+        bool frozen;
+        std::function<void()> change;
+        UINT32 left, right, top, bottom; // at (5, 90), (314, 90), (160, 3), (160, 176)
+    };
+    const Case cases[] = {
+        {"frozen, flipped left-right", true, [&] { surface.SetFlipHorizontal(TRUE); }, kBlue, kGreen, kRed, kBlue},
+        {"frozen, flipped top-bottom", true, [&] { surface.SetFlipVertical(TRUE); }, kGreen, kBlue, kBlue, kRed},
+        {"frozen, turned half round", true, [&] { surface.SetRotation(180.0f); }, kBlue, kGreen, kBlue, kRed},
+        // Twice as large about the centre: (5, 90) shows the frame's (82.5, 90), blue.
+        {"frozen, zoomed", true, [&] { surface.SetZoom(2.0f); }, kBlue, kBlue, kBlue, kBlue},
+        {"no frame since, flipped", false, [&] { surface.SetFlipHorizontal(TRUE); }, kBlue, kGreen, kRed, kBlue},
+        {"no frame since, turned", false, [&] { surface.SetRotation(180.0f); }, kBlue, kGreen, kBlue, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        surface.SetFreeze(false);
+        surface.SetFlipHorizontal(FALSE);
+        surface.SetFlipVertical(FALSE);
+        surface.SetRotation(0.0f);
+        surface.SetZoom(1.0f);
+        ASSERT_EQ(S_OK, Send(OrientationFrame()));
+        ASSERT_EQ(kGreen, Pixel(5, 90));
+        ASSERT_EQ(kRed, Pixel(160, 3));
+        if (c.frozen) {
+            surface.SetFreeze(true);
+            ASSERT_EQ(S_OK, Send(MakeFrame(kWidth, kHeight, kWhite))); // intake goes on unseen
+        }
+        c.change();
+        EXPECT_EQ(c.left, Pixel(5, 90));
+        EXPECT_EQ(c.right, Pixel(kWidth - 6, 90));
+        EXPECT_EQ(c.top, Pixel(160, 3));
+        EXPECT_EQ(c.bottom, Pixel(160, kHeight - 4));
+    }
+    surface.SetFreeze(false);
 }
 
 TEST_F(DrawDeviceFrameTest, ShortFrameIsRefusedAndNothingPastItIsRead)

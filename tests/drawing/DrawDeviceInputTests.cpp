@@ -36,7 +36,7 @@ TEST_F(DrawDeviceInputTest, RectangleDragPostsItsNotificationsAndCommitsAtTheNex
     surface.SetTool(DrawToolRectangle);
     EXPECT_EQ("3:0 2:0", Codes(Take(), {0, 1, 2, 3}));
     Drag(100.0f, 100.0f, 200.0f, 150.0f);
-    EXPECT_EQ("3:1 2:1 0:0 1:0", Codes(Take(), {0, 1, 2, 3}));
+    EXPECT_EQ("3:1 2:1 0:1 1:0", Codes(Take(), {0, 1, 2, 3})) << "the shape in progress can be undone";
     EXPECT_EQ(0u, Peer::LayerCount(surface)) << "kept in progress, selected";
     ASSERT_NE(nullptr, Peer::Operation(surface));
 
@@ -142,6 +142,35 @@ TEST_F(DrawDeviceInputTest, SelectionGivesBitmapsOfItsBox)
     EXPECT_EQ(nullptr, Peer::SelectionBitmap(other));
     EXPECT_EQ(nullptr, Peer::SelectionDrawingBitmap(other));
     ASSERT_TRUE(WaitForLayoutIdle());
+}
+
+TEST_F(DrawDeviceInputTest, ATextBoxDrawnRightToLeftKeepsItsEditorBoxThroughAForcedLayoutPass)
+{
+    surface.SetTool(DrawToolText);
+    struct Drawn
+    {
+        const char* name;
+        float x0, y0, x1, y1; // DIPs: the box spans 400..800 x 300..600 working pixels
+    };
+    const Drawn drags[] = {
+        {"left to right, downwards", 200.0f, 150.0f, 400.0f, 300.0f},
+        {"right to left, upwards", 400.0f, 300.0f, 200.0f, 150.0f},
+        {"right to left, downwards", 400.0f, 150.0f, 200.0f, 300.0f},
+    };
+    for (const Drawn& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        Drag(drag.x0, drag.y0, drag.x1, drag.y1);
+        TextEditor* editor = Peer::Editor(surface);
+        ASSERT_NE(nullptr, editor);
+        EXPECT_TRUE(editor->ContainsPoint(nullptr, 600.0f, 450.0f, FALSE)) << "after the drag";
+        surface.Resize(TRUE);
+        ASSERT_TRUE(WaitForLayoutIdle());
+        EXPECT_TRUE(editor->ContainsPoint(nullptr, 600.0f, 450.0f, FALSE)) << "after the layout pass";
+        EXPECT_FALSE(editor->ContainsPoint(nullptr, 300.0f, 450.0f, FALSE));
+        // The next press outside ends this text box.
+        surface.OnLeftButtonDown(900.0f, 500.0f);
+        surface.OnLeftButtonUp(900.0f, 500.0f);
+    }
 }
 
 TEST_F(DrawDeviceInputTest, TextMenuOnlyOverATextBox)

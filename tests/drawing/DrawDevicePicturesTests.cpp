@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 using namespace SurfaceTests;
@@ -336,6 +337,86 @@ TEST_F(DrawDevicePicturesTest, OperationInProgressExportsItsSortedBox)
     EXPECT_EQ(kGreen, image.At(75, 75)) << "inside it";
 }
 
+TEST_F(DrawDevicePicturesTest, ExportOfAPlacedPictureOrACopyInProgressWritesItsPicture)
+{
+    OperationTests::TemporaryPicture picture(100, 100, kBlue);
+    // A placed picture: the import command selects the picture tool first. 100 x 100 at a
+    // working width of 1920 stays 100 x 100.
+    surface.SetTool(DrawToolPicture);
+    ASSERT_EQ(S_OK, surface.ImportPicture(picture.Path()));
+    ASSERT_NE(nullptr, Peer::Current(surface));
+    const std::wstring placed = folder / L"placed.png";
+    ASSERT_EQ(S_OK, surface.SaveImageAs(placed));
+    ReadBack image = ReadImage(placed);
+    ASSERT_EQ(S_OK, image.hr);
+    EXPECT_EQ(100u, image.width);
+    EXPECT_EQ(100u, image.height);
+    EXPECT_EQ(kBlue, image.At(50, 50));
+    EXPECT_EQ(kBlue, image.At(2, 97));
+
+    // A copy of a selection handed over from another surface, with its crop file, moved away
+    // from the points the surface kept.
+    ComPtr<IDrawGeometryOperation> copy = Operation(DrawToolCreate, {400, 300}, {500, 400});
+    copy->SetFilePath(picture.Path().c_str());
+    Peer::SetCurrent(surface, copy.Get());
+    Peer::SetTools(surface, DrawToolNone, DrawToolNone, DrawToolCreate, 2);
+    Peer::SetPoints(surface, {{10, 10}, {110, 110}});
+    const std::wstring copied = folder / L"copied.png";
+    ASSERT_EQ(S_OK, surface.SaveImageAs(copied));
+    image = ReadImage(copied);
+    ASSERT_EQ(S_OK, image.hr);
+    EXPECT_EQ(100u, image.width);
+    EXPECT_EQ(kBlue, image.At(50, 50));
+    EXPECT_EQ(kBlue, image.At(97, 2));
+}
+
+TEST_F(DrawDevicePicturesTest, TheShapeJustDrawnIsInTheSnapshotAndTheRecordingUntilItIsUndone)
+{
+    // The window is 320 x 180 DIPs over 1920 x 1080 working pixels: 6 working pixels a DIP.
+    Peer::SetFillColor(surface, D2D1::ColorF(0xFF0000));
+    surface.SetTool(DrawToolRectangle);
+    surface.OnLeftButtonDown(100.0f, 50.0f);
+    surface.OnMouseMove(200.0f, 120.0f);
+    surface.OnLeftButtonUp(200.0f, 120.0f);
+    ASSERT_NE(nullptr, Peer::Current(surface)) << "in progress, with its handles";
+    ASSERT_EQ(0u, Peer::LayerCount(surface));
+    const std::vector<PostedNotification> drawn = TakeNotifications();
+    EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), PostedNotification{kUndoAvailableNotification, 1}))
+        << "undo is offered for it";
+
+    // The centre of the box: (150, 85) DIPs on the screen, (900, 510) in the pictures.
+    int snapshot = 0;
+    const auto look = [&](const char* when, UINT32 expected) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(expected, platform.WindowPixel(150, 85)) << "the screen";
+        ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 2));
+        ++snapshot;
+        const std::wstring name = snapshot == 1 ? std::wstring(L"2021-03-03-140509.jpg")
+                                                : L"2021-03-03-140509-" + std::to_wstring(snapshot) + L".jpg";
+        const ReadBack image = ReadImage(folder / name);
+        ASSERT_EQ(S_OK, image.hr);
+        EXPECT_TRUE(Near(image.At(900, 510), expected)) << "the snapshot " << std::hex << image.At(900, 510);
+        EXPECT_TRUE(Near(image.At(300, 510), kGreen)) << "the page beside it";
+        UINT32 width = 0;
+        UINT32 height = 0;
+        const BYTE* composed = surface.GetComposedFrame(&width, &height);
+        ASSERT_NE(nullptr, composed);
+        ASSERT_EQ(1920u, width);
+        UINT32 pixel = 0;
+        memcpy(&pixel, composed + (static_cast<size_t>(510) * width + 900) * 4, 4);
+        EXPECT_EQ(expected, pixel | 0xFF000000u) << "the recorded frame";
+    };
+    ASSERT_EQ(S_OK, surface.Redraw());
+    look("drawn", kRed);
+    ASSERT_EQ(S_OK, surface.Undo());
+    EXPECT_EQ(nullptr, Peer::Current(surface));
+    EXPECT_EQ(0u, Peer::LayerCount(surface));
+    look("undone", kGreen);
+    ASSERT_EQ(S_OK, surface.Redo());
+    EXPECT_EQ(1u, Peer::LayerCount(surface));
+    look("redone", kRed);
+}
+
 TEST_F(DrawDevicePicturesTest, OperationWithoutExtentWritesNothing)
 {
     ComPtr<IDrawGeometryOperation> dot =
@@ -410,6 +491,42 @@ TEST_F(DrawDevicePicturesTest, SnapshotTakesTheKeptFrameByItsOwnSize)
     EXPECT_TRUE(Near(image.At(500, 300), kGreen)) << "the page beyond the kept frame";
 }
 
+TEST_F(DrawDevicePicturesTest, SnapshotWhileFrozenTakesThePictureOnTheScreen)
+{
+    surface.SetFrameSize(kWidth, kHeight);
+    const auto send = [&](UINT32 argb) {
+        const std::vector<UINT32> frame = MakeFrame(kWidth, kHeight, argb);
+        ASSERT_EQ(S_OK, surface.DrawFrame(reinterpret_cast<const BYTE*>(frame.data()), kWidth * 4,
+                                          static_cast<UINT32>(frame.size() * 4), 0));
+    };
+    send(kRed);
+    surface.SetFreeze(true);
+    send(kBlue); // intake goes on behind the frozen picture
+    ASSERT_EQ(S_OK, surface.Redraw());
+    ASSERT_EQ(kRed, platform.WindowPixel(160, 90));
+    ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 0));
+    ReadBack image = ReadImage(folder / L"2021-03-03-140509.jpg");
+    ASSERT_EQ(S_OK, image.hr);
+    EXPECT_TRUE(Near(image.At(160, 90), kRed)) << std::hex << image.At(160, 90);
+
+    // Running again, the snapshot follows the live picture.
+    surface.SetFreeze(false);
+    send(kGreen);
+    ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 0));
+    image = ReadImage(folder / L"2021-03-03-140509-2.jpg");
+    ASSERT_EQ(S_OK, image.hr);
+    EXPECT_TRUE(Near(image.At(160, 90), kGreen)) << std::hex << image.At(160, 90);
+
+    // A second freeze keeps its own picture.
+    surface.SetFreeze(true);
+    send(kBlue);
+    ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 0));
+    image = ReadImage(folder / L"2021-03-03-140509-3.jpg");
+    ASSERT_EQ(S_OK, image.hr);
+    EXPECT_TRUE(Near(image.At(160, 90), kGreen)) << std::hex << image.At(160, 90);
+    surface.SetFreeze(false);
+}
+
 TEST_F(DrawDevicePicturesTest, OpenedPictureReplacesTheFrame)
 {
     OperationTests::TemporaryPicture picture(64, 48, kBlue);
@@ -428,6 +545,44 @@ TEST_F(DrawDevicePicturesTest, OpenedPictureReplacesTheFrame)
     EXPECT_EQ(64u, image.width);
     EXPECT_EQ(48u, image.height);
     EXPECT_TRUE(Near(image.At(32, 24), kBlue)) << std::hex << image.At(32, 24);
+}
+
+TEST_F(DrawDevicePicturesTest, AnOpenedPictureIsShownAndTakenUprightThroughTheView)
+{
+    // 64 x 48, its top half red and its bottom half blue, opened after bottom-up camera frames.
+    testsupport::TemporaryFile file{L"vpic", L".png"};
+    std::vector<UINT32> pixels(64 * 48, kBlue);
+    std::fill(pixels.begin(), pixels.begin() + 64 * 24, kRed);
+    ASSERT_EQ(S_OK, WritePng(file.Path(), 64, 48, pixels));
+    surface.SetFrameSize(kWidth, kHeight);
+    surface.SetMirror(FALSE, TRUE);
+    const std::vector<UINT32> frame = MakeFrame(kWidth, kHeight, kGreen);
+    ASSERT_EQ(S_OK, surface.DrawFrame(reinterpret_cast<const BYTE*>(frame.data()), kWidth * 4,
+                                      static_cast<UINT32>(frame.size() * 4), 0));
+    ASSERT_EQ(S_OK, surface.OpenPicture(file.Path()));
+    surface.SetVideoActive(FALSE);
+    ASSERT_TRUE(WaitForLayoutIdle());
+
+    // The picture fills the 320 x 180 window's middle 240 x 180: (160, 20) is in its top half.
+    int snapshot = 0;
+    const auto look = [&](const char* when, UINT32 top, UINT32 bottom) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(S_OK, surface.Redraw());
+        EXPECT_EQ(top, platform.WindowPixel(160, 20)) << "the screen";
+        EXPECT_EQ(bottom, platform.WindowPixel(160, 160)) << "the screen";
+        ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 1));
+        ++snapshot;
+        const std::wstring name = snapshot == 1 ? std::wstring(L"2021-03-03-140509.jpg")
+                                                : L"2021-03-03-140509-" + std::to_wstring(snapshot) + L".jpg";
+        const ReadBack image = ReadImage(folder / name);
+        ASSERT_EQ(S_OK, image.hr);
+        EXPECT_TRUE(Near(image.At(32, 5), top)) << "the snapshot " << std::hex << image.At(32, 5);
+        EXPECT_TRUE(Near(image.At(32, 42), bottom)) << "the snapshot " << std::hex << image.At(32, 42);
+    };
+    look("opened", kRed, kBlue);
+    surface.SetFlipVertical(TRUE);
+    look("flipped top to bottom", kBlue, kRed);
+    surface.SetFlipVertical(FALSE);
 }
 
 TEST_F(DrawDevicePicturesTest, BrokenPictureChangesNothingAndGivesTheToolBack)

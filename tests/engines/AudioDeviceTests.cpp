@@ -416,25 +416,49 @@ TEST_F(AudioEnumeratorTest, AnEndpointWhoseSourceCannotBeCreatedIsLeftOut)
     const int count = enumerator->GetDeviceCount();
     const std::wstring id = EndpointId(eCapture, kDefaultName);
     ASSERT_FALSE(id.empty());
+    // Listed at start: unplugged first, so that its return makes a new source.
+    NotifyState(id, DEVICE_STATE_UNPLUGGED);
+    ASSERT_EQ(count - 1, enumerator->GetDeviceCount());
     SetAudioSourceFactory(&FailingSource);
     NotifyState(id, DEVICE_STATE_ACTIVE);
+    EXPECT_EQ(count - 1, enumerator->GetDeviceCount());
+    EXPECT_EQ(1u, Changes().size());
+    // Listed again, with a working source, for the tests after this one.
+    SetAudioSourceFactory(nullptr);
+    NotifyState(id, DEVICE_STATE_ACTIVE);
     EXPECT_EQ(count, enumerator->GetDeviceCount());
-    EXPECT_TRUE(Changes().empty());
 }
 
-TEST_F(AudioEnumeratorTest, ADeviceReportedActiveTwiceIsListedTwice)
+TEST_F(AudioEnumeratorTest, ADeviceReportedActiveAgainIsListedOnceAndLeavesNoGhost)
 {
     AudioEnumerator* enumerator = GetAudioEnumerator();
     const int count = enumerator->GetDeviceCount();
+    const int index = IndexOfName(kDefaultName);
+    ASSERT_GE(index, 0);
     const std::wstring id = EndpointId(eCapture, kDefaultName);
+    // Already listed: reported active twice, it stays one entry and nobody is told.
     NotifyState(id, DEVICE_STATE_ACTIVE);
-    ASSERT_EQ(count + 1, enumerator->GetDeviceCount());
-    ASSERT_EQ(1u, Changes().size());
-    EXPECT_EQ(count, Changes()[0].index);
-    // An unplug takes the first entry of that id.
+    NotifyState(id, DEVICE_STATE_ACTIVE);
+    EXPECT_EQ(count, enumerator->GetDeviceCount());
+    EXPECT_TRUE(Changes().empty());
+    // Unplugged, it is gone from the list.
     NotifyState(id, DEVICE_STATE_UNPLUGGED);
+    ASSERT_EQ(1u, Changes().size());
+    EXPECT_EQ(kAudioDeviceRemoved, Changes()[0].change);
+    EXPECT_EQ(index, Changes()[0].index);
+    EXPECT_EQ(count - 1, enumerator->GetDeviceCount());
+    EXPECT_EQ(-1, IndexOfName(kDefaultName));
+    // Back and reported twice: one entry again.
+    NotifyState(id, DEVICE_STATE_ACTIVE);
+    NotifyState(id, DEVICE_STATE_ACTIVE);
     ASSERT_EQ(2u, Changes().size());
-    EXPECT_EQ(kAudioDeviceRemoved, Changes()[1].change);
+    EXPECT_EQ(kAudioDeviceAdded, Changes()[1].change);
+    EXPECT_EQ(count, enumerator->GetDeviceCount());
+    NotifyState(id, DEVICE_STATE_UNPLUGGED);
+    EXPECT_EQ(count - 1, enumerator->GetDeviceCount());
+    EXPECT_EQ(-1, IndexOfName(kDefaultName));
+    // Listed again for the tests after this one.
+    NotifyState(id, DEVICE_STATE_ACTIVE);
     EXPECT_EQ(count, enumerator->GetDeviceCount());
 }
 
@@ -570,8 +594,14 @@ TEST_F(AudioEnumeratorWorker, TheCallbackReturnsAtOnceAndTheWorkerAddsTheDevice)
 {
     const std::wstring id = EndpointId(eCapture, kDefaultName);
     ASSERT_FALSE(id.empty());
+    ASSERT_EQ(2, m_enumerator.GetDeviceCount());
+    // Listed at start: unplugged first (no endpoint is read for that), so that its return
+    // is read anew.
+    EXPECT_EQ(S_OK, m_enumerator.OnDeviceStateChanged(id.c_str(), DEVICE_STATE_UNPLUGGED));
+    ASSERT_TRUE(m_enumerator.WaitForNotifications(kWatchdog));
     const int count = m_enumerator.GetDeviceCount();
-    ASSERT_EQ(2, count);
+    ASSERT_EQ(1, count);
+    m_listener.changes.clear();
 
     StateCall call = {&m_enumerator, id, DEVICE_STATE_ACTIVE, E_FAIL};
     HANDLE thread = CreateThread(nullptr, 0, &CallStateChanged, &call, 0, nullptr);

@@ -23,6 +23,14 @@ namespace enginetest
 constexpr int kZoomCameraPath = 1;
 constexpr int kPlainCameraPath = 3;
 constexpr int kMissingCameraPath = 5;
+// The extension-unit zoom models the engine tests give (CPreview::SetCameraZoomModels): the
+// id of camera path 1 only. The program's own list holds none of the test cameras.
+inline const wchar_t* const kTestZoomModels[] = {L"VID_1D6B&PID_0101"};
+template <class Engine>
+void GiveTestZoomModels(Engine& engine)
+{
+    engine.SetCameraZoomModels(kTestZoomModels, 1);
+}
 // Format 2 of the test camera is MJPG 1920 x 1080 at 30 frames per second, format 0 MJPG
 // 320 x 240.
 constexpr int kFullHdFormat = 2;

@@ -33,6 +33,7 @@ ComPtr<CPreview> MakeEngine(HWND video, HWND owner)
     EXPECT_EQ(S_OK, CPreview::CreateInstance(video, owner, &engine));
     ComPtr<CPreview> held;
     held.Attach(engine);
+    if (held) enginetest::GiveTestZoomModels(*held);
     return held;
 }
 
@@ -217,6 +218,7 @@ public:
         DShowPreview* engine = nullptr;
         EXPECT_EQ(S_OK, DShowPreview::CreateInstance(window, window, enginetest::QuietAssessment(), &engine));
         m_engine.Attach(engine);
+        if (m_engine) enginetest::GiveTestZoomModels(*m_engine);
         IDeviceEnumerator* enumerator = GetDeviceEnumerator();
         const int index = cameratest::FindDevice(enumerator, cameratest::DevicePathOf(pathNumber));
         EXPECT_GE(index, 0);
@@ -295,19 +297,39 @@ TEST(EngineForwarders, ZoomGoesToTheCameraOrToTheSurfacesRepeatByTheFlag)
         engine->ReleaseReaderCallbacks();
     }
     {
-        // The live engine with the flag but no camera open: the camera's failure is the answer.
+        // The live engine with the flag but no camera to take the extension-unit command: the
+        // digital zoom takes over from that press on, and its release stops the repeat.
         DShowPreview* live = nullptr;
         ASSERT_EQ(S_OK,
                   DShowPreview::CreateInstance(window.Handle(), window.Handle(), enginetest::QuietAssessment(), &live));
         ComPtr<DShowPreview> engine;
         engine.Attach(live);
-        ASSERT_TRUE(engine->DetectCameraZoom(L"\\\\?\\usb#vid_1d6b&pid_0101&mi_00"));
+        enginetest::GiveTestZoomModels(*engine);
         UINT32 command = kZoomInCommand;
-        const HRESULT noCamera = engine->ExtensionUnitControl(kZoomExtensionUnit, kZoomCommandControl,
-                                                              kZoomExtensionNode, &command, sizeof(command), false);
-        ASSERT_TRUE(FAILED(noCamera));
-        EXPECT_EQ(noCamera, engine->ZoomIn(true));
-        EXPECT_EQ(noCamera, engine->ZoomOut(true));
+        ASSERT_TRUE(FAILED(engine->ExtensionUnitControl(kZoomExtensionUnit, kZoomCommandControl, kZoomExtensionNode,
+                                                        &command, sizeof(command), false)));
+        const struct
+        {
+            std::function<HRESULT(bool)> zoom;
+            const wchar_t* repeatTip;
+        } directions[] = {
+            {[&](bool pressed) { return engine->ZoomIn(pressed); }, L"Zoom In\n"},
+            {[&](bool pressed) { return engine->ZoomOut(pressed); }, L"Zoom Out\n"},
+        };
+        for (const auto& direction : directions) {
+            ASSERT_TRUE(engine->DetectCameraZoom(L"\\\\?\\usb#vid_1d6b&pid_0101&mi_00"));
+            window.Clear();
+            EXPECT_EQ(S_OK, direction.zoom(true));
+            EXPECT_FALSE(engine->UsesCameraZoom());
+            // The camera's tip of the failed press, then the surface's repeat.
+            const auto repeating = [&] {
+                for (const std::wstring& text : TipTexts(window))
+                    if (StartsWith(text, direction.repeatTip)) return true;
+                return false;
+            };
+            EXPECT_TRUE(testsupport::PumpUntil(repeating, kWatchdog));
+            EXPECT_EQ(S_OK, direction.zoom(false));
+        }
         engine->ReleaseReaderCallbacks();
     }
     {

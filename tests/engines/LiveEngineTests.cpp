@@ -39,6 +39,7 @@ public:
         DShowPreview* engine = nullptr;
         EXPECT_EQ(S_OK, DShowPreview::CreateInstance(window, window, enginetest::QuietAssessment(), &engine));
         m_engine.Attach(engine);
+        if (m_engine) enginetest::GiveTestZoomModels(*m_engine);
     }
     ~LiveEngine()
     {
@@ -305,9 +306,34 @@ TEST(LiveEngineZoom, PressAndReleaseDriveTheExtensionUnitOfAListedCamera)
     // Another camera opened without closing: an unlisted one zooms digitally.
     ASSERT_EQ(S_OK, engine->OpenCamera(PrepareCamera(enginetest::kPlainCameraPath), 0));
     EXPECT_FALSE(engine->UsesCameraZoom());
-    EXPECT_TRUE(engine->DetectCameraZoom(L"\\\\?\\USB#vid_1d6b&pid_0102&mi_00"));
+    EXPECT_TRUE(engine->DetectCameraZoom(L"\\\\?\\USB#vid_1d6b&pid_0101&mi_00"));
     EXPECT_FALSE(engine->DetectCameraZoom(nullptr));
     EXPECT_FALSE(engine->UsesCameraZoom());
+}
+
+// The program's list names no test camera: a camera reporting the ids of a USB gadget
+// (VID_1D6B, as embedded boards do) zooms digitally unless a test lists it.
+TEST(LiveEngineZoom, TheProgramsModelListHoldsNoTestCameraId)
+{
+    for (const wchar_t* model : ExtensionZoomModels) {
+        const std::wstring id = model;
+        ASSERT_EQ(17u, id.size()) << model;
+        EXPECT_EQ(L"VID_", id.substr(0, 4)) << model;
+        EXPECT_EQ(L"&PID_", id.substr(8, 5)) << model;
+        EXPECT_EQ(std::wstring::npos, id.find(L"1D6B")) << model;
+    }
+    NotificationWindow window;
+    DShowPreview* made = nullptr;
+    ASSERT_EQ(S_OK,
+              DShowPreview::CreateInstance(window.Handle(), window.Handle(), enginetest::QuietAssessment(), &made));
+    ComPtr<DShowPreview> engine;
+    engine.Attach(made);
+    for (int path = 1; path <= 5; ++path)
+        EXPECT_FALSE(engine->DetectCameraZoom(cameratest::DevicePathOf(path).c_str())) << path;
+    ASSERT_EQ(S_OK, engine->OpenCamera(PrepareCamera(enginetest::kZoomCameraPath), 0));
+    EXPECT_FALSE(engine->UsesCameraZoom());
+    engine->CloseCamera();
+    engine->ReleaseReaderCallbacks();
 }
 
 namespace

@@ -13,11 +13,13 @@
 #include <camera/FilePlayer.h>
 #include <engines/DShowPlay.h>
 #include <framework/ComPtr.h>
+#include <shell/GraphicsFactories.h>
 #include <shell/Settings.h>
 
 #include <gtest/gtest.h>
 
 #include <uuids.h>
+#include <wincodec.h>
 
 #include <string>
 #include <vector>
@@ -210,14 +212,118 @@ TEST_F(RealPlayerTest, TheRgb32RoadOfThePlatformsSourceShowsThePictureUpright)
     EXPECT_NE(-1, SquareColumn(engine.Get()));
 }
 
-TEST_F(RealPlayerTest, AMissingFileFailsAndPostsNothing)
+// The pixels (B, G, R, A bytes, rows top-down) of the one snapshot in `folder`, empty when
+// there is none or it cannot be read.
+std::vector<BYTE> SnapshotPixels(const testsupport::TestFolder& folder, UINT* width, UINT* height)
 {
+    std::vector<BYTE> pixels;
+    WIN32_FIND_DATAW found = {};
+    const HANDLE search = FindFirstFileW((folder / L"*.jpg").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return pixels;
+    FindClose(search);
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICFormatConverter> converter;
+    HRESULT hr = GetWicFactory(wic.Out());
+    if (SUCCEEDED(hr))
+        hr = wic->CreateDecoderFromFilename((folder / found.cFileName).c_str(), nullptr, GENERIC_READ,
+                                            WICDecodeMetadataCacheOnLoad, decoder.Out());
+    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
+    if (SUCCEEDED(hr)) hr = wic->CreateFormatConverter(converter.Out());
+    if (SUCCEEDED(hr))
+        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr)) hr = converter->GetSize(width, height);
+    if (FAILED(hr)) return pixels;
+    pixels.resize(static_cast<size_t>(*width) * *height * 4);
+    if (FAILED(converter->CopyPixels(nullptr, *width * 4, static_cast<UINT>(pixels.size()), pixels.data())))
+        pixels.clear();
+    return pixels;
+}
+
+// A failed open leaves the picture on show as it was: the snapshot after it is the one
+// before, upright as the platform's RGB road showed it (not turned upside down).
+TEST_F(RealPlayerTest, AFailedOpenKeepsThePictureOnShowUpright)
+{
+    testavi::AviDescription platformFile;
+    platformFile.marked = false;
+    const std::wstring path = WriteFile(L"clip.mpg", platformFile);
     PlayEngine engine(m_window.Handle());
-    m_window.Clear();
-    EXPECT_EQ(E_FAIL, engine->OpenFile(m_folder / L"missing.avi"));
-    EXPECT_TRUE(m_window.Received(kPlaybackOpenedNotification).empty());
-    EXPECT_TRUE(m_window.Received(kPlaybackDurationNotification).empty());
-    EXPECT_FALSE(engine->IsPlaying());
+    ASSERT_EQ(S_OK, engine->OpenFile(path));
+    ASSERT_TRUE(m_window.WaitFor(kPlaybackEndedNotification, 0, kWatchdog));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return engine->FramesShown() > 0; }, kWatchdog));
+    testsupport::TestFolder before(L"veltrix-playback-before");
+    testsupport::TestFolder after(L"veltrix-playback-after");
+    ASSERT_EQ(S_OK, engine->TakeSnapshot(before.Trimmed(), 1));
+
+    const std::wstring notVideo = m_folder / L"notes.mpg";
+    ASSERT_TRUE(testsupport::WriteBytes(notVideo, "these are notes, not a video\n"));
+    EXPECT_EQ(E_FAIL, engine->OpenFile(notVideo));
+    ASSERT_EQ(S_OK, engine->TakeSnapshot(after.Trimmed(), 1));
+
+    UINT width = 0, height = 0, afterWidth = 0, afterHeight = 0;
+    const std::vector<BYTE> first = SnapshotPixels(before, &width, &height);
+    const std::vector<BYTE> second = SnapshotPixels(after, &afterWidth, &afterHeight);
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(width, afterWidth);
+    ASSERT_EQ(height, afterHeight);
+    ASSERT_EQ(first.size(), second.size());
+    // The top and bottom rows differ in the test picture (bars above, the grey band below), so
+    // a picture turned upside down differs from the first at these points.
+    for (UINT y = height / 16; y < height; y += height / 8) {
+        for (UINT x = width / 16; x < width; x += width / 8) {
+            const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(first[at + channel], second[at + channel], 24) << x << "," << y << " channel " << channel;
+        }
+    }
+}
+
+// Files made by another tool, which the platform's AVI splitter offers no MJPG type for or
+// which only the platform's decoders read, and the test writer's own file without the mark
+// of the test source: each plays through the platform's RGB32 road onto the surface,
+// upright.
+TEST_F(RealPlayerTest, FilesMadeByOtherToolsPlayOntoTheSurface)
+{
+    testavi::AviDescription unmarked;
+    unmarked.marked = false;
+    const std::wstring written = WriteFile(L"unmarked.avi", unmarked);
+    const std::wstring media = testsupport::TestExeFolder() + L"media\\";
+    for (const std::wstring& path : {written, media + L"clip-mjpg.avi", media + L"clip-h264.mp4"}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        ASSERT_TRUE(testsupport::FileExists(path));
+        PlayEngine engine(m_window.Handle());
+        m_window.Clear();
+        ASSERT_EQ(S_OK, engine->OpenFile(path));
+        ASSERT_TRUE(m_window.WaitFor(kPlaybackEndedNotification, 0, kWatchdog));
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return engine->FramesShown() > 0; }, kWatchdog));
+        EXPECT_FALSE(engine->DecodeThreadRunning()) << "decoded by the platform, not by the program";
+        ExpectTestPictureBars(engine.Get());
+        // The white square of the grey band is at the bottom.
+        EXPECT_NE(-1, SquareColumn(engine.Get()));
+    }
+}
+
+// A file that does not open posts nothing; one the player refused says so, for the caller
+// to tell the user.
+TEST_F(RealPlayerTest, AFileThatDoesNotOpenFailsAndPostsNothing)
+{
+    const std::wstring refused = m_folder / L"negative.avi";
+    ASSERT_TRUE(testsupport::WriteBytes(refused, testavi::BuildAviStating({}, -1280, -720, -1280, -720)));
+    const struct
+    {
+        std::wstring path;
+        HRESULT result;
+    } cases[] = {{m_folder / L"missing.avi", E_FAIL}, {refused, VFW_E_INVALID_FILE_FORMAT}};
+    for (const auto& c : cases) {
+        PlayEngine engine(m_window.Handle());
+        m_window.Clear();
+        EXPECT_EQ(c.result, engine->OpenFile(c.path));
+        EXPECT_TRUE(m_window.Received(kPlaybackOpenedNotification).empty());
+        EXPECT_TRUE(m_window.Received(kPlaybackDurationNotification).empty());
+        EXPECT_FALSE(engine->IsPlaying());
+    }
 }
 
 // The fake player: what the engine asked of it.

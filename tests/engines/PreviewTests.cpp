@@ -161,6 +161,7 @@ TEST(EngineBase, CameraOperationsOfTheBaseEngine)
     EXPECT_EQ(S_OK, engine->OnFlush(0, nullptr));
     EXPECT_EQ(S_OK, engine->OnEvent(0, nullptr, nullptr));
 
+    enginetest::GiveTestZoomModels(*engine);
     EXPECT_TRUE(engine->DetectCameraZoom(L"\\\\?\\usb#vid_1d6b&pid_0101&mi_00#x"));
     window.Clear();
     EXPECT_EQ(S_OK, engine->CloseCamera());

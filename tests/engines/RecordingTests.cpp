@@ -254,6 +254,8 @@ protected:
         if (m_engine) {
             m_engine->StopRecord();
             m_engine->ReleaseReaderCallbacks();
+            // The stop's tip is read while the engine that keeps its record is still there.
+            window.Clear();
             m_engine.Reset();
         }
     }
@@ -460,13 +462,21 @@ protected:
     {
         if (m_engine) {
             m_engine->StopRecord();
-            m_engine->CloseCamera();
-            m_engine->ReleaseReaderCallbacks();
-            m_engine.Reset();
+            ReleaseEngine();
         }
         enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
         SetAudioSourceFactory(nullptr);
         if (!m_path.empty()) DeleteFileW(m_path.c_str());
+    }
+
+    // Closes the camera and releases the engine. The notifications it posted are read first:
+    // a tip refers to a record of the engine, which goes with it.
+    void ReleaseEngine()
+    {
+        m_engine->CloseCamera();
+        m_engine->ReleaseReaderCallbacks();
+        m_window.Clear();
+        m_engine.Reset();
     }
 
     // Opens the camera with the microphone of `factory` and starts a recording on `test`'s
@@ -611,9 +621,7 @@ TEST_F(MicrophoneRecording, EachRoadWritesItsAudioStreamAndTheMicrophonesSamples
             test.log->held.clear();
         }
 
-        m_engine->CloseCamera();
-        m_engine->ReleaseReaderCallbacks();
-        m_engine.Reset();
+        ReleaseEngine();
         DeleteFileW(m_path.c_str());
         m_path.clear();
     }
@@ -652,9 +660,7 @@ TEST_F(MicrophoneRecording, TheVideoGoesOnWhenTheMicrophoneStops)
         for (size_t i = 1; i < video.size(); ++i) EXPECT_GT(video[i].time, video[i - 1].time) << i;
 
         enginetest::SetTestAudioBehaviour(enginetest::TestAudioBehaviour::kDeliver);
-        m_engine->CloseCamera();
-        m_engine->ReleaseReaderCallbacks();
-        m_engine.Reset();
+        ReleaseEngine();
         DeleteFileW(m_path.c_str());
         m_path.clear();
     }

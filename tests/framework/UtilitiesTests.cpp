@@ -2,6 +2,7 @@
 #include <framework/Utilities.h>
 
 #include "TestFiles.h"
+#include "TestLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,61 @@ TEST_F(FolderTest, EnsureDirectoryMakesTheMissingChain)
     // A file in the way.
     WriteFile(root + L"\\file");
     EXPECT_FALSE(EnsureDirectory((root + L"\\file\\below").c_str()));
+}
+
+TEST(FolderChain, FoldersRightBelowADriveAreMadeLevelByLevel)
+{
+    // The parent of "C:\\x" is the drive, "C:", which is there on its own.
+    wchar_t name[64] = {};
+    swprintf(name, 64, L"C:\\veltrix-chain-%lu", GetCurrentProcessId());
+    const std::wstring top = name;
+    const std::wstring below = top + L"\\below";
+    ASSERT_FALSE(IsFolder(top));
+    EXPECT_TRUE(CreateDirectoryChain(top.c_str()));
+    EXPECT_TRUE(IsFolder(top));
+    RemoveDirectoryW(top.c_str());
+    EXPECT_TRUE(EnsureDirectory(below.c_str()));
+    EXPECT_TRUE(IsFolder(below));
+    EXPECT_TRUE(EnsureDirectory(L"C:\\"));
+    EXPECT_TRUE(EnsureDirectory(L"C:"));
+    RemoveDirectoryW(below.c_str());
+    RemoveDirectoryW(top.c_str());
+    // A drive that does not exist makes nothing.
+    EXPECT_FALSE(EnsureDirectory(L"Q:\\veltrix-chain\\below"));
+}
+
+TEST_F(FolderTest, AWritableFolderIsMadeAndTakesAFileAndNothingIsLeftInIt)
+{
+    WriteFile(root + L"\\file");
+    std::wstring tooLong = root + L"\\";
+    tooLong.append(511 - tooLong.size(), L'x');
+    struct Case
+    {
+        const char* name;
+        std::wstring folder;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"there already", root, true},
+        {"made with its chain", root + L"\\new\\below", true},
+        {"empty", L"", false},
+        {"a file", root + L"\\file", false},
+        {"below a file", root + L"\\file\\below", false},
+        {"on a drive that is not there", L"Q:\\does\\not\\exist", false},
+        {"511 characters", tooLong, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.usable, EnsureWritableFolder(c.folder.c_str()));
+    }
+    EXPECT_FALSE(EnsureWritableFolder(nullptr));
+    // Only what the cases made is left: the probes are gone.
+    for (const std::wstring& folder : {root, root + L"\\new\\below"}) {
+        WIN32_FIND_DATAW entry{};
+        const HANDLE search = FindFirstFileW((folder + L"\\vtx*.tmp").c_str(), &entry);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, search) << WideToMultiByte(folder.c_str(), CP_UTF8);
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    }
 }
 
 TEST_F(FolderTest, LongPathsAreNeverCut)
@@ -201,6 +257,44 @@ TEST_F(FolderTest, ATreeWithAFileThatCannotBeDeletedIsNotDeleted)
 
         EXPECT_TRUE(DeleteDirectoryTree(treeAnsi.c_str()));
         EXPECT_FALSE(PathExists(tree.c_str()));
+    }
+}
+
+// A link is removed as a link and never followed, whether it is the folder given or an entry
+// below it: the folder it leads to, and everything in it, belongs to someone else. Under this
+// Wine a host link cannot be removed by the program at all; then the call says so.
+TEST_F(FolderTest, ALinkIsNeverFollowedWhereverItStandsInTheTree)
+{
+    const std::wstring elsewhere = root + L"\\elsewhere";
+    const std::wstring kept = elsewhere + L"\\kept.png";
+    struct Case
+    {
+        const char* name;
+        std::wstring link;  // the link's name
+        std::wstring given; // the folder handed to the deletion
+    };
+    const std::wstring tree = root + L"\\QuenvarSoftware";
+    for (const Case& c : {Case{"the folder given is a link", tree, tree},
+                          Case{"a link inside the folder given", tree + L"\\linked", tree}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(PathExists(c.given.c_str())) << "left by the case before";
+        ASSERT_TRUE(EnsureDirectory((elsewhere + L"\\inner").c_str()));
+        WriteFile(kept);
+        WriteFile(elsewhere + L"\\inner\\deep.png");
+        if (c.link != c.given) {
+            ASSERT_TRUE(EnsureDirectory(c.given.c_str()));
+        }
+        testsupport::TestLink link(c.link, elsewhere);
+        if (!link.Made()) {
+            GTEST_SKIP() << "no link can be made here";
+        }
+
+        // The narrow form, as the program's exit calls it, then the wide one on what is left.
+        const bool removed = DeleteDirectoryTree(WideToMultiByte(c.given.c_str(), CP_ACP).c_str());
+        EXPECT_EQ(removed, !PathExists(c.given.c_str()));
+        if (!removed) DeleteDirectoryTree(c.given);
+        EXPECT_TRUE(PathExists(kept.c_str()));
+        EXPECT_TRUE(PathExists((elsewhere + L"\\inner\\deep.png").c_str()));
     }
 }
 

@@ -390,7 +390,7 @@ TEST_F(AttributeBarTest, CancelAfterMovingTheOpacitySendsTheOldColour)
     EXPECT_EQ(0xFFu, SwatchMiddle(m_ink));                               // opaque blue again
 }
 
-TEST_F(AttributeBarTest, TypedOpacityMovesOnlyTheTrackBarAndTheTrackBarChangesTheColour)
+TEST_F(AttributeBarTest, TypedOpacityMovesTheTrackBarAndChangesTheColourAsTheTrackBarDoes)
 {
     const DWORD stored = 0xFF000040; // blue with A 0x40: opacity 64
     StoredDword line(L"LineColor", &stored);
@@ -426,8 +426,9 @@ TEST_F(AttributeBarTest, TypedOpacityMovesOnlyTheTrackBarAndTheTrackBarChangesTh
         SendMessageW(track, WM_LBUTTONUP, 0, MAKELPARAM(middle, y));
     };
     const Step steps[] = {
-        {"typed 300 shows 255 and moves the track bar; the colour keeps 64", type(L"300"), L"255", 255, 64},
-        {"typed 20 moves the track bar back; the colour keeps 64", type(L"20"), L"20", 20, 64},
+        {"typed 300 shows 255, moves the track bar and makes the colour opaque", type(L"300"), L"255", 255, 255},
+        {"typed 20 moves the track bar back and the colour with it", type(L"20"), L"20", 20, 20},
+        {"an emptied field keeps the opacity and the track bar", type(L""), L"", 20, 20},
         {"the End key reports the end of tracking: 255", key(VK_END), L"255", 255, 255},
         {"the Home key: 0", key(VK_HOME), L"0", 0, 0},
         {"a drag of the thumb", drag, nullptr, -1, -1},
@@ -463,6 +464,28 @@ TEST_F(AttributeBarTest, TypedOpacityMovesOnlyTheTrackBarAndTheTrackBarChangesTh
         const int alpha = step.alphaSent >= 0 ? step.alphaSent : tracks[i];
         EXPECT_EQ((std::vector<Bytes>{{0, 0, 255, alpha}, {0, 0, 255, alpha}}), clicks[i]);
     }
+}
+
+TEST_F(AttributeBarTest, ATypedOpacityIsTheColoursOpacityAfterOk)
+{
+    // The ink colour starts opaque blue; 100 typed, then OK without touching the track bar.
+    OpenDialog(m_ink, [&](HWND dialog) {
+        Type(dialog, kOpacityField, L"100");
+        Sent().clear();
+        Press(dialog, IDOK);
+    });
+    EXPECT_EQ((std::vector<Bytes>{{0, 0, 255, 100}}), ColorsSent(kInk));
+    std::wstring field;
+    int track = -1;
+    Sent().clear();
+    OpenDialog(m_ink, [&](HWND dialog) {
+        field = FieldText(dialog, kOpacityField);
+        track = TrackBarPosition(dialog);
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(L"100", field);
+    EXPECT_EQ(100, track);
+    EXPECT_EQ((std::vector<Bytes>{{0, 0, 255, 100}}), ColorsSent(kInk)); // a cancel keeps it
 }
 
 TEST_F(AttributeBarTest, InkAndFillDialogsKeepSeparateCustomColours)

@@ -412,6 +412,8 @@ protected:
     void SetUp() override
     {
         testsupport::DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
+        // OK takes only a folder in which pictures can be written.
+        host.choices.recordFolder = m_pictures.Trimmed();
         ASSERT_EQ(2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
         // Each test starts from the cameras' own current formats and rates.
         for (int i = 0; i < 2; ++i) {
@@ -435,6 +437,7 @@ protected:
         return result;
     }
 
+    TestFolder m_pictures{L"veltrix-settings-pictures"};
     TestHost host;
 };
 
@@ -493,13 +496,16 @@ TEST_F(SettingsDialogTest, ListsShowTheStoredChoices)
         bool rateUnknown;  // the formats tell no chosen rate
         int expectedRate;  // the rate entry selected
         int quality, flicker, languageIndex;
+        int shownQuality, shownFlicker; // a choice outside its list shows the default entry
     };
     const Case cases[] = {
-        {0, 0, -1, 0, false, 0, 0, 0, 0},
-        {1, 1, 1, 1, false, 1, 2, 1, 1},
-        {7, 0, 0, 1, false, 1, 1, 2, 0},
+        {0, 0, -1, 0, false, 0, 0, 0, 0, 0, 0},
+        {1, 1, 1, 1, false, 1, 2, 1, 1, 2, 1},
+        {7, 0, 0, 1, false, 1, 1, 2, 0, 1, 2},
         // No rate chosen: the last one is shown selected.
-        {1, 1, -1, 0, true, 1, 0, 0, 1},
+        {1, 1, -1, 0, true, 1, 0, 0, 1, 0, 0},
+        {0, 0, -1, 0, false, 0, 3, 3, 0, 0, 0},
+        {0, 0, -1, 0, false, 0, -1, 7, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "device " << c.videoDeviceIndex << ", rate unknown " << c.rateUnknown);
@@ -548,9 +554,9 @@ TEST_F(SettingsDialogTest, ListsShowTheStoredChoices)
         EXPECT_EQ((std::vector<std::wstring>{L"30", L"15"}), rates);
         EXPECT_EQ(c.expectedRate, rateSelection);
         EXPECT_EQ((std::vector<std::wstring>{L"Disable", L"50Hz", L"60Hz"}), flicker);
-        EXPECT_EQ(c.flicker, flickerSelection);
+        EXPECT_EQ(c.shownFlicker, flickerSelection);
         EXPECT_EQ((std::vector<std::wstring>{L"High", L"Medium", L"Low"}), quality);
-        EXPECT_EQ(c.quality, qualitySelection);
+        EXPECT_EQ(c.shownQuality, qualitySelection);
         EXPECT_EQ((std::vector<std::wstring>{L"(System Default)", L"English"}), languages);
         EXPECT_EQ(c.languageIndex, languageSelection);
         EXPECT_EQ(L"C:\\users\\Public\\Veltrix Pro", folder);
@@ -676,20 +682,70 @@ TEST_F(SettingsDialogTest, OkStoresTheChosenCameraFormatAndRate)
     }
 }
 
-// OK keeps the folder exactly as typed or chosen, up to the 259 characters of a path.
-TEST_F(SettingsDialogTest, OkKeepsTheWholeFolder)
+// The message dialogs answered by AnswerMessages, with their texts.
+std::vector<std::wstring> g_answeredMessages;
+
+void CALLBACK AnswerMessages(HWND, UINT, UINT_PTR, DWORD)
 {
-    const std::wstring base = L"C:\\users\\Public\\";
-    for (size_t length : {size_t(0), size_t(40), size_t(255), size_t(256), size_t(259)}) {
-        SCOPED_TRACE(length);
-        std::wstring folder = length ? base + std::wstring(length - base.size(), L'f') : std::wstring();
+    for (HWND window : DialogsOfThisThread().visible) {
+        std::wstring message;
+        if (!IsMessageDialog(window, &message)) continue;
+        g_answeredMessages.push_back(message);
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+}
+
+// OK keeps a folder in which pictures can be written exactly as typed or chosen (made when it
+// is missing); a folder in which none can be written is refused with a message, and the
+// dialog stays open with nothing stored.
+TEST_F(SettingsDialogTest, OkKeepsAUsableFolderWholeAndRefusesAnUnusableOne)
+{
+    TestFolder records(L"veltrix-usable");
+    const std::wstring base = records.Trimmed() + L"\\";
+    const std::wstring file = base + L"file";
+    ASSERT_TRUE(testsupport::WriteBytes(file, "x"));
+    const auto ofLength = [&](size_t length) { return base + std::wstring(length - base.size(), L'f'); };
+    struct Case
+    {
+        const char* name;
+        std::wstring folder;
+        std::wstring message; // empty: accepted
+    };
+    const Case cases[] = {
+        {"a new folder", base + L"new\\below", L""},
+        {"the longest in which a file can be made", ofLength(246), L""},
+        {"empty", L"", L"Please choose a folder for the pictures."},
+        {"a file", file, L"Pictures cannot be saved in this folder:\n" + file},
+        {"a drive that is not there", L"Q:\\pictures", L"Pictures cannot be saved in this folder:\nQ:\\pictures"},
+        {"too long for a file in it", ofLength(259), L"Pictures cannot be saved in this folder:\n" + ofLength(259)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
         host.choices.recordFolder = L"C:\\before";
-        Run([&](HWND dialog) {
-            SetDlgItemTextW(dialog, kFolderEdit, folder.c_str());
+        g_answeredMessages.clear();
+        bool openAfterOk = false;
+        const INT_PTR result = Run([&](HWND dialog) {
+            SetDlgItemTextW(dialog, kFolderEdit, c.folder.c_str());
+            // The message runs its own modal loop: a second timer answers it there.
+            const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerMessages);
             Press(dialog, IDOK);
+            KillTimer(nullptr, timer);
+            openAfterOk = IsWindow(dialog) && IsWindowVisible(dialog);
+            if (openAfterOk) Press(dialog, IDCANCEL);
         });
-        EXPECT_EQ(folder, StoredString(L"RecordPath"));
-        EXPECT_EQ(folder, host.choices.recordFolder);
+        if (c.message.empty()) {
+            EXPECT_EQ(IDOK, result);
+            EXPECT_TRUE(g_answeredMessages.empty());
+            EXPECT_EQ(c.folder, StoredString(L"RecordPath"));
+            EXPECT_EQ(c.folder, host.choices.recordFolder);
+            EXPECT_TRUE(PathExists(c.folder.c_str()));
+        } else {
+            EXPECT_TRUE(openAfterOk);
+            EXPECT_EQ(std::vector<std::wstring>{c.message}, g_answeredMessages);
+            EXPECT_EQ(L"<missing>", StoredString(L"RecordPath"));
+            EXPECT_EQ(L"C:\\before", host.choices.recordFolder);
+        }
     }
 }
 

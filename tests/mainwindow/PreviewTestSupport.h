@@ -102,6 +102,8 @@ public:
     DWORD openMilliseconds = 0;
     HRESULT openFileResult = S_OK;
     HRESULT openPictureResult = S_OK;
+    // What TakeSnapshot and SaveImageAs answer.
+    HRESULT pictureWriteResult = S_OK;
     // Every text format handed over (GUI thread).
     std::vector<TextFormatInfo> formats;
     // When set, OpenPicture notes whether this lock was held by its caller.
@@ -162,7 +164,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE TakeSnapshot(const std::wstring&, int mode) override
     {
-        return Record("TakeSnapshot(" + std::to_string(mode) + ")");
+        Record("TakeSnapshot(" + std::to_string(mode) + ")");
+        return pictureWriteResult;
     }
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(float x, float y) override
     {
@@ -267,7 +270,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SaveImageAs(const std::wstring& path) override
     {
-        return Record("SaveImageAs(" + Narrow(path) + ")");
+        Record("SaveImageAs(" + Narrow(path) + ")");
+        return pictureWriteResult;
     }
     HRESULT STDMETHODCALLTYPE OpenPicture(const std::wstring& path) override
     {

@@ -15,7 +15,9 @@
 #include "TestRegistry.h"
 
 #include <dlgs.h>
+#include <vfwmsgs.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -99,6 +101,17 @@ std::wstring FileNameOf(const std::wstring& path)
 std::wstring WithoutSlash(const std::wstring& folder)
 {
     return !folder.empty() && folder.back() == L'\\' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+// A 2 x 2 red PNG file's bytes.
+std::string SmallPng()
+{
+    static const char bytes[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02"
+        "\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00"
+        "\x44\x0c\x10\x0a\x00\x1f\xee\x03\xfd\x8b\x5f\x14\xd4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60"
+        "\x82";
+    return std::string(bytes, sizeof(bytes) - 1);
 }
 
 // The working area in a child window of the stand-in main window, on recording engines, with
@@ -400,12 +413,12 @@ TEST_F(CommandsTest, OpenFileRoutesByExtensionInAnyCase)
     };
     ASSERT_NO_FATAL_FAILURE(Start());
     m_services.playback->openFileResult = S_FALSE;
-    m_services.live->openPictureResult = static_cast<HRESULT>(0x88982F50);
     m_services.live->cameraLock = &m_preview->CameraLock();
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
         const std::wstring path = m_records / c.name;
-        ASSERT_TRUE(testsupport::WriteBytes(path, "x"));
+        // A picture is a real one (whatever its name says, the decoder reads its content).
+        ASSERT_TRUE(testsupport::WriteBytes(path, c.media ? std::string("x") : SmallPng()));
         FileDialogView view;
         HRESULT hr = E_UNEXPECTED;
         {
@@ -428,7 +441,7 @@ TEST_F(CommandsTest, OpenFileRoutesByExtensionInAnyCase)
         } else {
             expected = {"playback.Stop", "live.NotifyOwner(12,0)", "live.OpenPicture(" + file + ")",
                         "live.SetVideoActive(0)", showTip};
-            EXPECT_EQ(static_cast<HRESULT>(0x88982F50), hr);
+            EXPECT_EQ(S_OK, hr);
             EXPECT_TRUE(m_services.live->pictureOpenedUnderLock);
         }
         EXPECT_EQ(expected, Calls());
@@ -436,6 +449,141 @@ TEST_F(CommandsTest, OpenFileRoutesByExtensionInAnyCase)
         EXPECT_EQ(GetAppDirectory() + L"Resources\\button_openfile.png", tip.imagePath);
         EXPECT_EQ(203, tip.id);
     }
+}
+
+// The texts of a dialog's children, one a line.
+std::wstring ChildTexts(HWND dialog)
+{
+    std::wstring texts;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        texts += TextOf(child) + L"\n";
+    return texts;
+}
+
+TEST_F(CommandsTest, AFileThatCannotBeOpenedIsToldAndChangesNothing)
+{
+    // A bitmap header that promises 1000 x 1000 pixels of 24 bits, followed by twelve bytes.
+    std::string lyingBmp = std::string("BM") + std::string(12, '\0');
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = 1000;
+    info.biHeight = 1000;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    lyingBmp.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    lyingBmp[10] = static_cast<char>(14 + sizeof(info)); // where the pixels start
+    lyingBmp.append(12, '\x7f');
+    struct Case
+    {
+        const wchar_t* name;
+        std::string bytes;
+        bool media;
+    };
+    const Case cases[] = {
+        {L"empty.jpg", "", false},
+        {L"cut.png", SmallPng().substr(0, 40), false},
+        {L"notes.jpg", "a text file, no picture\r\n", false},
+        {L"lying.bmp", lyingBmp, false},
+        {L"clip.mp4", "x", true},
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    m_services.playback->openFileResult = E_FAIL; // the player cannot play it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        const std::wstring path = m_records / c.name;
+        ASSERT_TRUE(testsupport::WriteBytes(path, c.bytes));
+        std::wstring message;
+        HRESULT hr = S_OK;
+        {
+            DialogDriver driver({ChooseFile(path), [&](HWND dialog) {
+                                     message = ChildTexts(dialog);
+                                     Press(dialog, IDOK);
+                                 }});
+            hr = Command(106);
+            EXPECT_EQ(2u, driver.Ran());
+        }
+        EXPECT_TRUE(FAILED(hr));
+        EXPECT_NE(std::wstring::npos, message.find(L"The file could not be opened:\n" + path)) << Narrow(message);
+        // Nothing stopped, reset, closed or made inactive; no tip.
+        const std::vector<std::string> expected =
+            c.media ? std::vector<std::string>{"playback.OpenFile(" + Narrow(path) + ")"} : std::vector<std::string>{};
+        EXPECT_EQ(expected, Calls());
+        EXPECT_TRUE(m_preview->OpenFileTip().text.empty());
+    }
+}
+
+// A media file the player refused before the platform saw it is told as one that cannot be
+// played, in the message dialog owned by the main window.
+TEST_F(CommandsTest, OpenFileTellsTheUserOfARefusedFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::wstring path = m_records / L"negative.avi";
+    ASSERT_TRUE(testsupport::WriteBytes(path, "x"));
+    m_services.playback->openFileResult = VFW_E_INVALID_FILE_FORMAT;
+    std::wstring message;
+    HRESULT hr = S_OK;
+    {
+        DialogDriver driver({ChooseFile(path), [&](HWND dialog) {
+                                 message = ChildTexts(dialog);
+                                 Press(dialog, IDOK);
+                             }});
+        hr = Command(106);
+        EXPECT_EQ(2u, driver.Ran());
+    }
+    EXPECT_EQ(VFW_E_INVALID_FILE_FORMAT, hr);
+    EXPECT_NE(std::wstring::npos, message.find(L"This file cannot be played.\n" + path)) << Narrow(message);
+    Calls();
+}
+
+TEST_F(CommandsTest, APictureThatCannotBeWrittenIsToldAndLogged)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    m_services.live->pictureWriteResult = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    const std::wstring exported = m_imports / L"page.png";
+    struct Case
+    {
+        const char* name;
+        std::function<HRESULT()> command;
+        std::vector<DialogDriver::Script> before; // the file dialog
+        std::wstring named;                       // in the message
+        std::string call;
+    };
+    const Case cases[] = {
+        {"snapshot", [&] { return m_preview->TakeSnapshot(); }, {}, m_recordFolder, "live.TakeSnapshot(0)"},
+        {"export", [&] { return Command(36); }, {ChooseFile(exported)}, exported,
+         "live.SaveImageAs(" + Narrow(exported) + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring message;
+        std::vector<DialogDriver::Script> scripts = c.before;
+        scripts.push_back([&](HWND dialog) {
+            message = ChildTexts(dialog);
+            Press(dialog, IDOK);
+        });
+        {
+            DialogDriver driver(scripts);
+            c.command();
+            EXPECT_EQ(scripts.size(), driver.Ran());
+        }
+        EXPECT_NE(std::wstring::npos, message.find(L"The picture could not be saved:\n" + c.named)) << Narrow(message);
+        EXPECT_EQ(std::vector<std::string>{c.call}, Calls());
+    }
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), [&] {
+        DialogDriver driver({[](HWND dialog) { Press(dialog, IDOK); }});
+        return m_preview->TakeSnapshot();
+    }());
+}
+
+TEST_F(CommandsTest, AStoredRecordFolderThatCannotTakePicturesGivesWayToTheDefault)
+{
+    const std::wstring file = m_records / L"a file";
+    ASSERT_TRUE(testsupport::WriteBytes(file, "x"));
+    StoredString stored(L"RecordPath", file.c_str());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_NE(file, m_preview->Choices().recordFolder);
+    EXPECT_TRUE(EnsureWritableFolder(m_preview->Choices().recordFolder.c_str()));
+    EXPECT_EQ(file, Stored(L"RecordPath")) << "the stored choice stays";
 }
 
 TEST_F(CommandsTest, OpenFileCancelledChangesNothing)
@@ -579,6 +727,47 @@ TEST_F(CommandsTest, ExportToAnotherFolderStoresThatFolder)
     EXPECT_EQ(std::vector<std::string>{"playback.SaveImageAs(" + Narrow(path) + ")"}, Calls());
     EXPECT_EQ(elsewhere.Trimmed(), Stored(L"ImportAndExportPath"));
     EXPECT_EQ(elsewhere.Trimmed(), m_preview->ImportExportFolder());
+}
+
+TEST_F(CommandsTest, ExportOverAnExistingFileAsksFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::wstring path = m_imports / L"board.png";
+    ASSERT_TRUE(testsupport::WriteBytes(path, "kept"));
+    // OK is posted, so that the question the dialog then asks comes to the next script.
+    const auto chooseExisting = [&](HWND dialog) {
+        SetWindowTextW(FileNameField(dialog), path.c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    struct Case
+    {
+        const char* name;
+        int answer; // to the question
+        bool saved; // SaveImageAs asked for
+    };
+    const Case cases[] = {{"no keeps the file: the dialog is cancelled then", IDNO, false},
+                          {"yes replaces it", IDYES, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring question;
+        {
+            // The question's texts; after a no the save dialog, its owner, is cancelled.
+            DialogDriver driver({chooseExisting, [&](HWND prompt) {
+                                     for (HWND child = GetWindow(prompt, GW_CHILD); child;
+                                          child = GetWindow(child, GW_HWNDNEXT))
+                                         question += TextOf(child) + L"\n";
+                                     const HWND owner = GetWindow(prompt, GW_OWNER);
+                                     Press(prompt, c.answer);
+                                     if (!c.saved) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                                 }});
+            EXPECT_EQ(S_OK, Command(36));
+            EXPECT_EQ(2u, driver.Ran());
+        }
+        // The platform's own question (this Wine's leaves the name out).
+        EXPECT_NE(std::wstring::npos, question.find(L"replace")) << Narrow(question);
+        const std::vector<std::string> saved = {"live.SaveImageAs(" + Narrow(path) + ")"};
+        EXPECT_EQ(c.saved ? saved : std::vector<std::string>{}, Calls());
+    }
 }
 
 // What the font dialog is given to choose: a face, a style and a size as it lists them; and

@@ -523,6 +523,36 @@ TEST_F(PreviewTest, AnEmptyRegistryGivesTheDefaultsAndBothFoldersAreMadeAndStore
               (std::vector<int>{timer.hours, timer.minutes, timer.seconds, timer.count, timer.state}));
 }
 
+// A stored quality or flicker outside its list reads as the default: the camera opened by the
+// start-up thread gets power-line frequency 0, not the stored value.
+TEST_F(PreviewTest, StoredQualityAndFlickerOutsideTheirListsReadAsTheDefault)
+{
+    struct Case
+    {
+        DWORD storedQuality, storedFlicker;
+        int quality, flicker;
+        const char* cameraCall;
+    };
+    const Case cases[] = {
+        {3, 3, 0, 0, "live.SetPowerLineFrequency(0)"},
+        {0xFFFFFFFF, 0x80000000, 0, 0, "live.SetPowerLineFrequency(0)"},
+        {2, 2, 2, 2, "live.SetPowerLineFrequency(2)"},
+        {1, 1, 1, 1, "live.SetPowerLineFrequency(1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.storedQuality << "/" << c.storedFlicker);
+        testsupport::DeleteKeyTree(HKEY_CURRENT_USER, ProgramSettingsKey());
+        ASSERT_EQ(ERROR_SUCCESS, SetRegistryDword(L"VideoQuality", c.storedQuality));
+        ASSERT_EQ(ERROR_SUCCESS, SetRegistryDword(L"VideoFlicker", c.storedFlicker));
+        services.log.Clear();
+        Open();
+        EXPECT_EQ(c.quality, preview->Choices().quality);
+        EXPECT_EQ(c.flicker, preview->Choices().flicker);
+        EXPECT_EQ(std::vector<std::string>{c.cameraCall}, services.log.Matching({"live.SetPowerLineFrequency"}));
+        Close();
+    }
+}
+
 struct FontCase
 {
     const wchar_t* stored;

@@ -375,6 +375,7 @@ enum class Start
     RunningEmpty,       // both frames rendered, no end of stream: nothing held
     RunningHolding,     // the source's only frame waits for its time, a minute ahead
     RunningAtEnd,       // ran to the end of the stream, EC_COMPLETE taken
+    RunningRendered,    // both timed frames (0 and 40 ms) rendered, no end of stream
 };
 
 enum class Change
@@ -397,6 +398,13 @@ struct StateCase
     FILTER_STATE state;
     int completions;      // EC_COMPLETE events the change posts
     HRESULT heldDelivery; // what Receive returns for the sample held, or kNotChecked
+    // What Receive returns for a new untimed sample pushed after the change, the renderer
+    // run first when the change left it paused or stopped; a sample taken is rendered.
+    HRESULT nextDelivery = kNotChecked;
+    // What IMediaSeeking::GetCurrentPosition answers after the change (the source does not
+    // seek), and the position it gives on success.
+    HRESULT positionResult = kNotChecked;
+    LONGLONG position = 0;
 };
 
 void PrintTo(const StateCase& value, std::ostream* out)
@@ -421,6 +429,10 @@ PushSourceOptions OptionsFor(Start start)
         options.firstStart = 600000000;
         break;
     case Start::RunningEmpty: options.frameCount = 2; break;
+    case Start::RunningRendered:
+        options.frameCount = 2;
+        options.firstStart = 0;
+        break;
     case Start::PausedAtEnd:
     case Start::PausedAfterEnd:
     case Start::RunningAtEnd:
@@ -531,6 +543,7 @@ public:
             break;
         case Start::RunningUnconnected: RunBoth(); break;
         case Start::RunningEmpty:
+        case Start::RunningRendered:
             RunBoth();
             if (!m_source->WaitUntilDelivered(1, kCompletionTimeout)) return false;
             break;
@@ -587,6 +600,37 @@ TEST_P(RendererStateTest, ChangeReportsWhatGetStateAndTheGraphSee)
         ASSERT_TRUE(graph.m_source->WaitUntilDelivered(0, kCompletionTimeout));
         EXPECT_EQ(graph.m_source->DeliveryResult(0), change.heldDelivery);
     }
+    if (change.positionResult != kNotChecked) {
+        ComPtr<IMediaSeeking> seeking;
+        ASSERT_EQ(graph.m_renderer.As(seeking), S_OK);
+        LONGLONG position = -1;
+        EXPECT_EQ(seeking->GetCurrentPosition(&position), change.positionResult);
+        ComPtr<IMediaPosition> seconds;
+        ASSERT_EQ(graph.m_renderer.As(seconds), S_OK);
+        REFTIME time = -1.0;
+        EXPECT_EQ(seconds->get_CurrentPosition(&time), change.positionResult);
+        if (change.positionResult == S_OK) {
+            EXPECT_EQ(position, change.position);
+            EXPECT_DOUBLE_EQ(time, static_cast<double>(change.position) / 10000000.0);
+        }
+    }
+    if (change.nextDelivery != kNotChecked) {
+        const size_t rendered = graph.m_recorder.Count();
+        if (state != State_Running) {
+            ASSERT_HRESULT_SUCCEEDED(graph.RunRenderer());
+        }
+        ComPtr<IMemInputPin> input;
+        ASSERT_EQ(graph.m_rendererPin.As(input), S_OK);
+        ComPtr<IMemAllocator> allocator;
+        ASSERT_EQ(input->GetAllocator(allocator.Out()), S_OK);
+        ASSERT_HRESULT_SUCCEEDED(allocator->Commit());
+        ComPtr<IMediaSample> sample;
+        ASSERT_EQ(allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0), S_OK);
+        sample->SetActualDataLength(64 * 48 * 4);
+        sample->SetTime(nullptr, nullptr);
+        EXPECT_EQ(input->Receive(sample.Get()), change.nextDelivery);
+        EXPECT_EQ(graph.m_recorder.Count(), rendered + (change.nextDelivery == S_OK ? 1 : 0));
+    }
 }
 
 constexpr HRESULT kIntermediate = VFW_S_STATE_INTERMEDIATE;
@@ -624,7 +668,31 @@ INSTANTIATE_TEST_SUITE_P(
                   kNotChecked},
         StateCase{"PauseRunningAtEnd", Start::RunningAtEnd, Change::Pause, S_OK, S_OK, State_Paused, 0, kNotChecked},
         StateCase{"StopRunningHolding", Start::RunningHolding, Change::Stop, S_OK, S_OK, State_Stopped, 0, S_OK},
-        StateCase{"FlushRunningHolding", Start::RunningHolding, Change::Flush, S_OK, S_OK, State_Running, 0, S_OK}),
+        StateCase{"FlushRunningHolding", Start::RunningHolding, Change::Flush, S_OK, S_OK, State_Running, 0, S_OK},
+        // After the end of the stream a stop, or a flush, lets the stream begin again: the
+        // next sample is taken and rendered once the renderer runs.
+        StateCase{"StopAfterEndThenRun", Start::RunningAtEnd, Change::Stop, S_OK, S_OK, State_Stopped, 0, kNotChecked,
+                  S_OK},
+        StateCase{"StopPausedAtEndThenRun", Start::PausedAtEnd, Change::Stop, S_OK, S_OK, State_Stopped, 0, kNotChecked,
+                  S_OK},
+        StateCase{"FlushPausedAtEndThenRun", Start::PausedAtEnd, Change::Flush, S_OK, kIntermediate, State_Paused, 0,
+                  kNotChecked, S_OK},
+        StateCase{"FlushPausedAfterEndThenRun", Start::PausedAfterEnd, Change::Flush, S_OK, kIntermediate, State_Paused,
+                  0, kNotChecked, S_OK},
+        StateCase{"FlushRunningAtEnd", Start::RunningAtEnd, Change::Flush, S_OK, S_OK, State_Running, 0, kNotChecked,
+                  S_OK},
+        // The position: the source does not seek, so the renderer answers the start time of
+        // the last sample it rendered (frame 1 at 40 ms), until a stop or a flush.
+        StateCase{"PositionWhileRunning", Start::RunningRendered, Change::Run, S_OK, S_OK, State_Running, 0,
+                  kNotChecked, kNotChecked, S_OK, 400000},
+        StateCase{"PositionWhilePaused", Start::RunningRendered, Change::Pause, S_FALSE, kIntermediate, State_Paused, 0,
+                  kNotChecked, kNotChecked, S_OK, 400000},
+        StateCase{"PositionAfterStop", Start::RunningRendered, Change::Stop, S_OK, S_OK, State_Stopped, 0, kNotChecked,
+                  kNotChecked, E_NOTIMPL},
+        StateCase{"PositionAfterFlush", Start::RunningRendered, Change::Flush, S_OK, S_OK, State_Running, 0,
+                  kNotChecked, kNotChecked, E_NOTIMPL},
+        StateCase{"PositionBeforeAnySample", Start::StoppedConnected, Change::Pause, S_FALSE, kIntermediate,
+                  State_Paused, 0, kNotChecked, kNotChecked, E_NOTIMPL}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // - none: the main thread writes to address 0 with 0x11111111, 0x22222222, 0x33333333 and
 //   0x44444444 in EAX, EBX, ECX and EDX;
 // - "two-threads": two threads do the same at once, the second with 0x55555555 to 0x88888888;
-// - "overflow": the main thread runs out of stack.
+// - "overflow": the main thread runs out of stack;
+// - "exhausted": the main thread first takes all the address space and heap it can get, then
+//   writes to address 0 as with none.
 #include <shell/Log.h>
 
 #include <windows.h>
@@ -28,6 +30,16 @@ DWORD WINAPI FaultTogether(void* values)
     while (g_arrived < 2) {}
     WriteToZero(first, first + 0x11111111u, first + 0x22222222u, first + 0x33333333u);
     return 0;
+}
+
+// Takes every piece of address space down to 64 KB, then the heap down to 16 bytes; nothing
+// is given back.
+void ExhaustMemory()
+{
+    for (SIZE_T size = SIZE_T(1) << 30; size >= 0x10000; size /= 2)
+        while (VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)) {}
+    for (SIZE_T size = 0x10000; size >= 16; size /= 2)
+        while (HeapAlloc(GetProcessHeap(), 0, size)) {}
 }
 
 __attribute__((noinline)) int Recurse(int depth)
@@ -55,6 +67,7 @@ int wmain(int argc, wchar_t** argv)
         Sleep(INFINITE);
     }
     if (std::wcscmp(mode, L"overflow") == 0) return Recurse(1);
+    if (std::wcscmp(mode, L"exhausted") == 0) ExhaustMemory();
     WriteToZero(0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u);
     return 0;
 }

@@ -325,6 +325,6 @@ TEST(ProgramResources, InstalledTablesFromAnotherCurrentFolder)
             EXPECT_EQ(L"w5b-Rt-zuZ.title", lastKey);
         }
     }
-    EXPECT_EQ(151u, entries);
+    EXPECT_EQ(156u, entries);
 }
 } // namespace

@@ -335,6 +335,38 @@ TEST_F(LogTest, CrashLeavesOneDumpAndOneRegisterLine)
     }
 }
 
+// A crash with no memory left still leaves its register line, written first; a dump that
+// cannot be written whole is not left behind as a broken file, and the log says so.
+TEST_F(LogTest, ACrashWithoutMemoryLeavesItsLineAndNoBrokenDump)
+{
+    const std::wstring helper = testsupport::TestExeFolder() + L"CrashHelper.exe";
+    const testsupport::ProcessRun child =
+        testsupport::RunProcess(L"\"" + helper + L"\" \"" + m_folder.Trimmed() + L"\" exhausted", 120000);
+    ASSERT_TRUE(child.started) << child.startError;
+    ASSERT_TRUE(child.ended);
+    EXPECT_EQ(0xC0000005u, child.exitCode);
+
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[0], match, kLinePattern)) << lines[0];
+    EXPECT_EQ("eax   11111111   ebx   22222222   ecx   33333333   edx   44444444/n", match[2].str());
+
+    const std::wstring dumpPath = m_folder / L"QuenvarDumpfile.dmp";
+    if (FileExists(dumpPath)) {
+        const std::string dump = ReadBytes(dumpPath);
+        ASSERT_GT(dump.size(), 32u);
+        EXPECT_EQ("MDMP", dump.substr(0, 4));
+        EXPECT_EQ(0xC0000005u, DumpExceptionCode(dump));
+        EXPECT_EQ(1u, lines.size());
+    } else {
+        ASSERT_EQ(2u, lines.size());
+        ASSERT_TRUE(std::regex_match(lines[1], match, kLinePattern)) << lines[1];
+        EXPECT_TRUE(std::regex_match(match[2].str(), std::regex("Crash dump not written, error [0-9a-f]+")))
+            << match[2].str();
+    }
+}
+
 TEST(OsVersionNames, Table)
 {
     struct Case

@@ -84,17 +84,50 @@ TEST_F(SettingsTest, StringLimitIs511Characters)
     }
 }
 
-TEST_F(SettingsTest, DwordOfAnotherType)
+// A number is read from a 4-byte REG_DWORD only; anything else fails, so the caller's default
+// applies, and the output stays as it was.
+TEST_F(SettingsTest, DwordOfEachStoredTypeAndSize)
 {
-    // A value stored with another type is read as its first bytes when they fit.
-    WriteRaw(L"StrokeWidth", REG_SZ, L"12345", 12);
-    DWORD value = 7;
-    EXPECT_EQ(ERROR_MORE_DATA, m_store.GetDword(L"StrokeWidth", &value));
-    EXPECT_EQ(7u, value);
-    const BYTE two[] = {0x34, 0x12};
-    WriteRaw(L"StrokeWidth", REG_BINARY, two, sizeof two);
-    EXPECT_EQ(ERROR_SUCCESS, m_store.GetDword(L"StrokeWidth", &value));
-    EXPECT_EQ(0x1234u, value);
+    struct Case
+    {
+        const char* label;
+        DWORD type;
+        std::string bytes;
+        LONG status;
+        DWORD value;
+    };
+    const Case cases[] = {
+        {"number", REG_DWORD, std::string("\x34\x12\x00\x00", 4), ERROR_SUCCESS, 0x1234},
+        {"two bytes", REG_DWORD, std::string("\x34\x12", 2), ERROR_INVALID_DATA, 7},
+        {"no bytes", REG_DWORD, std::string(), ERROR_INVALID_DATA, 7},
+        {"eight bytes", REG_DWORD, std::string("\x34\x12\x00\x00\x01\x00\x00\x00", 8), ERROR_MORE_DATA, 7},
+        {"text of four bytes", REG_SZ, std::string("1\0\0\0", 4), ERROR_UNSUPPORTED_TYPE, 7},
+        {"longer text", REG_SZ, std::string(reinterpret_cast<const char*>(L"12345"), 12), ERROR_UNSUPPORTED_TYPE, 7},
+        {"two binary bytes", REG_BINARY, std::string("\x34\x12", 2), ERROR_UNSUPPORTED_TYPE, 7},
+        {"four binary bytes", REG_BINARY, std::string("\x34\x12\x00\x00", 4), ERROR_UNSUPPORTED_TYPE, 7},
+        {"big-endian number", REG_DWORD_BIG_ENDIAN, std::string("\x00\x00\x12\x34", 4), ERROR_UNSUPPORTED_TYPE, 7},
+        {"wide number", REG_QWORD, std::string("\x34\x12\x00\x00\x00\x00\x00\x00", 8), ERROR_UNSUPPORTED_TYPE, 7},
+        {"untyped", REG_NONE, std::string("\x34\x12\x00\x00", 4), ERROR_UNSUPPORTED_TYPE, 7},
+    };
+    for (const Case& c : cases) {
+        WriteRaw(L"StrokeWidth", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+        DWORD value = 7;
+        EXPECT_EQ(c.status, m_store.GetDword(L"StrokeWidth", &value)) << c.label;
+        EXPECT_EQ(c.value, value) << c.label;
+    }
+}
+
+// A write the platform refuses is reported, for strings as for numbers: a value name longer
+// than the registry's 16383 characters cannot be stored.
+TEST_F(SettingsTest, AFailedWriteIsReported)
+{
+    const std::wstring tooLong(16384, L'n');
+    const LONG stringStatus = m_store.SetString(tooLong.c_str(), L"C:\\Pictures");
+    EXPECT_NE(ERROR_SUCCESS, stringStatus);
+    EXPECT_NE(ERROR_SUCCESS, m_store.SetDword(tooLong.c_str(), 1));
+    // The key itself was made and takes other values.
+    EXPECT_TRUE(KeyExists(kTestKey));
+    EXPECT_EQ(ERROR_SUCCESS, m_store.SetString(L"RecordPath", L"C:\\Pictures"));
 }
 
 // A string is read from a text value only; anything else fails, so the caller's default

@@ -14,49 +14,11 @@ using testsupport::GrabClient;
 using testsupport::Near;
 using testsupport::PumpUntil;
 using testsupport::ScreenPicture;
+using testsupport::ShownChild;
 
 namespace
 {
-constexpr const wchar_t* kParentClass = L"VeltrixTargetTestParent";
-constexpr const wchar_t* kChildClass = L"VeltrixTargetTestChild";
 constexpr UINT32 kRed = 0xFF0000, kGreen = 0x00FF00, kYellow = 0xFFFF00, kBlue = 0x0000FF;
-
-// A top-level window filled blue by GDI with one child that nothing but its target draws on.
-class ShownChild
-{
-public:
-    ShownChild()
-    {
-        static const bool registered = [] {
-            WNDCLASSW parentClass{};
-            parentClass.lpfnWndProc = DefWindowProcW;
-            parentClass.hInstance = GetModuleHandleW(nullptr);
-            parentClass.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
-            parentClass.lpszClassName = kParentClass;
-            WNDCLASSW childClass{};
-            childClass.lpfnWndProc = DefWindowProcW;
-            childClass.hInstance = GetModuleHandleW(nullptr);
-            childClass.lpszClassName = kChildClass;
-            return RegisterClassW(&parentClass) && RegisterClassW(&childClass);
-        }();
-        EXPECT_TRUE(registered);
-        parent = CreateWindowExW(WS_EX_TOPMOST, kParentClass, L"", WS_POPUP | WS_VISIBLE, 40, 40, 400,
-                                 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        child = CreateWindowExW(0, kChildClass, L"", WS_CHILD | WS_VISIBLE, 20, 20, 200, 150, parent, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-        UpdateWindow(parent);
-        testsupport::PumpMessages();
-    }
-    ~ShownChild()
-    {
-        if (parent) DestroyWindow(parent);
-    }
-    ShownChild(const ShownChild&) = delete;
-    ShownChild& operator=(const ShownChild&) = delete;
-
-    HWND parent = nullptr;
-    HWND child = nullptr;
-};
 
 class WindowTargetTest : public testing::Test
 {
@@ -105,7 +67,7 @@ TEST_F(WindowTargetTest, UnderWineTheGdiRoadIsTakenUnlessATestForcesAnother)
 
 TEST_F(WindowTargetTest, AChildWindowsPictureReachesTheScreenAndFollowsAResize)
 {
-    ShownChild shown;
+    ShownChild shown(200, 150, RGB(0, 0, 255));
     ComPtr<ID2D1HwndRenderTarget> target;
     ASSERT_HRESULT_SUCCEEDED(MakeTarget(shown.child, D2D1::SizeU(200, 150), target));
     ComPtr<ID2D1SolidColorBrush> green;
@@ -122,6 +84,7 @@ TEST_F(WindowTargetTest, AChildWindowsPictureReachesTheScreenAndFollowsAResize)
     EXPECT_PRED3(Near, picture.At(150, 75), kGreen, 8);
 
     // Larger: the new area is drawn too, and the parent's blue still shows around the child.
+    SetWindowPos(shown.parent, nullptr, 0, 0, 340, 260, SWP_NOMOVE | SWP_NOZORDER);
     SetWindowPos(shown.child, nullptr, 0, 0, 300, 220, SWP_NOMOVE | SWP_NOZORDER);
     ASSERT_HRESULT_SUCCEEDED(target->Resize(D2D1::SizeU(300, 220)));
     EXPECT_EQ(300u, target->GetPixelSize().width);
@@ -133,12 +96,12 @@ TEST_F(WindowTargetTest, AChildWindowsPictureReachesTheScreenAndFollowsAResize)
     EXPECT_PRED3(Near, picture.At(290, 210), kYellow, 8);
     EXPECT_PRED3(Near, picture.At(5, 5), kYellow, 8);
     const ScreenPicture parent = GrabClient(shown.parent);
-    EXPECT_PRED3(Near, parent.At(390, 290), kBlue, 8);
+    EXPECT_PRED3(Near, parent.At(335, 255), kBlue, 8);
 }
 
 TEST_F(WindowTargetTest, ItAnswersAsAnHwndTargetOfItsWindow)
 {
-    ShownChild shown;
+    ShownChild shown(200, 150, RGB(0, 0, 255));
     ComPtr<ID2D1HwndRenderTarget> target;
     ASSERT_HRESULT_SUCCEEDED(MakeTarget(shown.child, D2D1::SizeU(200, 150), target, 144.0f));
     EXPECT_EQ(shown.child, target->GetHwnd());
@@ -168,7 +131,7 @@ TEST_F(WindowTargetTest, DrawingAfterItsWindowIsGoneIsNoFailure)
 {
     ComPtr<ID2D1HwndRenderTarget> target;
     {
-        ShownChild shown;
+        ShownChild shown(200, 150, RGB(0, 0, 255));
         ASSERT_HRESULT_SUCCEEDED(MakeTarget(shown.child, D2D1::SizeU(200, 150), target));
     }
     target->BeginDraw();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace testsupport
 {
@@ -78,5 +79,34 @@ ScreenPicture GrabClient(HWND window, int inset)
     InflateRect(&client, -inset, -inset);
     MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
     return GrabScreen(client);
+}
+ShownChild::ShownChild(int width, int height, COLORREF background)
+{
+    static const bool registered = [] {
+        WNDCLASSW parentClass{};
+        parentClass.lpfnWndProc = DefWindowProcW;
+        parentClass.hInstance = GetModuleHandleW(nullptr);
+        parentClass.lpszClassName = L"VeltrixShownParent";
+        WNDCLASSW childClass = parentClass;
+        childClass.lpszClassName = L"VeltrixShownChild";
+        return RegisterClassW(&parentClass) != 0 && RegisterClassW(&childClass) != 0;
+    }();
+    if (!registered) return;
+    m_background = CreateSolidBrush(background);
+    parent = CreateWindowExW(WS_EX_TOPMOST, L"VeltrixShownParent", L"", WS_POPUP, 40, 40, width + 40, height + 40,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetClassLongPtrW(parent, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(m_background));
+    child = CreateWindowExW(0, L"VeltrixShownChild", L"", WS_CHILD | WS_VISIBLE, 20, 20, width, height, parent,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    UpdateWindow(parent);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+ShownChild::~ShownChild()
+{
+    if (parent) DestroyWindow(parent);
+    if (m_background) DeleteObject(m_background);
 }
 } // namespace testsupport

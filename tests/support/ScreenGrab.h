@@ -29,4 +29,22 @@ ScreenPicture GrabScreen(const RECT& screenRect);
 ScreenPicture GrabClient(HWND window, int inset = 0);
 // Whether two colours differ by at most `tolerance` in each channel.
 bool Near(UINT32 a, UINT32 b, int tolerance);
+
+// A shown, topmost pop-up window filled with `background` by GDI, with one child of the given
+// client size at (20, 20) that nothing but its render target draws on (its class has no
+// background brush): the kind of window every surface and control of the program has.
+class ShownChild
+{
+public:
+    ShownChild(int width, int height, COLORREF background);
+    ~ShownChild();
+    ShownChild(const ShownChild&) = delete;
+    ShownChild& operator=(const ShownChild&) = delete;
+
+    HWND parent = nullptr;
+    HWND child = nullptr;
+
+private:
+    HBRUSH m_background = nullptr;
+};
 } // namespace testsupport

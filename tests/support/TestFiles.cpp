@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include "TestHandles.h"
+#include "TestLinks.h"
 
 #include <framework/ModulePath.h>
 
@@ -43,7 +44,10 @@ bool DeleteTree(const std::wstring& folder)
             const std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..") continue;
             const std::wstring path = folder + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                // A link goes as a link; what it leads to is not the test's.
+                RemoveLink(path);
+            } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 DeleteTree(path);
             } else {
                 DeleteFileW(path.c_str());

@@ -20,7 +20,8 @@ std::wstring RealTemporaryFolder();
 // `name` in the temporary folder as it is now.
 std::wstring TemporaryFilePath(const wchar_t* name);
 
-// Deletes a folder with everything below it; true when it is gone (or was never there).
+// Deletes a folder with everything below it (a link below it goes as a link, never followed);
+// true when it is gone (or was never there).
 bool DeleteTree(const std::wstring& folder);
 
 // A new empty folder below the real temporary folder, deleted with its content at the end.

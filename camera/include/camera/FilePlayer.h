@@ -16,8 +16,8 @@
 // Frames and the end of the stream, from the file player to the playback engine.
 struct IOrvelPlayCallback : public IUnknown
 {
-    // The grabber's connected video format, once per open (GUID_NULL and 0 x 0 when the
-    // video could not be joined).
+    // The grabber's connected video format, once per open whose video was joined; an open
+    // that fails reports none, so the format of the picture on show stays.
     virtual HRESULT STDMETHODCALLTYPE OnMediaFormat(GUID subtype, int width, int height) = 0;
     // The end of the stream.
     virtual HRESULT STDMETHODCALLTYPE OnPlaybackComplete() = 0;
@@ -31,8 +31,13 @@ __CRT_UUID_DECL(IOrvelPlayCallback, 0xA1C203E0, 0x1C70, 0x4A26, 0x88, 0x78, 0x1A
 
 // Keeps the callback (counted; replaces the previous one, null lets it go).
 int SetPlaybackCallback(IOrvelPlayCallback* callback);
-// Closes the file before and opens and runs this one; 0, or -1 when the file cannot be
-// opened or its video cannot be joined (the graph is then not run).
+// What OpenPlaybackFile gives for a file it refused before handing it to the platform: an
+// AVI file whose header states a picture of no size, a negative one or one past 8192 pixels
+// a side (the platform's parsers trust those sizes). The refusal is logged.
+constexpr int kPlaybackFileRefused = -2;
+
+// Closes the file before and opens and runs this one; 0, kPlaybackFileRefused, or -1 when
+// the file cannot be opened or its video cannot be joined (the graph is then not run).
 int OpenPlaybackFile(const wchar_t* path);
 // In 100-ns units; the out value is left alone when the file has no seeking.
 int GetPlaybackDuration(LONGLONG* duration);

@@ -3,7 +3,9 @@
 // of the thumb, a round white thumb (or, in step mode, a house-shaped thumb over tick marks)
 // and an optional caption above the track. A drag reports to the parent as WM_COMMAND with
 // the phase (0 press, 2 move, 1 release) in the low word of wParam, the value as a signed
-// 16-bit number in the high word, and the slider's IWindow in lParam.
+// 16-bit number in the high word, and the slider's IWindow in lParam. A drag whose mouse
+// capture another window takes ends there with a release report; a release without an
+// accepted press neither reports nor moves the thumb.
 //
 // Geometry, in DIPs of the render target (W x H): t = the thumb's half width, L = the right
 // edge of the icon (0 without one); the range maps onto L + 2t .. W - 2t.
@@ -115,6 +117,9 @@ private:
     HRESULT SetIconSource(UINT resourceId, const std::wstring* path);
     // The value from the thumb's position, reported with the phase.
     void UpdateValue(WORD phase);
+    // WM_CAPTURECHANGED to another window during a drag: the drag ends with a release report
+    // of the thumb's value.
+    void OnCaptureLost();
     HRESULT DrawSlider();
     void DrawScene(ID2D1RenderTarget* target, D2D1_SIZE_F size);
     void DrawStepThumb(ID2D1RenderTarget* target, ID2D1Factory* factory, float x, float y);

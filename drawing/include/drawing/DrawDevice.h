@@ -144,7 +144,9 @@ public:
     void ComposeThroughPlatform(bool platform);
     BOOL Notify(UINT16 code, LPARAM value);
 
-    // Committing, undo and redo.
+    // Committing, undo and redo. Undo first commits a shape, line, arrow, text box, placed
+    // picture or copy still in progress (not while the button is down), so that it is the one
+    // taken away, and redo brings it back.
     HRESULT CommitOperation(IUnknown* operation, bool clearRedo);
     HRESULT Undo();
     HRESULT Redo();
@@ -163,7 +165,8 @@ public:
     // The selection's drawing (the temporary picture of a copy or cut); E_FAIL without one.
     HRESULT SaveBitmapToFile(const std::wstring& path);
     // A bitmap of |x1 - x0| x |y1 - y0| working pixels holding the part of the box, sorted and
-    // clipped to the working area, in which only the operation in progress is drawn.
+    // clipped to the working area, in which only the operation in progress is drawn (with its
+    // picture, without its handles); E_FAIL without one to draw.
     HRESULT RenderOperationBox(ID2D1Bitmap** bitmap, float x0, float y0, float x1, float y1);
     // The picture file becomes the current picture; nothing changes when it cannot be read.
     HRESULT OpenPicture(const std::wstring& path);
@@ -185,6 +188,13 @@ private:
     HRESULT WriteSelectionPicture(std::wstring* path);
     ComPtr<IDrawGeometryOperation> NewOperation(DrawTool type);
     void AddMovedPoints(IDrawGeometryOperation* operation, bool moved);
+    // The operation in progress made again on a software-side target: its kind, points, text
+    // and picture, without handles; null when there is none, or it is a selection or a stroke
+    // (a stroke is committed when the button goes up).
+    ComPtr<IDrawGeometryOperation> CopyOfOperationInProgress(ID2D1RenderTarget* target);
+    // Draws that copy into a target between its BeginDraw and EndDraw, scaled from working
+    // pixels about the origin; S_FALSE when there is nothing in progress to draw.
+    HRESULT DrawOperationInProgress(ID2D1RenderTarget* target, float scale);
     void WindowDpi(float* dpiX, float* dpiY) const;
 
     // The clock that names snapshots and temporary pictures.
@@ -221,8 +231,9 @@ public:
     HRESULT RestoreOperation(std::vector<D2D1_POINT_2F> points, DrawTool type, DrawTool tool, std::wstring path,
                              INT32 sourceWidth, INT32 sourceHeight);
 
-    // View settings (stored without the lock; the next frame pass takes them). Freeze, the
-    // flips and the rotation post a ShowTip; the zoom repeats post one at every tick.
+    // View settings (stored without the lock). The flips, the rotation and the zoom redraw at
+    // once; freeze, the flips and the rotation post a ShowTip; the zoom repeats post one at
+    // every tick.
     HRESULT SetFreeze(bool frozen);
     // Lets the picture run again without the freeze tip and without a redraw (a camera
     // opened afresh).
@@ -329,6 +340,10 @@ private:
     HRESULT RenderRecordLayer();
     HRESULT ComposeRecordOnProcessor(UINT32 width, UINT32 height);
     void LayerChanged() noexcept { ++m_layerVersion; }
+    // The operation in progress is a shape with an extent (not a selection, not a stroke).
+    bool ShapeInProgress() const;
+    // Commits that shape when the button is up (see Undo); true when it did.
+    bool CommitShapeInProgress();
 
     // The white-balance panel's part of the passes and of the input.
     void DrawWhiteBalancePanel(ID2D1RenderTarget* target);
@@ -455,12 +470,9 @@ private:
     BOOL m_mirrorVertical = FALSE;
     float m_rotation = 0.0f;
     float m_zoom = 1.0f;
-    BOOL m_shownFlipHorizontal = FALSE;
-    BOOL m_shownFlipVertical = FALSE;
+    // The source mirror the picture on show came with.
     BOOL m_shownMirrorHorizontal = FALSE;
     BOOL m_shownMirrorVertical = FALSE;
-    float m_shownRotation = 0.0f;
-    float m_shownZoom = 1.0f;
     BOOL m_whiteBalancePanelShown = FALSE;
     float m_strokeWidth = 15.0f;
     float m_fontSize = 48.0f;
@@ -524,6 +536,12 @@ private:
     UINT32 m_keptWidth = 0;
     UINT32 m_keptHeight = 0;
     INT32 m_keptStride = 0;
+    // The pixels of the frame on show when freeze was switched on (empty without one), by
+    // their own size and row pitch: a snapshot while frozen takes them.
+    std::vector<BYTE> m_frozenFrame;
+    UINT32 m_frozenWidth = 0;
+    UINT32 m_frozenHeight = 0;
+    INT32 m_frozenStride = 0;
     // The device refused a bitmap of the frame size: frames are shrunk to the working size.
     bool m_frameShrunk = false;
     BilinearResizer m_resizer;
@@ -543,6 +561,8 @@ private:
     ComPtr<ID2D1Bitmap> m_pRecordLayerBitmap;
     UINT64 m_layerVersion = 1;
     UINT64 m_recordLayerVersion = 0;
+    // The record layer holds an operation in progress over the committed drawing.
+    bool m_recordedOperation = false;
     // The recorded picture is composed on the processor: the drawing read back at the record
     // size once per change, then per frame the kept frame copied (an unzoomed, unturned view)
     // or resampled through the view, and the blend.

@@ -152,6 +152,8 @@ private:
     HRESULT DeviceBecameActive(const std::wstring& id);
     void DeviceWentAway(const std::wstring& id);
     void TellListeners(int index, int change);
+    // The list index of the endpoint `id`, or -1; m_listLock held.
+    int IndexOfIdLocked(const std::wstring& id) const;
 
     bool m_initialised = false;
     ComPtr<IMMDeviceEnumerator> m_deviceEnumerator;

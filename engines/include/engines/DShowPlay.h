@@ -30,6 +30,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <string>
@@ -77,7 +78,8 @@ public:
     ~DShowPlay() override;
 
     // Opens and plays the file: PlaybackDuration (7), VideoHeight (18) and PlaybackOpened (10);
-    // E_FAIL, with nothing posted, when the player fails.
+    // E_FAIL, with nothing posted, when the player fails; VFW_E_INVALID_FILE_FORMAT when it
+    // refused the file (kPlaybackFileRefused), which the caller tells the user.
     HRESULT OpenFile(const std::wstring& path);
     // After the end, from the position of the last seek (0 unless the user sought); 0.
     HRESULT Play();
@@ -128,7 +130,6 @@ private:
     // Ends both threads and waits for them; call without m_lock.
     void StopThreads();
     void FreeFramePool();
-    bool IsAviFile() const;
     void FormatTime(wchar_t* text, LONGLONG time);
 
     const PlaybackPlayer m_player;
@@ -145,6 +146,8 @@ private:
     volatile BOOL m_playing = FALSE;
     INT32 m_volume = 50;
     volatile BOOL m_acceptSamples = FALSE;
+    // Set by OnMediaFormat, read by OnSample: the samples are MJPG, for the decode thread.
+    std::atomic<bool> m_decodesSamples{false};
     volatile BOOL m_reanchor = FALSE;
     LONGLONG m_anchorCounter = 0;
     double m_anchorTime = 0.0;

@@ -99,6 +99,9 @@ private:
     void* const m_context;
 };
 
+// The nine camera models whose zoom buttons drive the camera, as "VID_xxxx&PID_xxxx".
+extern const wchar_t* const ExtensionZoomModels[9];
+
 class CPreview : public IReaderCallBack
 {
 public:
@@ -141,8 +144,14 @@ public:
     // Sets the zoom flag to whether the path (any case) holds a listed model's USB ids; the
     // answer. A null path answers false and clears the flag.
     bool DetectCameraZoom(const wchar_t* devicePath);
+    // The models DetectCameraZoom looks for, in place of ExtensionZoomModels: `count` upper-case
+    // "VID_xxxx&PID_xxxx" texts, which must outlive the engine. For tests, whose cameras carry
+    // ids of their own; called before the first OpenCamera.
+    void SetCameraZoomModels(const wchar_t* const* models, size_t count);
     // direction 0 zoom in, 1 zoom out: the tip, then the command word and the pressed flag.
     HRESULT CameraZoom(int direction, bool pressed);
+    // ZoomIn and ZoomOut go to the digital zoom of the surface when the camera's zoom fails,
+    // and stay there (the flag is cleared) until DetectCameraZoom decides again.
     // The zoom buttons drive the camera's own zoom.
     bool UsesCameraZoom() const noexcept { return m_cameraZoom; }
 
@@ -239,6 +248,8 @@ protected:
     std::wstring m_recordLabel;
     bool m_active = true;
     bool m_cameraZoom = false;
+    const wchar_t* const* m_zoomModels = ExtensionZoomModels;
+    size_t m_zoomModelCount = 9;
     TipInfo m_tip;
     LONG m_brightnessMin = 0, m_brightnessMax = 0, m_brightnessStep = 0, m_brightnessDefault = 0, m_brightnessCaps = 0,
          m_brightnessValue = 0, m_brightnessFlags = 0;
@@ -247,6 +258,9 @@ protected:
     wchar_t m_timeText[256] = {};
 
 private:
+    // CameraZoom; on its failure the zoom flag is cleared (logged) and the failure returned.
+    HRESULT CameraZoomOrFallBack(int direction, bool pressed);
+
     // The context of the video callback: a non-null pointer to 1.
     INT32 m_videoContext = 1;
 };
@@ -266,9 +280,6 @@ HRESULT CPreview::FinishCreate(Engine* engine, Engine** out)
     engine->Release();
     return hr;
 }
-
-// The nine camera models whose zoom buttons drive the camera, as "VID_xxxx&PID_xxxx".
-extern const wchar_t* const ExtensionZoomModels[9];
 
 // The extension unit of those models: property set, node, controls and command words.
 extern const GUID kZoomExtensionUnit;

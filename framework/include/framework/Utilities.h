@@ -25,9 +25,14 @@ bool WideToAnsi(const std::wstring& text, std::string& out);
 
 // True when the path is a folder, else makes it with its missing parents.
 bool EnsureDirectory(const wchar_t* path);
-// False for a null path or one without a backslash; true when the path is already a
-// folder; otherwise makes the parent (the path up to its last backslash) the same way,
-// then the folder, and tells whether that worked.
+// True when the folder is there (made with its missing parents when it is not) and a new
+// file can be made in it, as every picture writer makes one first; false for a null or empty
+// path. The probe file is deleted again.
+bool EnsureWritableFolder(const wchar_t* path);
+// False for a null path or one without a backslash (a drive such as "C:" is the parent of
+// its top folders: true when its root is there); true when the path is already a folder;
+// otherwise makes the parent (the path up to its last backslash) the same way, then the
+// folder, and tells whether that worked.
 bool CreateDirectoryChain(const wchar_t* path);
 
 // Position of the last occurrence of the character.

@@ -255,6 +255,10 @@ private:
     HRESULT GetFontFamilyName(IDWriteFont* font, wchar_t* name, UINT32 capacity);
     // The folder of a chosen file becomes the import/export folder, stored.
     void KeepImportExportFolder(const std::wstring& path);
+    // A picture or file the user asked for that could not be written or opened: a log line
+    // and a message dialog naming the file (GUI thread, no lock held). While one such message
+    // is shown (an interval-timer series goes on meanwhile) further failures are logged only.
+    void ReportFileFailure(const wchar_t* messageKey, const std::wstring& file, HRESULT hr);
 
     ComPtr<IPreviewEngine> Active();
     ComPtr<IPreviewEngine> Live();
@@ -303,6 +307,7 @@ private:
     DWORD m_startupThreadId = 0;
     std::atomic<int> m_recording{0};
     TipInfo m_tip;
+    bool m_reportingFailure = false;
     std::vector<LanguageEntry> m_languages;
     HANDLE m_modeWorker = nullptr;
     DWORD m_modeWorkerId = 0;

@@ -110,6 +110,7 @@ STDMETHODIMP BaseRenderer::Stop()
     m_endOfStream = false;
     m_completeSent = false;
     m_transitionComplete.Reset();
+    m_seeking.ResetRenderedTime();
     if (wasRunning) StopStreaming();
     return hr;
 }
@@ -230,7 +231,7 @@ HRESULT BaseRenderer::Receive(IMediaSample* sample)
     HRESULT hr = PrepareReceive(sample, &timed, &start);
     if (hr != S_OK) return hr;
     hr = WaitForRenderTime(timed, start);
-    if (hr == S_OK) Render(sample);
+    if (hr == S_OK) Render(sample, timed, start);
     ScopedLock lock(m_filterLock);
     m_sampleWaiting = false;
     // A sample dropped because a stop or a flush ended its wait was still taken: a failure
@@ -292,10 +293,11 @@ HRESULT BaseRenderer::WaitForRenderTime(bool timed, REFERENCE_TIME start)
     }
 }
 
-void BaseRenderer::Render(IMediaSample* sample)
+void BaseRenderer::Render(IMediaSample* sample, bool timed, REFERENCE_TIME start)
 {
     if (DoRenderSample(sample) == S_OK) {
         InterlockedIncrement(&m_rendered);
+        if (timed) m_seeking.SetRenderedTime(start);
     } else {
         InterlockedIncrement(&m_dropped);
     }
@@ -335,6 +337,8 @@ HRESULT BaseRenderer::EndFlush()
     ScopedLock stream(m_streamLock);
     ScopedLock lock(m_filterLock);
     m_inputPin.SetFlushing(false);
+    // What was rendered before the flush is no position of the stream that follows.
+    m_seeking.ResetRenderedTime();
     if (m_state != State_Stopped) m_abort.Reset();
     if (m_state == State_Paused) m_transitionComplete.Reset();
     return S_OK;

@@ -32,6 +32,27 @@ HRESULT FromMediaTime(IMediaSeeking* seeking, LONGLONG mediaTime, LONGLONG* valu
 
 } // namespace
 
+void SeekingPassThrough::SetRenderedTime(REFERENCE_TIME start) noexcept
+{
+    ScopedLock lock(m_renderedLock);
+    m_renderedStart = start;
+    m_hasRendered = true;
+}
+
+void SeekingPassThrough::ResetRenderedTime() noexcept
+{
+    ScopedLock lock(m_renderedLock);
+    m_hasRendered = false;
+    m_renderedStart = 0;
+}
+
+bool SeekingPassThrough::RenderedTime(REFERENCE_TIME* start) noexcept
+{
+    ScopedLock lock(m_renderedLock);
+    if (m_hasRendered) *start = m_renderedStart;
+    return m_hasRendered;
+}
+
 HRESULT SeekingPassThrough::Upstream(ComPtr<IMediaSeeking>& seeking)
 {
     seeking.Reset();
@@ -90,7 +111,9 @@ STDMETHODIMP SeekingPassThrough::GetStopPosition(LONGLONG* stop)
 
 STDMETHODIMP SeekingPassThrough::GetCurrentPosition(LONGLONG* current)
 {
-    return Forward([&](IMediaSeeking* seeking) { return seeking->GetCurrentPosition(current); });
+    const HRESULT hr = Forward([&](IMediaSeeking* seeking) { return seeking->GetCurrentPosition(current); });
+    if (SUCCEEDED(hr) || !current) return hr;
+    return RenderedTime(current) ? S_OK : hr;
 }
 
 STDMETHODIMP SeekingPassThrough::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
@@ -210,7 +233,11 @@ STDMETHODIMP SeekingPassThrough::put_CurrentPosition(REFTIME time)
 
 STDMETHODIMP SeekingPassThrough::get_CurrentPosition(REFTIME* time)
 {
-    return ReadSeconds(&IMediaSeeking::GetCurrentPosition, time);
+    const HRESULT hr = ReadSeconds(&IMediaSeeking::GetCurrentPosition, time);
+    REFERENCE_TIME start = 0;
+    if (SUCCEEDED(hr) || !time || !RenderedTime(&start)) return hr;
+    *time = static_cast<double>(start) / kUnitsPerSecond;
+    return S_OK;
 }
 
 STDMETHODIMP SeekingPassThrough::get_StopTime(REFTIME* time)

@@ -5,6 +5,7 @@
 #include <shell/DesignUnits.h>
 
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -207,6 +208,34 @@ HRESULT ReleaseWicFactory()
 HRESULT LoadBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, UINT width, UINT height, ID2D1Bitmap** bitmap)
 {
     return LoadFromFile(target, path, Sizing::AsGiven, width, height, bitmap);
+}
+
+HRESULT CheckPictureFile(PCWSTR path)
+{
+    if (!path) return E_POINTER;
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICBitmapSource> converted;
+    UINT width = 0;
+    UINT height = 0;
+    HRESULT hr = GetWicFactory(wic.Out());
+    if (SUCCEEDED(hr))
+        hr = wic->CreateDecoderFromFilename(path, nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                            decoder.Out());
+    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
+    if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
+    if (SUCCEEDED(hr) && (width == 0 || height == 0)) hr = WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+    if (SUCCEEDED(hr)) hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, frame.Get(), converted.Out());
+    // The last row is read: a header that promises more than the file holds fails here.
+    std::vector<BYTE> row;
+    if (SUCCEEDED(hr) && width > (1u << 28)) hr = WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+    if (SUCCEEDED(hr)) {
+        row.resize(static_cast<size_t>(width) * 4);
+        const WICRect last = {0, static_cast<INT>(height - 1), static_cast<INT>(width), 1};
+        hr = converted->CopyPixels(&last, width * 4, static_cast<UINT>(row.size()), row.data());
+    }
+    return hr;
 }
 
 HRESULT LoadScaledBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, ID2D1Bitmap** bitmap)

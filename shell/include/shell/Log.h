@@ -22,14 +22,17 @@ std::wstring GetTemporaryFilePath(const wchar_t* name);
 
 // Keeps the flags; with bit 0 set, CrashDumpFilter becomes the process's unhandled-exception
 // filter (the previous filter is not called). It also fixes the paths of the dump and of the
-// log for the filter, in the temporary folder of that time, and starts the thread that will
-// write them (once per process; it waits until a crash).
+// log for the filter, in the temporary folder of that time, sets 8 MB of address space aside
+// for the crash, and starts the thread that will write them (once per process; it waits
+// until a crash).
 void InstallCrashHandler(DWORD flags);
 
-// Has the mini dump and the register line of the faulting thread written by that thread,
-// waits for them, then lets the process end. It runs once per process: a thread that faults
-// while another is in the filter waits there until the process ends. Nothing is written
-// without a temporary folder.
+// Gives the set-aside address space back, has the register line and then the mini dump of
+// the faulting thread written by that thread, waits for them, then lets the process end. A
+// dump that fails (its writer faults, runs out of memory or takes more than a minute) is
+// removed, and "Crash dump not written, error %x" follows the register line. It runs once per
+// process: a thread that faults while another is in the filter waits there until the process
+// ends. Nothing is written without a temporary folder.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* exception);
 
 // Start-up diagnostics: five lines per display adapter, and the operating-system line.

@@ -21,6 +21,8 @@ class SettingsStore
 public:
     explicit SettingsStore(std::wstring subkey) : m_subkey(std::move(subkey)) {}
 
+    // Only a REG_DWORD of 4 bytes is read: any other type gives ERROR_UNSUPPORTED_TYPE,
+    // another size ERROR_INVALID_DATA or ERROR_MORE_DATA. On failure *value stays as it was.
     LONG GetDword(const wchar_t* name, DWORD* value) const;
     LONG SetDword(const wchar_t* name, DWORD value) const;
     // A REG_SZ value is read as stored, a REG_EXPAND_SZ one with its environment variables
@@ -29,7 +31,7 @@ public:
     // ERROR_INVALID_DATA. On success the text is assigned to *value; on failure *value stays
     // as it was.
     LONG GetString(const wchar_t* name, std::wstring* value) const;
-    // The status is that of opening the key only: a failed write is not reported.
+    // The status is that of opening the key, or of the write when the key opened.
     LONG SetString(const wchar_t* name, const std::wstring& value) const;
 
     const std::wstring& Subkey() const { return m_subkey; }

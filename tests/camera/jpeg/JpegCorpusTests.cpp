@@ -1,6 +1,6 @@
 // The decoder against libjpeg's own decode of the corpus that cjpeg made at build time:
 // every sampling class, greyscale and RGB, restarts, 16-bit quantisation tables, frames
-// without Huffman tables, progressive images (complete and ended early), both code paths.
+// without Huffman tables, progressive images (complete and ended early), every code path.
 #include <gtest/gtest.h>
 
 #include "JpegInternal.h"
@@ -59,7 +59,7 @@ class CorpusTest : public testing::TestWithParam<CorpusCase>
 {
 };
 
-TEST_P(CorpusTest, MatchesLibjpegOnBothCodePaths)
+TEST_P(CorpusTest, MatchesLibjpegOnEveryCodePath)
 {
     const CorpusCase& c = GetParam();
     const Bytes jpeg = ReadFileBytes(CorpusPath(std::string(c.name) + ".jpg"));
@@ -77,9 +77,13 @@ TEST_P(CorpusTest, MatchesLibjpegOnBothCodePaths)
     EXPECT_LE(d.largest, kTolerance);
     EXPECT_LE(d.mean, kMeanTolerance);
 
-    const Decoded sse2 = Decode(jpeg, kJpegCpuSse2);
-    ASSERT_EQ(0, sse2.result);
-    EXPECT_TRUE(sse2.out == scalar.out) << "the SSE2 kernels differ from the scalar ones";
+    // Where the processor lacks a path the decoder falls back to the next one, which is
+    // then compared again.
+    for (uint32_t path : {kJpegCpuSse2, kJpegCpuAvx2}) {
+        const Decoded vector = Decode(jpeg, path);
+        ASSERT_EQ(0, vector.result);
+        EXPECT_TRUE(vector.out == scalar.out) << "the kernels of path " << path << " differ from the scalar ones";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, testing::ValuesIn(kCases),

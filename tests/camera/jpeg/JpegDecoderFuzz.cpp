@@ -1,4 +1,4 @@
-// libFuzzer target: any input, decoded with both code paths into an exactly sized buffer.
+// libFuzzer target: any input, decoded with every code path into an exactly sized buffer.
 // The paths must agree; AddressSanitizer and UndefinedBehaviorSanitizer catch the rest.
 #include <cstdint>
 #include <cstdlib>
@@ -43,9 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int outSize = width * height * 3;
     std::vector<uint8_t> scalar(static_cast<size_t>(outSize));
     std::vector<uint8_t> sse2(static_cast<size_t>(outSize));
+    std::vector<uint8_t> avx2(static_cast<size_t>(outSize));
     const int a = DecodeWith(kJpegCpuScalar, data, size, scalar, outSize);
     const int b = DecodeWith(kJpegCpuSse2, data, size, sse2, outSize);
-    if (a != b || (a == 0 && scalar != sse2)) {
+    const int c = DecodeWith(kJpegCpuAvx2, data, size, avx2, outSize); // SSE2 again without AVX2
+    if (a != b || a != c || (a == 0 && (scalar != sse2 || scalar != avx2))) {
         std::abort(); // the code paths disagree
     }
     // One byte short is always refused.

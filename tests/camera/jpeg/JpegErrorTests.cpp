@@ -281,7 +281,7 @@ std::vector<BrokenCase> BrokenFrames()
 TEST(JpegErrors, BrokenFramesFailForTheirFault)
 {
     for (const BrokenCase& c : BrokenFrames()) {
-        for (uint32_t path : {kJpegCpuScalar, kJpegCpuSse2}) {
+        for (uint32_t path : {kJpegCpuScalar, kJpegCpuSse2, kJpegCpuAvx2}) {
             EXPECT_EQ(1, Decode(c.jpeg, path).result) << c.what;
             EXPECT_EQ(c.code, DecodeCode(c.jpeg, path)) << c.what;
         }
@@ -383,7 +383,7 @@ TEST(JpegErrors, ProgressiveFrameCutAnywhere)
         const Bytes part(jpeg.begin(), jpeg.begin() + static_cast<long>(cut));
         int width = 0;
         int height = 0;
-        for (uint32_t path : {kJpegCpuScalar, kJpegCpuSse2}) {
+        for (uint32_t path : {kJpegCpuScalar, kJpegCpuSse2, kJpegCpuAvx2}) {
             const int result = DecodeOnce(part, out.data(), static_cast<int>(out.size()), &width, &height, path);
             ASSERT_EQ(static_cast<long>(cut) >= firstScanEnd ? 0 : 1, result) << "cut at " << cut;
         }

@@ -1,12 +1,17 @@
-// The SSE2 kernels give the scalar reference's bytes on every input, the extreme ones
-// included, and the reference follows the JFIF colour equations.
+// The SSE2 and AVX2 kernels give the scalar reference's bytes on every input, the extreme
+// ones included (each set skipped where the processor lacks it), the fused up-sampling and
+// colour conversion gives the bytes of the two steps, and the reference follows the JFIF
+// colour equations.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "JpegInternal.h"
 #include "JpegKernels.h"
+#include "JpegTestSupport.h"
 
 namespace
 {
@@ -29,10 +34,35 @@ const jpeg::Kernels& Scalar()
     return jpeg::ScalarKernels();
 }
 
-const jpeg::Kernels* Sse2()
+// A vector kernel set and whether this processor runs it.
+struct VectorSet
 {
-    return jpeg::CpuHasSse2() ? jpeg::Sse2Kernels() : nullptr;
-}
+    const char* name;
+    const jpeg::Kernels* (*kernels)();
+    bool (*cpuHas)();
+};
+
+const VectorSet kVectorSets[] = {
+    {"SSE2", jpeg::Sse2Kernels, jpeg::CpuHasSse2},
+    {"AVX2", jpeg::Avx2Kernels, jpeg::CpuHasAvx2},
+};
+
+class JpegVectorKernels : public testing::TestWithParam<VectorSet>
+{
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().cpuHas() || GetParam().kernels() == nullptr) {
+            GTEST_SKIP() << "no " << GetParam().name << " on this processor";
+        }
+        set_ = GetParam().kernels();
+    }
+
+    const jpeg::Kernels& Set() const { return *set_; }
+
+private:
+    const jpeg::Kernels* set_ = nullptr;
+};
 
 struct alignas(16) Block
 {
@@ -58,12 +88,9 @@ std::vector<uint8_t> Transform(IdctFunction idct, const Block& block, const uint
     return out;
 }
 
-TEST(JpegKernels, IdctPathsAgreeOnRandomBlocks)
+TEST_P(JpegVectorKernels, IdctAgreesOnRandomBlocks)
 {
-    const jpeg::Kernels* sse2 = Sse2();
-    if (sse2 == nullptr) {
-        GTEST_SKIP() << "no SSE2 on this processor";
-    }
+    const jpeg::Kernels* set = &Set();
     Random random;
     for (int trial = 0; trial < 4000; ++trial) {
         Block block{};
@@ -85,22 +112,20 @@ TEST(JpegKernels, IdctPathsAgreeOnRandomBlocks)
             }
         }
         const std::vector<uint8_t> expected = Transform(Scalar().idct, block, quant);
-        ASSERT_EQ(expected, Transform(sse2->idct, block, quant)) << "trial " << trial;
+        ASSERT_EQ(expected, Transform(set->idct, block, quant)) << "trial " << trial;
         if (corner) {
-            ASSERT_EQ(expected, Transform(sse2->idctCorner, block, quant)) << "trial " << trial;
+            ASSERT_EQ(expected, Transform(set->idctCorner, block, quant)) << "trial " << trial;
             ASSERT_EQ(expected, Transform(Scalar().idctCorner, block, quant)) << "trial " << trial;
         }
     }
 }
 
-TEST(JpegKernels, IdctPathsAgreeOnExtremeColumns)
+TEST_P(JpegVectorKernels, IdctAgreesOnExtremeColumns)
 {
     // The largest sums come from inputs at the ends of the 16-bit range: every sign pattern
-    // of a column (and so, after saturation, of a row) is tried.
-    const jpeg::Kernels* sse2 = Sse2();
-    if (sse2 == nullptr) {
-        GTEST_SKIP() << "no SSE2 on this processor";
-    }
+    // of a column (and so, after saturation, of a row) is tried, for the whole block and for
+    // its top-left corner.
+    const jpeg::Kernels* set = &Set();
     uint16_t ones[64];
     std::fill(ones, ones + 64, 1);
     for (int pattern = 0; pattern < 256; ++pattern) {
@@ -111,8 +136,20 @@ TEST(JpegKernels, IdctPathsAgreeOnExtremeColumns)
                 // Down column 3, or along row 5.
                 block.c[layout == 0 ? k * 8 + 3 : 5 * 8 + k] = value;
             }
-            ASSERT_EQ(Transform(Scalar().idct, block, ones), Transform(sse2->idct, block, ones))
+            ASSERT_EQ(Transform(Scalar().idct, block, ones), Transform(set->idct, block, ones))
                 << "pattern " << pattern;
+        }
+        for (int layout = 0; layout < 2; ++layout) {
+            Block block{};
+            for (int k = 0; k < 4; ++k) {
+                const int16_t value = (pattern >> k) & 1 ? 32767 : -32768;
+                // Down column 2, or along row 3, of the corner; the high bits of the pattern
+                // set the other corner values.
+                block.c[layout == 0 ? k * 8 + 2 : 3 * 8 + k] = value;
+                block.c[k * 9] = (pattern >> (4 + k)) & 1 ? 32767 : -32768;
+            }
+            ASSERT_EQ(Transform(Scalar().idct, block, ones), Transform(set->idctCorner, block, ones))
+                << "corner pattern " << pattern;
         }
     }
 }
@@ -134,12 +171,9 @@ TEST(JpegKernels, DcOnlyShortcutEqualsTheTransform)
     }
 }
 
-TEST(JpegKernels, UpsamplingPathsAgree)
+TEST_P(JpegVectorKernels, UpsamplingAgrees)
 {
-    const jpeg::Kernels* sse2 = Sse2();
-    if (sse2 == nullptr) {
-        GTEST_SKIP() << "no SSE2 on this processor";
-    }
+    const jpeg::Kernels* set = &Set();
     Random random;
     for (uint32_t width = 1; width <= 70; ++width) {
         std::vector<uint8_t> nearRow(width + 64);
@@ -158,10 +192,10 @@ TEST(JpegKernels, UpsamplingPathsAgree)
         std::vector<uint8_t> a(2 * width + 64);
         std::vector<uint8_t> b(2 * width + 64);
         Scalar().upsampleH2V1(n, width, a.data());
-        sse2->upsampleH2V1(n, width, b.data());
+        set->upsampleH2V1(n, width, b.data());
         ASSERT_TRUE(std::equal(a.begin(), a.begin() + 2 * width, b.begin())) << "h2v1 width " << width;
         Scalar().upsampleH2V2(n, f, width, a.data());
-        sse2->upsampleH2V2(n, f, width, b.data());
+        set->upsampleH2V2(n, f, width, b.data());
         ASSERT_TRUE(std::equal(a.begin(), a.begin() + 2 * width, b.begin())) << "h2v2 width " << width;
         // The triangle filter keeps a flat row flat at its edges.
         std::vector<uint8_t> flat(width + 64, 77);
@@ -172,12 +206,9 @@ TEST(JpegKernels, UpsamplingPathsAgree)
     }
 }
 
-TEST(JpegKernels, ColourConversionPathsAgreeOnEveryTriple)
+TEST_P(JpegVectorKernels, ColourConversionAgreesOnEveryTriple)
 {
-    const jpeg::Kernels* sse2 = Sse2();
-    if (sse2 == nullptr) {
-        GTEST_SKIP() << "no SSE2 on this processor";
-    }
+    const jpeg::Kernels* set = &Set();
     // All Cb, Cr pairs for every Y, one row of 65536 pixels per Y value.
     std::vector<uint8_t> y(65536);
     std::vector<uint8_t> cb(65536);
@@ -192,7 +223,7 @@ TEST(JpegKernels, ColourConversionPathsAgreeOnEveryTriple)
         std::fill(y.begin(), y.end(), static_cast<uint8_t>(luma));
         // An odd width so that the vector loop's tail is covered too.
         Scalar().yccToBgr(y.data(), cb.data(), cr.data(), a.data(), 65535);
-        sse2->yccToBgr(y.data(), cb.data(), cr.data(), b.data(), 65535);
+        set->yccToBgr(y.data(), cb.data(), cr.data(), b.data(), 65535);
         ASSERT_EQ(a, b) << "Y " << luma;
     }
 }
@@ -216,12 +247,9 @@ TEST(JpegKernels, ColourConversionFollowsJfif)
     }
 }
 
-TEST(JpegKernels, PlaneInterleavingPathsAgree)
+TEST_P(JpegVectorKernels, PlaneInterleavingAgrees)
 {
-    const jpeg::Kernels* sse2 = Sse2();
-    if (sse2 == nullptr) {
-        GTEST_SKIP() << "no SSE2 on this processor";
-    }
+    const jpeg::Kernels* set = &Set();
     Random random;
     for (uint32_t width = 1; width <= 50; ++width) {
         std::vector<uint8_t> r(width), g(width), b(width);
@@ -232,15 +260,134 @@ TEST(JpegKernels, PlaneInterleavingPathsAgree)
         }
         std::vector<uint8_t> x(3 * width + 8, 0x11), z(3 * width + 8, 0x11);
         Scalar().rgbToBgr(r.data(), g.data(), b.data(), x.data(), width);
-        sse2->rgbToBgr(r.data(), g.data(), b.data(), z.data(), width);
+        set->rgbToBgr(r.data(), g.data(), b.data(), z.data(), width);
         ASSERT_EQ(x, z) << width; // the bytes after the row untouched as well
         EXPECT_EQ(b[0], x[0]);
         EXPECT_EQ(g[0], x[1]);
         EXPECT_EQ(r[0], x[2]);
         Scalar().greyToBgr(r.data(), x.data(), width);
-        sse2->greyToBgr(r.data(), z.data(), width);
+        set->greyToBgr(r.data(), z.data(), width);
         ASSERT_EQ(x, z) << width;
     }
 }
+
+// Chroma rows of `width` up-sampled samples' worth ((width + 1) / 2 samples) with the edge
+// copies and the readable margins the decoder gives them, and a luma row.
+struct FusedRows
+{
+    uint32_t width;
+    std::vector<uint8_t> storage[5]; // Y, Cb nearer, Cb farther, Cr nearer, Cr farther
+
+    FusedRows(uint32_t pixels, Random& random, int kind) : width(pixels)
+    {
+        const uint32_t samples = (pixels + 1) / 2;
+        for (std::vector<uint8_t>& row : storage) {
+            row.resize(pixels + 96);
+            for (uint8_t& value : row) {
+                // Random values, or only the extremes so that every sum and clamp reaches
+                // its end.
+                value = static_cast<uint8_t>(kind == 0 ? random.Next() : (random.Next() & 1) * 255);
+            }
+        }
+        for (int i = 1; i < 5; ++i) {
+            uint8_t* p = Row(i);
+            p[-1] = p[0];
+            p[samples] = p[samples - 1];
+        }
+    }
+
+    uint8_t* Row(int i) { return storage[i].data() + 32; }
+};
+
+TEST(JpegKernels, FusedReferenceEqualsUpsamplingThenConversion)
+{
+    Random random;
+    for (uint32_t width = 1; width <= 140; ++width) {
+        FusedRows rows(width, random, width % 2);
+        const uint32_t samples = (width + 1) / 2;
+        std::vector<uint8_t> cb(2 * samples + 64);
+        std::vector<uint8_t> cr(2 * samples + 64);
+        std::vector<uint8_t> expected(3 * width);
+        std::vector<uint8_t> fused(3 * width);
+
+        Scalar().upsampleH2V1(rows.Row(1), samples, cb.data());
+        Scalar().upsampleH2V1(rows.Row(3), samples, cr.data());
+        Scalar().yccToBgr(rows.Row(0), cb.data(), cr.data(), expected.data(), width);
+        jpeg::YccToBgrH2V1Reference(rows.Row(0), rows.Row(1), rows.Row(3), fused.data(), width);
+        ASSERT_EQ(expected, fused) << "h2v1 width " << width;
+
+        Scalar().upsampleH2V2(rows.Row(1), rows.Row(2), samples, cb.data());
+        Scalar().upsampleH2V2(rows.Row(3), rows.Row(4), samples, cr.data());
+        Scalar().yccToBgr(rows.Row(0), cb.data(), cr.data(), expected.data(), width);
+        jpeg::YccToBgrH2V2Reference(rows.Row(0), rows.Row(1), rows.Row(2), rows.Row(3), rows.Row(4), fused.data(),
+                                    width);
+        ASSERT_EQ(expected, fused) << "h2v2 width " << width;
+    }
+}
+
+TEST_P(JpegVectorKernels, FusedConversionAgreesWithTheReference)
+{
+    const jpeg::Kernels& set = Set();
+    if (set.yccToBgrH2V1 == nullptr || set.yccToBgrH2V2 == nullptr) {
+        GTEST_SKIP() << GetParam().name << " up-samples into a row first";
+    }
+    Random random;
+    // Every tail length around the 64-pixel steps, and a camera row.
+    std::vector<uint32_t> widths;
+    for (uint32_t width = 1; width <= 260; ++width) {
+        widths.push_back(width);
+    }
+    widths.push_back(1920);
+    for (uint32_t width : widths) {
+        for (int kind = 0; kind < 2; ++kind) {
+            FusedRows rows(width, random, kind);
+            std::vector<uint8_t> expected(3 * width + 64, 0x5A);
+            std::vector<uint8_t> got(3 * width + 64, 0x5A);
+            jpeg::YccToBgrH2V1Reference(rows.Row(0), rows.Row(1), rows.Row(3), expected.data(), width);
+            set.yccToBgrH2V1(rows.Row(0), rows.Row(1), rows.Row(3), got.data(), width);
+            ASSERT_EQ(expected, got) << "h2v1 width " << width << " kind " << kind; // nothing past the row
+            jpeg::YccToBgrH2V2Reference(rows.Row(0), rows.Row(1), rows.Row(2), rows.Row(3), rows.Row(4),
+                                        expected.data(), width);
+            set.yccToBgrH2V2(rows.Row(0), rows.Row(1), rows.Row(2), rows.Row(3), rows.Row(4), got.data(), width);
+            ASSERT_EQ(expected, got) << "h2v2 width " << width << " kind " << kind;
+        }
+    }
+}
+
+TEST(JpegKernels, ForcedPathsFallBackToWhatTheProcessorHas)
+{
+    const bool sse2 = jpeg::CpuHasSse2() && jpeg::Sse2Kernels() != nullptr;
+    const bool avx2 = sse2 && jpeg::CpuHasAvx2() && jpeg::Avx2Kernels() != nullptr;
+    const uint32_t best = avx2 ? kJpegCpuAvx2 : sse2 ? kJpegCpuSse2 : kJpegCpuScalar;
+    const struct
+    {
+        uint32_t requested;
+        uint32_t used;
+    } cases[] = {
+        {kJpegCpuNotChosen, best},
+        {kJpegCpuScalar, kJpegCpuScalar},
+        {kJpegCpuSse2, sse2 ? kJpegCpuSse2 : kJpegCpuScalar},
+        {kJpegCpuAvx2, best},
+        {99, kJpegCpuScalar}, // an unknown path: the reference
+    };
+    const jpegtest::Bytes jpeg = jpegtest::ReadFileBytes(jpegtest::CorpusPath("small-420.jpg"));
+    ASSERT_FALSE(jpeg.empty());
+    for (const auto& c : cases) {
+        auto state = jpegtest::NewState(c.requested);
+        std::vector<uint8_t> out(48 * 40 * 3);
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ(0, DecodeJpegFrame(static_cast<int>(jpeg.size()), jpeg.data(), out.data(), static_cast<int>(out.size()),
+                                     &width, &height, kJpegOutBgr24, state.get()));
+        EXPECT_EQ(c.used, state->cpuPath) << "requested " << c.requested;
+        const jpeg::Kernels* expected = c.used == kJpegCpuAvx2   ? jpeg::Avx2Kernels()
+                                        : c.used == kJpegCpuSse2 ? jpeg::Sse2Kernels()
+                                                                 : &jpeg::ScalarKernels();
+        EXPECT_EQ(expected, state->kernels) << "requested " << c.requested;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, JpegVectorKernels, testing::ValuesIn(kVectorSets),
+                         [](const testing::TestParamInfo<VectorSet>& info) { return std::string(info.param.name); });
 
 } // namespace

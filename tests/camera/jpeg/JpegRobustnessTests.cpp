@@ -1,4 +1,4 @@
-// Randomly damaged corpus frames: never a crash, and both code paths agree on the outcome
+// Randomly damaged corpus frames: never a crash, and every code path agrees on the outcome
 // and the pixels. (The native build runs this under AddressSanitizer; the fuzz target goes
 // further.)
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ Bytes Damage(const Bytes& jpeg, Random& random)
     return out;
 }
 
-TEST(JpegRobustness, DamagedFramesDecodeAlikeOnBothPaths)
+TEST(JpegRobustness, DamagedFramesDecodeAlikeOnEveryPath)
 {
     const char* names[] = {"small-420.jpg", "small-progressive-420.jpg", "odd-422.jpg", "line-420.jpg"};
     int decoded = 0;
@@ -60,11 +60,15 @@ TEST(JpegRobustness, DamagedFramesDecodeAlikeOnBothPaths)
         for (int trial = 0; trial < 250; ++trial) {
             const Bytes damaged = Damage(jpeg, random);
             const Decoded scalar = Decode(damaged, kJpegCpuScalar);
-            const Decoded sse2 = Decode(damaged, kJpegCpuSse2);
-            ASSERT_EQ(scalar.result, sse2.result) << name << " trial " << trial;
-            ASSERT_EQ(scalar.width, sse2.width);
+            for (uint32_t path : {kJpegCpuSse2, kJpegCpuAvx2}) {
+                const Decoded vector = Decode(damaged, path);
+                ASSERT_EQ(scalar.result, vector.result) << name << " trial " << trial << " path " << path;
+                ASSERT_EQ(scalar.width, vector.width);
+                if (scalar.result == 0) {
+                    ASSERT_EQ(scalar.out, vector.out) << name << " trial " << trial << " path " << path;
+                }
+            }
             if (scalar.result == 0) {
-                ASSERT_EQ(scalar.out, sse2.out) << name << " trial " << trial;
                 ++decoded;
             } else {
                 ++failed;

@@ -5,7 +5,8 @@
 // zeroed to DecodeJpegFrame and keeps it for nothing else. The record holds the whole state
 // of one decode; each call resets it all but the code-path choice, and allocates its work
 // buffers (one block) and frees them before it returns. No global state is kept except the
-// cached processor feature flags, so calls on different states may run on any threads.
+// cached processor feature flags and the AVX2 kernel table (each made once, thread-safely,
+// and never changed), so calls on different states may run on any threads.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@ constexpr int kJpegOutBgr24 = 1; // three bytes B, G, R per pixel, rows top-down
 constexpr uint32_t kJpegCpuNotChosen = 0; // chosen from the processor at the next decode
 constexpr uint32_t kJpegCpuScalar = 1;    // portable reference code
 constexpr uint32_t kJpegCpuSse2 = 2;      // SSE2 code (falls back to scalar without SSE2)
+constexpr uint32_t kJpegCpuAvx2 = 3;      // AVX2 code (falls back to SSE2, then scalar)
 
 // Frame modes.
 constexpr uint8_t kJpegModeSequential = 0;

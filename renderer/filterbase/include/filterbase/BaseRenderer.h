@@ -10,12 +10,14 @@
 // of the stream is in, or the pin is unconnected (nothing is to come): until then Pause and
 // Run return S_FALSE and GetState VFW_S_STATE_INTERMEDIATE. EC_COMPLETE is posted on each
 // run that follows the end of the stream (and on each run while unconnected), once per run.
-// IMediaSeeking and IMediaPosition pass to the upstream pin (SeekingPassThrough).
+// IMediaSeeking and IMediaPosition pass to the upstream pin (SeekingPassThrough); when it
+// cannot tell the current position, the start time of the last timed sample rendered
+// answers, from its rendering until the next stop or the end of a flush.
 //
 // Locks, in the order they are taken: the streaming lock (held by Receive, EndOfStream
 // and EndFlush for their whole call), then the interface lock (state, clock, pending
-// sample). No wait happens under the interface lock, and no event goes to the graph
-// under it.
+// sample), then the seeking's lock of the rendered time (held for nothing else). No wait
+// happens under the interface lock, and no event goes to the graph under it.
 
 #include <filterbase/BaseFilter.h>
 #include <filterbase/BaseInputPin.h>
@@ -106,7 +108,8 @@ private:
     // S_OK when the sample is due, S_FALSE when a stop or a flush ended the wait, another
     // failure when the wait failed.
     HRESULT WaitForRenderTime(bool timed, REFERENCE_TIME start);
-    void Render(IMediaSample* sample);
+    // DoRenderSample; a timed sample rendered becomes the current position of the seeking.
+    void Render(IMediaSample* sample, bool timed, REFERENCE_TIME start);
     void CancelAdvise();
     // At a change to paused (under the interface lock): complete at once when nothing is to
     // come or `sampleHeld`, else once a sample or the end of stream arrives.

@@ -6,14 +6,21 @@
 // converting from and to the upstream pin's time format; its IDispatch part offers no type
 // information (E_NOTIMPL).
 //
+// The current position is the one exception: when the upstream pin cannot answer it, the
+// start time (100 ns units) of the last sample the renderer rendered answers instead, as
+// the renderer reports it through SetRenderedTime; before any, and after ResetRenderedTime,
+// the upstream failure stands.
+//
 // The object is embedded in its filter: its IUnknown calls go to the filter's owner. The
 // upstream pin is called without any lock of the filter held (a seek there flushes the
-// stream through this filter), from whichever thread calls.
+// stream through this filter), from whichever thread calls. The rendered time has a lock of
+// its own, taken last and held for no other call.
 
 #include <windows.h>
 #include <dshow.h>
 
 #include <framework/ComPtr.h>
+#include <framework/Lock.h>
 
 namespace filterbase
 {
@@ -31,6 +38,11 @@ public:
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return m_owner->QueryInterface(iid, out); }
     STDMETHODIMP_(ULONG) AddRef() override { return m_owner->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return m_owner->Release(); }
+
+    // The start time of the sample just rendered (the streaming thread), and its end at a
+    // stop or a flush.
+    void SetRenderedTime(REFERENCE_TIME start) noexcept;
+    void ResetRenderedTime() noexcept;
 
     // IMediaSeeking
     STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
@@ -90,8 +102,14 @@ private:
     HRESULT SetSeconds(REFTIME seconds, bool current);
     HRESULT CanSeek(DWORD capability, LONG* canSeek);
 
+    // The rendered time, when there is one.
+    bool RenderedTime(REFERENCE_TIME* start) noexcept;
+
     IUnknown* const m_owner;
     BasePin* const m_pin;
+    CriticalSection m_renderedLock;
+    bool m_hasRendered = false;         // under m_renderedLock
+    REFERENCE_TIME m_renderedStart = 0; // under m_renderedLock
 };
 
 } // namespace filterbase

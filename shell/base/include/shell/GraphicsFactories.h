@@ -26,6 +26,11 @@ HRESULT ReleaseWicFactory();
 // On failure the first failing step's result is returned and *bitmap is left untouched.
 HRESULT LoadBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, UINT width, UINT height, ID2D1Bitmap** bitmap);
 
+// Whether the file is a picture that can be shown: its first frame is decoded and its last
+// row read (an empty, cut or mislabelled file, or a header promising more than the file
+// holds, fails). S_OK, or the failing step's result. Any thread with COM.
+HRESULT CheckPictureFile(PCWSTR path);
+
 // A bitmap of an image file whose pixel size is taken as DIPs and converted to pixels.
 HRESULT LoadScaledBitmapFromFile(ID2D1RenderTarget* target, PCWSTR path, ID2D1Bitmap** bitmap);
 

@@ -4,7 +4,7 @@
 # reference pixels of each decoded by djpeg (accurate integer DCT, smooth up-sampling).
 #
 #   make-corpus.sh <JpegCorpusTool.cpp> <out-dir> [bench]
-# With "bench" it makes the benchmark frames (1920 x 1080, 4:2:2 and 4:2:0) instead.
+# With "bench" it makes the benchmark frames (1920 x 1080, 4:4:4, 4:2:2 and 4:2:0) instead.
 # HOST_CXX names the host compiler for the tool (default c++).
 set -euo pipefail
 src="$1"
@@ -30,6 +30,7 @@ cd "$work"
 
 if [ "$what" = "bench" ]; then
   "$tool" picture 1920 1080 frame.ppm
+  cjpeg -quality 85 -sample 1x1 -outfile "$out/frame-444.jpg" frame.ppm
   cjpeg -quality 85 -sample 2x1 -outfile "$out/frame-422.jpg" frame.ppm
   cjpeg -quality 85 -sample 2x2 -outfile "$out/frame-420.jpg" frame.ppm
   cd "$out"

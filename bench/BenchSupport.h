@@ -97,4 +97,41 @@ bool PrepareSurface(Surface& surface, HWND window, UINT width, UINT height, BOOL
     surface.SetMirror(FALSE, mirrorVertical);
     return true;
 }
+
+// The views whose composed frame the benchmarks time: every turn by a quarter and by 33
+// degrees, at zoom 1.0, 1.5 and 4.0, with each flip.
+struct View
+{
+    float rotation;
+    float zoom;
+    BOOL flipHorizontal;
+    BOOL flipVertical;
+};
+
+inline std::vector<View> ViewTable()
+{
+    std::vector<View> views;
+    for (float rotation : {0.0f, 90.0f, 180.0f, 270.0f, 33.0f})
+        for (float zoom : {1.0f, 1.5f, 4.0f})
+            for (int flip = 0; flip < 4; ++flip)
+                views.push_back({rotation, zoom, (flip & 1) ? TRUE : FALSE, (flip & 2) ? TRUE : FALSE});
+    return views;
+}
+
+// "rotate=180 zoom=1.0 flip=none", as the benchmarks print a view.
+inline void ViewName(const View& view, char* name, size_t size)
+{
+    const char* flip = view.flipHorizontal ? (view.flipVertical ? "both" : "horizontal")
+                                           : (view.flipVertical ? "vertical" : "none");
+    snprintf(name, size, "rotate=%g zoom=%.1f flip=%s", view.rotation, view.zoom, flip);
+}
+
+template <class Surface>
+void ApplyView(Surface& surface, const View& view)
+{
+    surface.SetRotation(view.rotation);
+    surface.SetZoom(view.zoom);
+    surface.SetFlipHorizontal(view.flipHorizontal);
+    surface.SetFlipVertical(view.flipVertical);
+}
 } // namespace bench

@@ -3,10 +3,13 @@
 // untimed), a media buffer, the copy of the picture into it, the sample with its times, and
 // WriteSample into a writer double that keeps the last three samples as a writer's queue
 // does. Two buffer roads alternate in rounds: a new Media Foundation memory buffer for every
-// picture, and the recording's buffer pool (a buffer the writer let go of is reused).
+// picture, and the recording's buffer pool (a buffer the writer let go of is reused). Then,
+// with 100 committed operations and pooled buffers, the pass for each view of the table
+// (turned, zoomed, flipped), composed on the processor beside the platform's drawing.
 //
 //   RecordFrameBench [--frames N]
 
+#include "BenchDrawing.h"
 #include "BenchSupport.h"
 
 #include <drawing/DrawDevice.h>
@@ -144,6 +147,52 @@ void Print(const char* name, const Run& run)
     printf("  buffer, copy, sample, write    mean %7.2f ms  median %7.2f ms\n", sample.mean, sample.median);
     printf("  whole pass                     mean %7.2f ms  median %7.2f ms\n", pass.mean, pass.median);
 }
+
+// The pooled pass for every view of the table, the processor's composition beside the
+// platform's drawing; false when a step failed.
+bool MeasureViews(DrawDevice& surface, RecordBufferPool& pool, QueueingWriter& writer,
+                  const std::vector<UINT32>& frameA, const std::vector<UINT32>& frameB, int count)
+{
+    const UINT32 length = kWidth * kHeight * 4;
+    printf("Record pass per view at %ux%u with 100 committed operations, pooled buffers (%d passes each road)\n",
+           kWidth, kHeight, count);
+    LONGLONG time = 0;
+    bool ok = true;
+    // The drawing is rendered at the record scale once after the commits, untimed.
+    UINT32 width = 0;
+    UINT32 height = 0;
+    surface.GetComposedFrame(&width, &height);
+    auto measure = [&](bool platform) {
+        surface.ComposeThroughPlatform(platform);
+        Run run;
+        writer.Flush(0);
+        for (int i = 0; i < count && ok; ++i) {
+            surface.DrawFrame(reinterpret_cast<const BYTE*>((i & 1 ? frameB : frameA).data()), kWidth * 4, length, 0);
+            ok = Pass(surface, &pool, &writer, time, run);
+            time += 333333;
+        }
+        return run;
+    };
+    for (const bench::View& view : bench::ViewTable()) {
+        bench::ApplyView(surface, view);
+        const Run processor = measure(false);
+        const Run platform = measure(true);
+        if (!ok) break;
+        const Timing compose = Summarise(processor.compose);
+        const Timing pass = Summarise(processor.pass);
+        const Timing platformCompose = Summarise(platform.compose);
+        const Timing platformPass = Summarise(platform.pass);
+        char name[64];
+        bench::ViewName(view, name, sizeof(name));
+        printf("composed %s mean %.1f ms median %.1f ms  pass mean %.1f ms median %.1f ms  (platform's drawing: "
+               "composed mean %.1f ms, pass mean %.1f ms)\n",
+               name, compose.mean, compose.median, pass.mean, pass.median, platformCompose.mean, platformPass.mean);
+    }
+    surface.ComposeThroughPlatform(false);
+    bench::ApplyView(surface, bench::View{0.0f, 1.0f, FALSE, FALSE});
+    writer.Flush(0);
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,7 +201,8 @@ int main(int argc, char** argv)
     const bench::MediaSession session;
 
     HWND window = bench::BenchWindow(L"record bench", kWidth, kHeight);
-    DrawDevice surface;
+    bench::WindowTargetPlatform platform;
+    DrawDevice surface(platform);
     if (!bench::PrepareSurface(surface, window, kWidth, kHeight, TRUE)) return 1;
     surface.SetRecordSize(kWidth, kHeight);
 
@@ -190,6 +240,12 @@ int main(int argc, char** argv)
     Print("a new memory buffer per picture", fresh);
     Print("pooled buffers", pooled);
     printf("  pool allocations: %ld for %zu pictures\n", static_cast<long>(pool.Allocations()), pooled.pass.size());
+
+    if (!platform.windowTarget || bench::CommitOperations(surface, platform.windowTarget, 100) != 100 ||
+        !MeasureViews(surface, pool, writer, frameA, frameB, std::max(5, frames / 30))) {
+        fprintf(stderr, "a step of the pass per view failed\n");
+        return 1;
+    }
 
     surface.SetRecordSize(0, 0);
     DestroyWindow(window);

@@ -3,7 +3,8 @@
 //   1920 x 1080 against the floor measured beside it on the same window target: one upload
 //   into a reused bitmap, one draw, one present; once on each road of the window target
 //   (the platform's HWND target, and the DC target presented with a GDI blit);
-// - GetComposedFrame at 1920 x 1080 with 100 committed operations;
+// - GetComposedFrame at 1920 x 1080 with 100 committed operations, and for each view of the
+//   table (turned, zoomed, flipped) on the processor beside the platform's drawing;
 // - the 3840 x 2160 to 1920 x 1080 bilinear shrink, SSE2 and scalar.
 //
 //   SurfaceBench [--frames N]
@@ -123,6 +124,41 @@ void MeasureFramePass(WindowTargetRoad road, int frames, const std::vector<UINT3
     SetWindowTargetRoad(nullptr);
     DestroyWindow(window);
 }
+
+// GetComposedFrame for every view of the table on the processor beside the platform's road,
+// a new frame before each (untimed).
+void MeasureComposedViews(DrawDevice& surface, const std::vector<UINT32>& frameA, const std::vector<UINT32>& frameB,
+                          int count)
+{
+    const UINT32 length = kWidth * kHeight * 4;
+    printf("GetComposedFrame per view at %ux%u with 100 committed operations (%d frames each road)\n", kWidth,
+           kHeight, count);
+    auto measure = [&](bool platform) {
+        surface.ComposeThroughPlatform(platform);
+        std::vector<double> times;
+        UINT32 width = 0;
+        UINT32 height = 0;
+        surface.GetComposedFrame(&width, &height);
+        for (int i = 0; i < count; ++i) {
+            surface.DrawFrame(reinterpret_cast<const BYTE*>((i & 1 ? frameB : frameA).data()), kWidth * 4, length, 0);
+            const double start = NowMs();
+            surface.GetComposedFrame(&width, &height);
+            times.push_back(NowMs() - start);
+        }
+        return bench::Summarise(std::move(times));
+    };
+    for (const bench::View& view : bench::ViewTable()) {
+        bench::ApplyView(surface, view);
+        const Timing processor = measure(false);
+        const Timing platform = measure(true);
+        char name[64];
+        bench::ViewName(view, name, sizeof(name));
+        printf("composed %s mean %.1f ms median %.1f ms  (platform's drawing mean %.1f ms median %.1f ms)\n", name,
+               processor.mean, processor.median, platform.mean, platform.median);
+    }
+    surface.ComposeThroughPlatform(false);
+    bench::ApplyView(surface, bench::View{0.0f, 1.0f, FALSE, FALSE});
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -185,6 +221,8 @@ int main(int argc, char** argv)
     printf("GetComposedFrame at %ux%u with 100 committed operations, a new frame before each\n", width, height);
     printf("  read-back                      mean %7.2f ms  median %7.2f ms\n", total / readBacks.size(),
            readBacks[readBacks.size() / 2]);
+
+    MeasureComposedViews(surface, frameA, frameB, std::max(10, frames / 15));
 
     // The shrink.
     std::vector<UINT32> large = Frame(3840, 2160, 0xABCDEF);

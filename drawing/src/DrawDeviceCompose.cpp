@@ -391,11 +391,31 @@ HRESULT DrawDevice::ComposeRecordOnProcessor(UINT32 width, UINT32 height)
         return static_cast<uint32_t>((value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value) * 255.0f + 0.5f);
     };
     const uint32_t page = channel(m_pageColor.r) << 16 | channel(m_pageColor.g) << 8 | channel(m_pageColor.b);
-    const bool composed = m_recordComposer.Compose(
-        firstRow, static_cast<int>(m_keptWidth), static_cast<int>(m_keptHeight), m_keptStride,
-        m_flipHorizontal != m_mirrorHorizontal, m_flipVertical != m_mirrorVertical, page, m_recordLayerPixels.data(),
-        m_composedBuffer.get(), static_cast<int>(width), static_cast<int>(height));
+    const bool mirrorX = m_flipHorizontal != m_mirrorHorizontal;
+    const bool mirrorY = m_flipVertical != m_mirrorVertical;
+    bool composed;
+    if (m_zoom == 1.0f && m_rotation == 0.0f) {
+        composed = m_recordComposer.Compose(firstRow, static_cast<int>(m_keptWidth), static_cast<int>(m_keptHeight),
+                                            m_keptStride, mirrorX, mirrorY, page, m_recordLayerPixels.data(),
+                                            m_composedBuffer.get(), static_cast<int>(width), static_cast<int>(height));
+    } else {
+        // Resampled through the view as ViewTransform draws it on the platform's road.
+        ViewGeometry view;
+        view.mirrorX = mirrorX;
+        view.mirrorY = mirrorY;
+        view.rotation = m_rotation;
+        view.zoom = m_zoom;
+        composed = m_recordComposer.ComposeView(
+            firstRow, static_cast<int>(m_keptWidth), static_cast<int>(m_keptHeight), m_keptStride, view, page,
+            m_recordLayerPixels.data(), m_composedBuffer.get(), static_cast<int>(width), static_cast<int>(height));
+    }
     return composed ? S_OK : E_FAIL;
+}
+
+void DrawDevice::ComposeThroughPlatform(bool platform)
+{
+    SurfaceLock lock(m_lock);
+    m_recordThroughPlatform = platform;
 }
 
 BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
@@ -414,10 +434,10 @@ BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
         m_composedBufferSize = m_composedBuffer ? size : 0;
     }
     if (!m_composedBuffer || !m_pRecordRT) return m_composedBuffer.get();
-    // A copy and a blend where the view only mirrors: the platform's drawing of a whole
+    // Composed on the processor (a copy where the view only mirrors, a resampling through a
+    // zoomed or turned view) and blended with the drawing: the platform's drawing of a whole
     // record-size picture and its read-back cost many times the frame interval.
-    if (SUCCEEDED(hr) && !m_recordThroughPlatform && m_zoom == 1.0f && m_rotation == 0.0f &&
-        SUCCEEDED(ComposeRecordOnProcessor(recordWidth, recordHeight)))
+    if (SUCCEEDED(hr) && !m_recordThroughPlatform && SUCCEEDED(ComposeRecordOnProcessor(recordWidth, recordHeight)))
         return m_composedBuffer.get();
 
     // The kept frame, by its own size and row order.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -362,6 +364,109 @@ TEST_F(DrawDeviceFrameTest, ProcessorCompositionMatchesThePlatformsDrawing)
         for (size_t i = 0; i < fast.size(); ++i)
             if (std::abs(static_cast<int>(fast[i]) - static_cast<int>(platform[i])) > 1) ++differing;
         EXPECT_EQ(0u, differing) << "of " << fast.size() << " bytes";
+        ASSERT_EQ(S_OK, surface.SetRecordSize(0, 0));
+    }
+}
+
+// A zoomed, turned, flipped or mirrored view is resampled on the processor; the platform's
+// drawing of the same view gives the same pixels within two steps of rounding, except in a
+// band along the frame's edges, where the two roads cover and clamp the border differently.
+TEST_F(DrawDeviceFrameTest, ProcessorResamplingMatchesThePlatformsDrawingOfTheView)
+{
+    // Smooth ramps (red across, green down) with a gentle ripple in blue, so that a misplaced
+    // sample shows by more than rounding.
+    std::vector<UINT32> frame(static_cast<size_t>(kWidth) * kHeight);
+    for (UINT y = 0; y < kHeight; ++y)
+        for (UINT x = 0; x < kWidth; ++x) {
+            const UINT ripple = (x + 2 * y) % 64;
+            frame[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | (x * 255 / (kWidth - 1)) << 16 |
+                                                         (y * 255 / (kHeight - 1)) << 8 |
+                                                         (ripple < 32 ? ripple * 8 : (63 - ripple) * 8);
+        }
+    ComPtr<IDrawGeometryOperation> box =
+        OperationTests::MakeOperation(DrawToolRectangle, {D2D1::Point2F(600, 300), D2D1::Point2F(1200, 780)},
+                                      Peer::DrawingTarget(surface), 6.0f, 0xFFFFFF, 0x0000FF);
+    box->SetSelected(FALSE);
+    ASSERT_EQ(S_OK, surface.CommitOperation(box.Get(), true));
+
+    enum Turn
+    {
+        None,
+        FlipH,
+        FlipV,
+        FlipBoth,
+        MirrorH,
+        MirrorV
+    };
+    const char* const turnNames[] = {"none", "horizontal", "vertical", "both", "mirror-h", "mirror-v"};
+    struct Case
+    {
+        float rotation, zoom;
+        Turn turn;
+        LONG stride;
+        UINT32 recordWidth, recordHeight;
+    };
+    std::vector<Case> cases;
+    for (float rotation : {0.0f, 90.0f, 180.0f, 270.0f, 33.0f})
+        for (float zoom : {1.0f, 1.5f, 4.0f})
+            for (Turn turn : {None, FlipH, FlipV, FlipBoth, MirrorH, MirrorV})
+                if (rotation != 0.0f || zoom != 1.0f) cases.push_back({rotation, zoom, turn, kWidth * 4, 0, 0});
+    cases.push_back({90.0f, 1.0f, MirrorV, -static_cast<LONG>(kWidth * 4), 0, 0}); // a bottom-up frame
+    cases.push_back({33.0f, 1.5f, FlipH, kWidth * 4, 160, 90});                    // the frame halved
+    cases.push_back({90.0f, 1.0f, None, kWidth * 4, 240, 180});                    // and stretched
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotate=" << c.rotation << " zoom=" << c.zoom << " flip="
+                                        << turnNames[c.turn] << " stride " << c.stride << " record " << c.recordWidth);
+        surface.SetRotation(c.rotation);
+        ASSERT_EQ(S_OK, surface.SetZoom(c.zoom));
+        surface.SetFlipHorizontal(c.turn == FlipH || c.turn == FlipBoth);
+        surface.SetFlipVertical(c.turn == FlipV || c.turn == FlipBoth);
+        surface.SetMirror(c.turn == MirrorH, c.turn == MirrorV);
+        ASSERT_EQ(S_OK, surface.SetRecordSize(c.recordWidth, c.recordHeight));
+        ASSERT_EQ(S_OK, Send(frame, c.stride));
+        UINT32 width = 0;
+        UINT32 height = 0;
+        surface.ComposeThroughPlatform(false);
+        const BYTE* processor = surface.GetComposedFrame(&width, &height);
+        ASSERT_NE(nullptr, processor);
+        const std::vector<BYTE> fast(processor, processor + static_cast<size_t>(width) * height * 4);
+        surface.ComposeThroughPlatform(true);
+        const BYTE* platform = surface.GetComposedFrame(&width, &height);
+        ASSERT_EQ(fast.size(), static_cast<size_t>(width) * height * 4);
+
+        // Where each pixel centre comes from in the frame stretched over the record size, by
+        // the platform's own matrices (flip, mirror, zoom, then the turn, about the centre).
+        const D2D1_POINT_2F centre = D2D1::Point2F(width * 0.5f, height * 0.5f);
+        const bool mirrorX = (c.turn == FlipH || c.turn == FlipBoth) != (c.turn == MirrorH);
+        const bool mirrorY = (c.turn == FlipV || c.turn == FlipBoth) != (c.turn == MirrorV);
+        D2D1::Matrix3x2F back = D2D1::Matrix3x2F::Scale(mirrorX ? -1.0f : 1.0f, mirrorY ? -1.0f : 1.0f, centre) *
+                                D2D1::Matrix3x2F::Scale(c.zoom, c.zoom, centre) *
+                                D2D1::Matrix3x2F::Rotation(c.rotation, centre);
+        ASSERT_TRUE(back.Invert());
+        // The band: two frame pixels, or two record pixels where they are larger.
+        const float bandX = 2.0f * std::max(1.0f, static_cast<float>(width) / kWidth);
+        const float bandY = 2.0f * std::max(1.0f, static_cast<float>(height) / kHeight);
+        size_t inside = 0;
+        size_t differing = 0;
+        int largest = 0;
+        for (UINT32 y = 0; y < height; ++y)
+            for (UINT32 x = 0; x < width; ++x) {
+                const D2D1_POINT_2F p = back.TransformPoint(D2D1::Point2F(x + 0.5f, y + 0.5f));
+                const bool nearEdge = std::fabs(p.x) < bandX || std::fabs(p.x - width) < bandX ||
+                                      std::fabs(p.y) < bandY || std::fabs(p.y - height) < bandY;
+                if (nearEdge) continue;
+                ++inside;
+                const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+                int worst = 0;
+                for (int k = 0; k < 4; ++k)
+                    worst =
+                        std::max(worst, std::abs(static_cast<int>(fast[at + k]) - static_cast<int>(platform[at + k])));
+                largest = std::max(largest, worst);
+                if (worst > 2) ++differing;
+            }
+        EXPECT_EQ(0u, differing) << "of " << inside << " pixels off the edges; largest difference " << largest;
+        EXPECT_GT(inside, static_cast<size_t>(width) * height / 2) << "most of the picture is compared";
         ASSERT_EQ(S_OK, surface.SetRecordSize(0, 0));
     }
 }

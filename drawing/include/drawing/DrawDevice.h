@@ -139,6 +139,9 @@ public:
     // Composes one frame of the record size in force and returns the surface's buffer of
     // width x height x 4 bytes (reused by the next call; copy it before calling again).
     BYTE* GetComposedFrame(UINT32* width, UINT32* height);
+    // Composes through the platform's drawing on the record target instead of on the
+    // processor: the reference road that tests and benchmarks compare with.
+    void ComposeThroughPlatform(bool platform);
     BOOL Notify(UINT16 code, LPARAM value);
 
     // Committing, undo and redo. Undo first commits a shape, line, arrow, text box, placed
@@ -560,11 +563,12 @@ private:
     UINT64 m_recordLayerVersion = 0;
     // The record layer holds an operation in progress over the committed drawing.
     bool m_recordedOperation = false;
-    // An unzoomed, unturned view is composed on the processor: the drawing read back at the
-    // record size once per change, then a copy of the kept frame and a blend per frame.
+    // The recorded picture is composed on the processor: the drawing read back at the record
+    // size once per change, then per frame the kept frame copied (an unzoomed, unturned view)
+    // or resampled through the view, and the blend.
     RecordComposer m_recordComposer;
     std::vector<BYTE> m_recordLayerPixels;
     UINT64 m_recordLayerPixelsVersion = 0;
-    bool m_recordThroughPlatform = false; // tests compare the two roads
+    bool m_recordThroughPlatform = false; // the reference road (ComposeThroughPlatform)
     std::atomic<int> m_pendingReruns{0};
 };

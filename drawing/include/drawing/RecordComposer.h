@@ -1,12 +1,13 @@
 #pragma once
 // The recorded picture composed on the processor: the kept camera frame, mirrored as the view
-// is and resized to the record size when it differs, under the committed drawing. Used for an
-// unzoomed, unturned view, where the composition is a copy and a blend; plain C++ without the
-// platform, like the resize it stands on.
+// is and resized to the record size when it differs, under the committed drawing; for a zoomed
+// or turned view, the frame resampled through the view. Plain C++ without the platform, like
+// the resize and the resampler it stands on.
 //
 // Threading: one composer is used by one thread at a time (the surface's lock held).
 
 #include <drawing/BilinearResize.h>
+#include <drawing/ViewResample.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,11 +27,21 @@ public:
     bool Compose(const uint8_t* frameTop, int frameWidth, int frameHeight, std::ptrdiff_t frameStride, bool mirrorX,
                  bool mirrorY, uint32_t pageColor, const uint8_t* layer, uint8_t* out, int width, int height);
 
+    // As Compose, with the frame stretched over the record size and then passed through the
+    // whole view (mirrors, zoom and turn about the centre); where the turned or shrunk frame
+    // leaves the picture, the page colour. Allocates nothing.
+    bool ComposeView(const uint8_t* frameTop, int frameWidth, int frameHeight, std::ptrdiff_t frameStride,
+                     const ViewGeometry& view, uint32_t pageColor, const uint8_t* layer, uint8_t* out, int width,
+                     int height);
+
 private:
     BilinearResizer m_resizer;
     std::vector<uint8_t> m_scaled; // the frame at the record size, when it had another
+    ViewResampler m_viewResampler;
 };
 
 // One premultiplied BGRA row over an opaque one: out = layer + out x (255 - layer alpha) / 255,
-// rounded, per channel; the result stays opaque. Exposed for its tests.
-void BlendPremultipliedRow(const uint8_t* layer, uint8_t* out, int pixels) noexcept;
+// rounded, per channel, at most 255; the result stays opaque, and a pixel of alpha 0 leaves
+// out as it was. The SSE2 path gives the same pixels as the scalar one. Exposed for its tests.
+void BlendPremultipliedRow(const uint8_t* layer, uint8_t* out, int pixels,
+                           ResizePath path = ResizePath::Automatic) noexcept;

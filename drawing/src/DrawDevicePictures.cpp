@@ -218,7 +218,7 @@ HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
         m_tip.text = GetLocalizedString(L"Save Image") + L"\n" + FileNameOf(path);
         m_tip.imagePath = GetAppDirectory() + L"Resources\\button_snapshoot.png";
         m_tip.id = kSnapshotTipId;
-        Notify(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
+        PostEngineTip(m_hwnd, m_tip);
     }
     return hr;
 }

@@ -47,7 +47,7 @@ void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const 
     m_tip.text = GetLocalizedString(title) + L"\n" + value;
     m_tip.imagePath = SurfaceResourcePath(image);
     m_tip.id = id;
-    Notify(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
+    PostEngineTip(m_hwnd, m_tip);
 }
 
 HRESULT DrawDevice::SetFreeze(bool frozen)

@@ -242,6 +242,11 @@ private:
     };
     HRESULT OnStylusEvent(StylusPhase phase, IRealTimeStylus* source, const StylusInfo* stylus, const LONG* packet);
 
+    // Hands an engine notification on to the main window. A tip arrives as a posted copy
+    // (<drawing/PostedTip.h>) that the working area takes and frees once the main window has
+    // read it; a tip that is not a copy in flight goes nowhere.
+    void ForwardEngineNotification(HWND main, WPARAM wParam, LPARAM lParam);
+
     // The commands' dialogs (GUI thread). Each changes nothing when it is cancelled.
     void ImportPicture(HWND owner);
     void ExportPicture(HWND owner);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testsupport::TestFolder;
@@ -116,7 +117,21 @@ long long StoredDword(const wchar_t* name)
     return *reinterpret_cast<const DWORD*>(data.data());
 }
 
+// Whether some thread holds the lock now: another thread tries to take it.
+bool LockedNow(CriticalSection& lock)
+{
+    bool taken = false;
+    std::thread probe([&] {
+        taken = lock.TryLock();
+        if (taken) lock.Unlock();
+    });
+    probe.join();
+    return !taken;
+}
+
 // The working area as the dialogs see it: its values, and the shots the timer asks for.
+// With checkLocks set, it counts the reads and writes of the choices made without the state
+// lock.
 class TestHost : public PreviewDialogHost
 {
 public:
@@ -136,8 +151,13 @@ public:
     }
 
     CriticalSection& CameraLock() override { return m_lock; }
+    CriticalSection& StateLock() override { return m_stateLock; }
     IDeviceEnumerator* DeviceEnumerator() override { return enumerator; }
-    PreviewChoices& Choices() override { return choices; }
+    PreviewChoices& Choices() override
+    {
+        if (checkLocks && !LockedNow(m_stateLock)) ++choicesUnlocked;
+        return choices;
+    }
     const std::vector<LanguageEntry>& Languages() override { return languages; }
     const std::vector<std::wstring>& FlickerNames() override { return flickerNames; }
     const std::vector<std::wstring>& QualityNames() override { return qualityNames; }
@@ -158,9 +178,12 @@ public:
     std::vector<HWND> settingsDialogs; // every SetSettingsDialog, in order
     IntervalTimerState timer;
     std::vector<long long> shots; // the ticks at each TakeSnapshot
+    bool checkLocks = false;
+    int choicesUnlocked = 0;
 
 private:
     CriticalSection m_lock;
+    CriticalSection m_stateLock;
     HWND m_window = nullptr;
 };
 
@@ -225,6 +248,8 @@ public:
 
     bool acted = false;
     std::vector<std::wstring> messages;
+    // Called as each message dialog shows up, before it is answered.
+    std::function<void()> onMessage;
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
@@ -240,6 +265,7 @@ private:
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             } else if (IsMessageDialog(dialog, &message)) {
                 self->messages.push_back(message);
+                if (self->onMessage) self->onMessage();
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(self->m_answer, BN_CLICKED), 0);
             } else if (!self->acted && self->m_act && TextOf(dialog) == self->m_caption) {
                 self->acted = true;
@@ -404,6 +430,49 @@ public:
 
 private:
     IDeviceEnumerator* m_inner;
+};
+
+// The cameras as they are, counting the uses of the list made without the camera lock.
+class LockCheckingEnumerator : public IDeviceEnumerator
+{
+public:
+    using InterfaceList = Interfaces<IDeviceEnumerator>;
+    LockCheckingEnumerator(IDeviceEnumerator* inner, CriticalSection& lock) : m_inner(inner), m_lock(lock) {}
+
+    int STDMETHODCALLTYPE GetDeviceCount(BOOL video) override
+    {
+        Check();
+        return m_inner->GetDeviceCount(video);
+    }
+    HRESULT STDMETHODCALLTYPE GetDevice(int index, BOOL video, IDeviceInfo** out) override
+    {
+        Check();
+        return m_inner->GetDevice(index, video, out);
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceChange(WPARAM event, DEV_BROADCAST_HDR* header) override
+    {
+        return m_inner->OnDeviceChange(event, header);
+    }
+    HRESULT STDMETHODCALLTYPE AddListener(IDeviceChangeListener* listener) override
+    {
+        return m_inner->AddListener(listener);
+    }
+    HRESULT STDMETHODCALLTYPE RemoveListener(IDeviceChangeListener* listener) override
+    {
+        return m_inner->RemoveListener(listener);
+    }
+
+    int uses = 0;
+    int unlockedUses = 0;
+
+private:
+    void Check()
+    {
+        ++uses;
+        if (!LockedNow(m_lock)) ++unlockedUses;
+    }
+    IDeviceEnumerator* m_inner;
+    CriticalSection& m_lock;
 };
 
 class SettingsDialogTest : public testing::Test
@@ -768,9 +837,13 @@ TEST_F(SettingsDialogTest, ACameraWithoutFormatsShowsTheUsbMessage)
         formatsAfterChoice = ListTexts(dialog, kVideoFormatList).size();
         Press(dialog, IDCANCEL);
     });
+    // The message waits for the user with no lock held: the mode worker goes on meanwhile.
+    std::vector<bool> lockedAtMessage;
+    driver.onMessage = [&] { lockedAtMessage.push_back(LockedNow(host.CameraLock()) || LockedNow(host.StateLock())); };
     Run(nullptr, &driver);
     ASSERT_EQ(1u, driver.messages.size());
     EXPECT_EQ(kUsbMessage, driver.messages[0]);
+    EXPECT_EQ(std::vector<bool>{false}, lockedAtMessage);
     EXPECT_EQ(0u, formatsAtStart);
     EXPECT_EQ(0u, ratesAtStart);
     EXPECT_EQ(3u, formatsAfterChoice);
@@ -779,6 +852,33 @@ TEST_F(SettingsDialogTest, ACameraWithoutFormatsShowsTheUsbMessage)
     auto removal = cameratest::MakeBroadcast(KSCATEGORY_VIDEO, L"\\\\?\\usb#vid_1d6b");
     GetDeviceEnumerator()->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<DEV_BROADCAST_HDR*>(&removal));
     EXPECT_EQ(2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
+}
+
+// The dialog reads the camera list only under the camera lock, which the mode worker holds
+// while it rebuilds the list, and the choices only under the state lock, which the worker
+// takes for the same fields: filling, choosing a camera, a format, the quality and the
+// flicker, and OK.
+TEST_F(SettingsDialogTest, TheCameraListAndTheChoicesAreUsedUnderTheirLocks)
+{
+    ComPtr<IDeviceEnumerator> held;
+    ASSERT_EQ(S_OK, SharedObject<LockCheckingEnumerator>::Create(held.Out(), GetDeviceEnumerator(), host.CameraLock()));
+    auto& checking = *static_cast<LockCheckingEnumerator*>(held.Get());
+    host.enumerator = held.Get();
+    host.checkLocks = true;
+    EXPECT_EQ(IDOK, Run([&](HWND dialog) {
+                  Choose(dialog, kVideoDeviceList, 1);
+                  Choose(dialog, kVideoFormatList, 0);
+                  Choose(dialog, kQualityList, 1);
+                  Choose(dialog, kFlickerList, 2);
+                  Press(dialog, IDOK);
+              }));
+    host.checkLocks = false;
+    EXPECT_GT(checking.uses, 0);
+    EXPECT_EQ(0, checking.unlockedUses) << "of " << checking.uses << " uses of the camera list";
+    EXPECT_EQ(0, host.choicesUnlocked);
+    EXPECT_EQ(1, host.choices.videoDeviceIndex);
+    EXPECT_EQ(1, host.choices.quality);
+    EXPECT_EQ(2, host.choices.flicker);
 }
 
 // Without cameras the camera lists stay empty and OK stores no camera choice.

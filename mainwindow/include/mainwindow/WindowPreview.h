@@ -156,6 +156,7 @@ public:
 
     // PreviewDialogHost (GUI thread)
     CriticalSection& CameraLock() override { return m_cameraLock; }
+    CriticalSection& StateLock() override { return m_stateLock; }
     IDeviceEnumerator* DeviceEnumerator() override;
     PreviewChoices& Choices() override { return m_choices; }
     const std::vector<LanguageEntry>& Languages() override { return m_languages; }

@@ -50,6 +50,39 @@ void CloseThread(HANDLE& thread, DWORD& id)
     id = 0;
 }
 
+// The engine's lock as a sample takes it: only for as long as samples are accepted. OpenFile
+// stops accepting before it takes the lock and closes the old graph, and that close waits for
+// the streaming thread, so a sample that found the lock taken gives up once accepting stopped
+// instead of waiting for the open. Holds the lock when true, with samples still accepted.
+class SampleLock
+{
+public:
+    SampleLock(CriticalSection& lock, const volatile BOOL& accepted) noexcept : m_lock(lock)
+    {
+        while (accepted && !m_held) {
+            if (lock.TryLock())
+                m_held = true;
+            else
+                SwitchToThread();
+        }
+        if (m_held && !accepted) {
+            lock.Unlock();
+            m_held = false;
+        }
+    }
+    ~SampleLock()
+    {
+        if (m_held) m_lock.Unlock();
+    }
+    SampleLock(const SampleLock&) = delete;
+    SampleLock& operator=(const SampleLock&) = delete;
+    explicit operator bool() const noexcept { return m_held; }
+
+private:
+    CriticalSection& m_lock;
+    bool m_held = false;
+};
+
 } // namespace
 
 PlaybackPlayer FilePlayerFunctions()
@@ -121,11 +154,11 @@ void DShowPlay::FormatTime(wchar_t* text, LONGLONG time)
              static_cast<int>(s % 60));
 }
 
-bool DShowPlay::IsAviFile() const
+bool DShowPlay::IsAviPath(const std::wstring& path)
 {
-    const size_t dot = m_path.find_last_of(L'.');
+    const size_t dot = path.find_last_of(L'.');
     if (dot == std::wstring::npos) return false;
-    std::wstring extension = m_path.substr(dot);
+    std::wstring extension = path.substr(dot);
     for (wchar_t& c : extension) c = static_cast<wchar_t>(std::towlower(c));
     return extension == L".avi";
 }
@@ -171,6 +204,7 @@ HRESULT DShowPlay::OpenFile(const std::wstring& path)
     {
         ScopedLock hold(m_lock);
         m_path = path;
+        m_aviFile = IsAviPath(path);
     }
     m_firstSample = true;
     m_stopDecode = true;
@@ -217,8 +251,8 @@ STDMETHODIMP DShowPlay::OnMediaFormat(GUID subtype, int width, int height)
     m_videoHeight = height;
 
     FreeFramePool();
-    if (IsAviFile() && width > 0 && height > 0) {
-        ScopedLock hold(m_lock);
+    ScopedLock hold(m_lock);
+    if (m_aviFile && width > 0 && height > 0) {
         const UINT64 capacity = static_cast<UINT64>(width) * height * 2;
         for (FrameSlot& slot : m_frameSlots) {
             if (capacity > 0x7FFFFFFF) break;
@@ -259,10 +293,11 @@ STDMETHODIMP DShowPlay::OnSample(BYTE* buffer, long length, int width, int heigh
         time = 0.0;
         m_firstSample = false;
     }
-    const bool avi = IsAviFile();
+    bool avi = false;
     {
-        ScopedLock hold(m_lock);
-        if (!m_acceptSamples) return 0;
+        SampleLock hold(m_lock, m_acceptSamples);
+        if (!hold) return 0;
+        avi = m_aviFile;
         m_decodeWidth = width;
         m_decodeHeight = height;
         if (!m_timeThreadActive) {
@@ -289,8 +324,8 @@ STDMETHODIMP DShowPlay::OnSample(BYTE* buffer, long length, int width, int heigh
     }
 
     {
-        ScopedLock hold(m_lock);
-        if (!m_acceptSamples) return 0;
+        SampleLock hold(m_lock, m_acceptSamples);
+        if (!hold) return 0;
         // With no free slot, or a sample larger than the slot, the sample is dropped and the
         // slot stays free.
         if (!m_freeSlots.empty() && buffer && length > 0 &&

@@ -42,6 +42,9 @@ constexpr wchar_t kUsbMessage[] = L"The software does not support USB 1.0/1.1. P
 // {5B0E3A61-94C2-4D1F-8E7A-2C6D9B13F0A4}
 constexpr GUID kFormatlessInstance = {0x5B0E3A61, 0x94C2, 0x4D1F, {0x8E, 0x7A, 0x2C, 0x6D, 0x9B, 0x13, 0xF0, 0xA4}};
 
+// The cameras listed before this executable registered its own (none under Wine).
+int g_otherCameras = 0;
+
 // The English tables of the program, with a product name (and so a settings key) of this
 // executable's own; two test cameras; COM, OLE and Media Foundation as on the GUI thread.
 class DialogEnvironment : public testing::Environment
@@ -67,7 +70,10 @@ public:
         ASSERT_EQ(std::wstring(kSettingsKey), ProgramSettingsKey());
         testsupport::DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
 
-        RemoveCameras();
+        testcamera::RemoveLeftovers();
+        // Counted before ours are registered; the list is made again at its next use.
+        g_otherCameras = GetDeviceEnumerator()->GetDeviceCount(TRUE);
+        ShutdownDeviceEnumerator();
         ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
         for (int n : {1, 2}) {
             testcamera::CameraInstance camera;
@@ -481,7 +487,7 @@ protected:
     void SetUp() override
     {
         testsupport::DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
-        ASSERT_EQ(2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
+        ASSERT_EQ(g_otherCameras + 2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
         // Each test starts from the cameras' own current formats and rates.
         for (int i = 0; i < 2; ++i) {
             ComPtr<IDeviceInfo> camera = CameraAt(i);
@@ -851,7 +857,7 @@ TEST_F(SettingsDialogTest, ACameraWithoutFormatsShowsTheUsbMessage)
     ASSERT_EQ(S_OK, testcamera::RemoveCameraInstance(kFormatlessInstance));
     auto removal = cameratest::MakeBroadcast(KSCATEGORY_VIDEO, L"\\\\?\\usb#vid_1d6b");
     GetDeviceEnumerator()->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<DEV_BROADCAST_HDR*>(&removal));
-    EXPECT_EQ(2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
+    EXPECT_EQ(g_otherCameras + 2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
 }
 
 // The dialog reads the camera list only under the camera lock, which the mode worker holds

@@ -160,7 +160,8 @@ public:
     HRESULT ImportPicture(const std::wstring& path);
     HRESULT CreateFromSelection();
     HRESULT CutSelection();
-    const TipInfo& GetTip() const noexcept { return m_tip; }
+    // The last tip the surface showed (any thread: a copy read under the tip's lock).
+    TipInfo GetTip() const;
 
 private:
     friend struct DrawDevicePicturesTestPeer;
@@ -333,6 +334,9 @@ private:
 
     // Tips, the bars button and the timers.
     void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, INT32 id);
+    // Posts a copy of the tip to the window (the receiver takes it) and keeps it as the last
+    // tip; the stylus thread's white-balance tips and the GUI thread's others both come here.
+    void ShowTip(const TipInfo& tip);
     void ZoomTick(bool in);
     void FadeTick();
     void StartZoomRepeat(bool in, bool pressed);
@@ -460,7 +464,8 @@ private:
     UINT_PTR m_zoomOutTimer = 0;
     UINT_PTR m_zoomInTimer = 0;
     bool m_overlayVisible = true;
-    // The last tip this surface showed; what it posts is a copy (PostEngineTip).
+    // The last tip this surface showed, under m_tipLock; what it posts is a copy.
+    mutable CriticalSection m_tipLock;
     TipInfo m_tip;
 
     // The white-balance panel.

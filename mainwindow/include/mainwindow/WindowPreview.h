@@ -8,8 +8,8 @@
 // Threads and locks:
 // - GUI thread: Initialize, every window message, command and IWindowPreview operation, the
 //   dialogs, Finalize. It never opens the camera itself and takes the camera lock only in
-//   Finalize, which must see the camera closed, while the settings dialog fills its device
-//   lists, and to open a picture, whose engine closes its camera first: every other opening
+//   Finalize, which must see the camera closed, while the settings dialog uses the camera
+//   list (filling its lists, a change of selection, OK), and to open a picture, whose engine closes its camera first: every other opening
 //   and closing is handed to the mode worker.
 // - Start-up thread (started by OnCreate, holds a reference until it ends): makes the engines
 //   (the live engine may wait minutes for the system assessment), makes the live engine active
@@ -23,7 +23,8 @@
 // - m_cameraLock (re-entrant) guards every open and close of the camera and every use of the
 //   camera list (LoadPreviewSettings, device changes, the settings dialog's lists).
 //   m_stateLock guards the engine pointers, the active engine, the mode, the chosen camera's
-//   path and the worker's requests. It is held only to read or write them, never across an
+//   path, the worker's requests and the choices the worker uses (m_choices: camera,
+//   microphone, flicker; the settings dialog reads and writes every choice under it). It is held only to read or write them, never across an
 //   engine or platform call: the GUI thread takes it inside its message handlers, which the
 //   graphics stack may run while it holds its own lock, so a holder must never wait for
 //   anything. Lock order: camera lock, then state lock.

@@ -22,7 +22,9 @@ fi
 # Xvfb fail now and then on their own (an X BadAlloc while a window's GL surface is made, a
 # message hook late past a watchdog). One that fails twice fails the run.
 # A program run that was cut short may have left its stand-in test camera registered in the
-# prefix (scripts/run-program.sh): the tests expect only their own cameras.
+# prefix (scripts/run-program.sh): the tests expect only their own cameras. Each executable
+# that registers cameras or the codec also first removes what an earlier run of a test cut
+# short left, so the second try of a failing executable starts from a clean prefix.
 leftover=""
 if grep -qi "0D8C2F61-7B4E-4E1A-9C35-6A0B51E2F7D3" "$build/wineprefix/system.reg" 2>/dev/null; then
   leftover="$build/bin/VeltrixCameraSetup.exe"

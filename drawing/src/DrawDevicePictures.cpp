@@ -222,10 +222,11 @@ HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
     // Never over another file: a name taken meanwhile fails the write.
     if (SUCCEEDED(hr)) hr = WriteImage(path, canvasBitmap.Get(), true, true, false);
     if (SUCCEEDED(hr)) {
-        m_tip.text = GetLocalizedString(L"Save Image") + L"\n" + FileNameOf(path);
-        m_tip.imagePath = GetAppDirectory() + L"Resources\\button_snapshoot.png";
-        m_tip.id = kSnapshotTipId;
-        Notify(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
+        TipInfo tip;
+        tip.text = GetLocalizedString(L"Save Image") + L"\n" + FileNameOf(path);
+        tip.imagePath = GetAppDirectory() + L"Resources\\button_snapshoot.png";
+        tip.id = kSnapshotTipId;
+        ShowTip(tip);
     }
     return hr;
 }

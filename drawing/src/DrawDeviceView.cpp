@@ -45,10 +45,26 @@ std::wstring OnOff(bool on)
 
 void DrawDevice::PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, INT32 id)
 {
-    m_tip.text = GetLocalizedString(title) + L"\n" + value;
-    m_tip.imagePath = SurfaceResourcePath(image);
-    m_tip.id = id;
-    Notify(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
+    TipInfo tip;
+    tip.text = GetLocalizedString(title) + L"\n" + value;
+    tip.imagePath = SurfaceResourcePath(image);
+    tip.id = id;
+    ShowTip(tip);
+}
+
+void DrawDevice::ShowTip(const TipInfo& tip)
+{
+    {
+        ScopedLock hold(m_tipLock);
+        m_tip = tip;
+    }
+    PostEngineTip(m_hwnd, tip);
+}
+
+TipInfo DrawDevice::GetTip() const
+{
+    ScopedLock hold(m_tipLock);
+    return m_tip;
 }
 
 HRESULT DrawDevice::SetFreeze(bool frozen)

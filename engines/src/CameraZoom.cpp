@@ -61,8 +61,7 @@ HRESULT CPreview::CameraZoom(int direction, bool pressed)
 {
     const bool zoomIn = direction == 0;
     const EngineTip& tip = zoomIn ? kCameraZoomInTip : kCameraZoomOutTip;
-    FillTip(tip, GetLocalizedString(zoomIn ? L"Zoom In" : L"Zoom Out"));
-    NotifyOwner(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
+    PostTip(MakeTip(tip, GetLocalizedString(zoomIn ? L"Zoom In" : L"Zoom Out")));
 
     UINT32 command = zoomIn ? kZoomInCommand : kZoomOutCommand;
     HRESULT hr = ExtensionUnitControl(kZoomExtensionUnit, kZoomCommandControl, kZoomExtensionNode, &command,

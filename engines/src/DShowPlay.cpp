@@ -49,6 +49,39 @@ void CloseThread(HANDLE& thread, DWORD& id)
     id = 0;
 }
 
+// The engine's lock as a sample takes it: only for as long as samples are accepted. OpenFile
+// stops accepting before it takes the lock and closes the old graph, and that close waits for
+// the streaming thread, so a sample that found the lock taken gives up once accepting stopped
+// instead of waiting for the open. Holds the lock when true, with samples still accepted.
+class SampleLock
+{
+public:
+    SampleLock(CriticalSection& lock, const volatile BOOL& accepted) noexcept : m_lock(lock)
+    {
+        while (accepted && !m_held) {
+            if (lock.TryLock())
+                m_held = true;
+            else
+                SwitchToThread();
+        }
+        if (m_held && !accepted) {
+            lock.Unlock();
+            m_held = false;
+        }
+    }
+    ~SampleLock()
+    {
+        if (m_held) m_lock.Unlock();
+    }
+    SampleLock(const SampleLock&) = delete;
+    SampleLock& operator=(const SampleLock&) = delete;
+    explicit operator bool() const noexcept { return m_held; }
+
+private:
+    CriticalSection& m_lock;
+    bool m_held = false;
+};
+
 } // namespace
 
 PlaybackPlayer FilePlayerFunctions()
@@ -208,11 +241,12 @@ STDMETHODIMP DShowPlay::OnMediaFormat(GUID subtype, int width, int height)
     m_videoHeight = height;
     // MJPG samples (an .avi on the splitter's road) are decoded here; an .avi whose splitter
     // offered no MJPG arrives decoded by the platform, as other files do.
-    m_decodesSamples = IsEqualGUID(subtype, MEDIASUBTYPE_MJPG) != FALSE;
+    const bool decodes = IsEqualGUID(subtype, MEDIASUBTYPE_MJPG) != FALSE;
 
     FreeFramePool();
+    ScopedLock hold(m_lock);
+    m_decodesSamples = decodes;
     if (m_decodesSamples && width > 0 && height > 0) {
-        ScopedLock hold(m_lock);
         const UINT64 capacity = static_cast<UINT64>(width) * height * 2;
         for (FrameSlot& slot : m_frameSlots) {
             if (capacity > 0x7FFFFFFF) break;
@@ -253,10 +287,11 @@ STDMETHODIMP DShowPlay::OnSample(BYTE* buffer, long length, int width, int heigh
         time = 0.0;
         m_firstSample = false;
     }
-    const bool avi = m_decodesSamples;
+    bool avi = false;
     {
-        ScopedLock hold(m_lock);
-        if (!m_acceptSamples) return 0;
+        SampleLock hold(m_lock, m_acceptSamples);
+        if (!hold) return 0;
+        avi = m_decodesSamples;
         m_decodeWidth = width;
         m_decodeHeight = height;
         if (!m_timeThreadActive) {
@@ -283,8 +318,8 @@ STDMETHODIMP DShowPlay::OnSample(BYTE* buffer, long length, int width, int heigh
     }
 
     {
-        ScopedLock hold(m_lock);
-        if (!m_acceptSamples) return 0;
+        SampleLock hold(m_lock, m_acceptSamples);
+        if (!hold) return 0;
         // With no free slot, or a sample larger than the slot, the sample is dropped and the
         // slot stays free.
         if (!m_freeSlots.empty() && buffer && length > 0 &&

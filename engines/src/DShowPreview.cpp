@@ -244,8 +244,7 @@ STDMETHODIMP DShowPreview::OnVideoFormat(GUID subtype, const VIDEOINFOHEADER* fo
     wchar_t value[64] = {};
     swprintf(value, sizeof(value) / sizeof(value[0]), L"%dx%d @ %dfps", static_cast<int>(width),
              static_cast<int>(height), FrameRateOf(interval));
-    FillTip(kStartPreviewTip, value);
-    NotifyOwner(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
+    PostTip(MakeTip(kStartPreviewTip, value));
 
     ComPtr<IAMCameraControl> control;
     if (GetCameraControl(control.Out()) == 0 && control) {
@@ -313,8 +312,7 @@ HRESULT DShowPreview::SetBrightness(int position)
     if (GetCameraVideoProcAmp(procAmp.Out()) != 0 || !procAmp) return 0;
     const LONG value = BrightnessValueOf(position, m_brightnessMin, m_brightnessMax);
     const HRESULT hr = procAmp->Set(VideoProcAmp_Brightness, value, VideoProcAmp_Flags_Manual);
-    FillTip(kBrightnessTip, BrightnessTipValue(value, m_brightnessMin, m_brightnessMax));
-    SendTip();
+    SendTip(MakeTip(kBrightnessTip, BrightnessTipValue(value, m_brightnessMin, m_brightnessMax)));
     return hr;
 }
 

@@ -319,8 +319,7 @@ HRESULT DShowPreview::StartRecord(const std::wstring& folder, int quality)
     }
     WriteLog("StartRecord. Path = %s", ToAnsi(path).c_str());
     m_recordLabel = GetLocalizedString(kStartRecordingTip.titleKey) + L"\n" + name;
-    FillTip(kStartRecordingTip, name);
-    SendTip();
+    SendTip(MakeTip(kStartRecordingTip, name));
     NotifyOwner(kRecordingStartedNotification, 1);
     return hr;
 }
@@ -620,7 +619,7 @@ HRESULT DShowPreview::StopRecord()
         WriteLog("%s:%d:StopRecord .m_critsecRecord.RecursionCount = %ld", "DShowPreview", 1344,
                  static_cast<long>(holders));
     }
-    TipInfo* tip = nullptr;
+    TipInfo stopTip;
     {
         RecordLock hold(*this);
         m_recording = false;
@@ -642,22 +641,14 @@ HRESULT DShowPreview::StopRecord()
         if (!m_recordLabel.empty()) {
             const size_t feed = m_recordLabel.find_last_of(L'\n');
             const std::wstring tail = feed == std::wstring::npos ? m_recordLabel : m_recordLabel.substr(feed);
-            const std::wstring text = GetLocalizedString(kStopRecordingTip.titleKey) + tail;
-            if (m_stopTips.empty() || m_stopTips.back()->text != text) {
-                std::unique_ptr<TipInfo> made(new (std::nothrow) TipInfo);
-                if (made) {
-                    made->text = text;
-                    made->imagePath = ProgramFolder() + kStopRecordingTip.image;
-                    made->id = kStopRecordingTip.id;
-                    m_stopTips.push_back(std::move(made));
-                }
-            }
-            if (!m_stopTips.empty()) tip = m_stopTips.back().get();
+            stopTip.text = GetLocalizedString(kStopRecordingTip.titleKey) + tail;
+            stopTip.imagePath = ProgramFolder() + kStopRecordingTip.image;
+            stopTip.id = kStopRecordingTip.id;
             const std::wstring name = feed == std::wstring::npos ? m_recordLabel : m_recordLabel.substr(feed + 1);
             WriteLog("EndRecord. Path = %s", ToAnsi(name).c_str());
         }
     }
     // Posted: the stop may run under the recording lock's callers' own locks.
-    if (tip) NotifyOwner(kShowTipNotification, reinterpret_cast<LPARAM>(tip));
+    if (!stopTip.text.empty()) PostTip(stopTip);
     return 0;
 }

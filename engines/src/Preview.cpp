@@ -174,17 +174,21 @@ HRESULT CPreview::OpenAudioSource(IMFMediaSource* source, IMFSourceReader** read
     return hr;
 }
 
-void CPreview::FillTip(const EngineTip& tip, const std::wstring& value)
+TipInfo CPreview::MakeTip(const EngineTip& tip, const std::wstring& value) const
 {
-    m_tip.text = GetLocalizedString(tip.titleKey) + L"\n" + value;
-    m_tip.imagePath = ProgramFolder() + tip.image;
-    m_tip.id = tip.id;
+    TipInfo made;
+    made.text = GetLocalizedString(tip.titleKey) + L"\n" + value;
+    made.imagePath = ProgramFolder() + tip.image;
+    made.id = tip.id;
+    return made;
 }
 
-void CPreview::SendTip()
+void CPreview::PostTip(const TipInfo& tip)
 {
-    if (m_hwndOwner) {
-        SendMessageW(m_hwndOwner, WM_COMMAND, MAKEWPARAM(kEngineNotificationCommand, kShowTipNotification),
-                     reinterpret_cast<LPARAM>(&m_tip));
-    }
+    if (m_hwndOwner) PostEngineTip(m_hwndOwner, tip);
+}
+
+void CPreview::SendTip(const TipInfo& tip)
+{
+    if (m_hwndOwner) SendEngineTip(m_hwndOwner, tip);
 }

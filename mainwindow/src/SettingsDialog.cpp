@@ -47,6 +47,35 @@ constexpr LocalisedText kTexts[] = {
     {IDOK, L"fcd-X0-Xcd.title"},
 };
 
+// A copy of the choices, read under the host's state lock.
+PreviewChoices ChoicesOf(PreviewDialogHost& host)
+{
+    ScopedLock state(host.StateLock());
+    return host.Choices();
+}
+
+// Changes the choices under the host's state lock; `change` only assigns.
+template <class Change>
+void ChangeChoices(PreviewDialogHost& host, Change change)
+{
+    ScopedLock state(host.StateLock());
+    change(host.Choices());
+}
+
+// The message about a camera without formats, shown with no lock held. A refresh that
+// arrives while it is shown (its modal loop runs sent messages) shows no second one.
+void ShowUsbMessage(PreviewDialogHost& host)
+{
+    static bool showing = false; // GUI thread only
+    if (showing) return;
+    showing = true;
+    ShowMessageDialog(
+        host.WorkingWindow(),
+        GetLocalizedString(L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.").c_str(),
+        true);
+    showing = false;
+}
+
 PreviewDialogHost* HostOf(HWND dialog)
 {
     return reinterpret_cast<PreviewDialogHost*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -120,18 +149,16 @@ HRESULT FillFrameRateList(HWND dialog, IFormatInfo* format)
     return S_OK;
 }
 
-HRESULT FillFormatList(HWND dialog, PreviewDialogHost& host, IDeviceInfo* device)
+// Camera lock held. A camera without formats empties the rate list and sets *noFormats, so
+// that the caller shows the USB message once the lock is let go.
+HRESULT FillFormatList(HWND dialog, IDeviceInfo* device, bool* noFormats)
 {
     ClearList(dialog, kVideoFormatList);
     if (!device) return E_INVALIDARG;
     const int count = device->GetFormatCount();
     if (count <= 0) {
         ClearList(dialog, kFrameRateList);
-        ShowMessageDialog(
-            host.WorkingWindow(),
-            GetLocalizedString(L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.")
-                .c_str(),
-            true);
+        *noFormats = true;
         return E_FAIL;
     }
     for (int i = 0; i < count; ++i) {
@@ -170,7 +197,8 @@ void CentreOverParent(HWND dialog)
                  SWP_ASYNCWINDOWPOS | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void FillVideoLists(HWND dialog, PreviewDialogHost& host, IDeviceEnumerator* enumerator)
+// Camera lock held.
+void FillVideoLists(HWND dialog, PreviewDialogHost& host, IDeviceEnumerator* enumerator, bool* noFormats)
 {
     ClearList(dialog, kVideoDeviceList);
     const int count = enumerator->GetDeviceCount(TRUE);
@@ -185,7 +213,7 @@ void FillVideoLists(HWND dialog, PreviewDialogHost& host, IDeviceEnumerator* enu
         AddEntry(dialog, kVideoDeviceList,
                  SUCCEEDED(enumerator->GetDevice(i, TRUE, device.Out())) ? device->GetFriendlyName() : L"");
     }
-    const PreviewChoices& choices = host.Choices();
+    const PreviewChoices choices = ChoicesOf(host);
     const int selected =
         choices.videoDeviceIndex >= 0 && choices.videoDeviceIndex < count ? choices.videoDeviceIndex : 0;
     Select(dialog, kVideoDeviceList, selected);
@@ -196,7 +224,7 @@ void FillVideoLists(HWND dialog, PreviewDialogHost& host, IDeviceEnumerator* enu
 
     ComPtr<IDeviceInfo> device;
     enumerator->GetDevice(SelectionOf(dialog, kVideoDeviceList), TRUE, device.Out());
-    FillFormatList(dialog, host, device.Get());
+    FillFormatList(dialog, device.Get(), noFormats);
 }
 
 void FillAudioLists(HWND dialog, PreviewDialogHost& host)
@@ -209,7 +237,7 @@ void FillAudioLists(HWND dialog, PreviewDialogHost& host)
     }
     AudioDevice* device = nullptr;
     for (int i = 0; SUCCEEDED(audio->GetDevice(i, &device)); ++i) AddEntry(dialog, kAudioDeviceList, device->GetName());
-    const int index = host.Choices().audioDeviceIndex;
+    const int index = ChoicesOf(host).audioDeviceIndex;
     Select(dialog, kAudioDeviceList, index);
     device = nullptr;
     if (SUCCEEDED(audio->GetDevice(index, &device))) FillAudioFormatList(dialog, device);
@@ -217,7 +245,6 @@ void FillAudioLists(HWND dialog, PreviewDialogHost& host)
 
 void FillSettingsDialog(HWND dialog, PreviewDialogHost& host)
 {
-    ScopedLock hold(host.CameraLock());
     CentreOverParent(dialog);
 
     FitControlFont(dialog, GetLocalizedString(L"F0z-JX-Cv5.title").c_str(), 9, false);
@@ -225,9 +252,13 @@ void FillSettingsDialog(HWND dialog, PreviewDialogHost& host)
         FitControlFont(GetDlgItem(dialog, text.id), GetLocalizedString(text.key).c_str(), 9, false);
     WriteLog("Finish initializing setting dialog string.");
 
-    if (IDeviceEnumerator* enumerator = host.DeviceEnumerator()) FillVideoLists(dialog, host, enumerator);
+    bool noFormats = false;
+    {
+        ScopedLock camera(host.CameraLock());
+        if (IDeviceEnumerator* enumerator = host.DeviceEnumerator()) FillVideoLists(dialog, host, enumerator, &noFormats);
+    }
 
-    const PreviewChoices& choices = host.Choices();
+    const PreviewChoices choices = ChoicesOf(host);
     ClearList(dialog, kQualityList);
     for (const std::wstring& name : host.QualityNames()) AddEntry(dialog, kQualityList, name);
     SelectOrDefault(dialog, kQualityList, choices.quality);
@@ -239,6 +270,7 @@ void FillSettingsDialog(HWND dialog, PreviewDialogHost& host)
 
     FillAudioLists(dialog, host);
     SetDlgItemTextW(dialog, kFolderEdit, choices.recordFolder.c_str());
+    if (noFormats) ShowUsbMessage(host);
 }
 
 // The language whose title the entry shows (the first language when none has it).
@@ -264,21 +296,28 @@ void OnSettingsSelChange(HWND dialog, PreviewDialogHost& host, int id, WORD noti
     const int deviceSelection = SelectionOf(dialog, kVideoDeviceList);
     const int formatSelection = SelectionOf(dialog, kVideoFormatList);
     const int audioSelection = SelectionOf(dialog, kAudioDeviceList);
-    ComPtr<IDeviceInfo> device;
-    IDeviceEnumerator* enumerator = host.DeviceEnumerator();
-    if (enumerator && deviceSelection >= 0) enumerator->GetDevice(deviceSelection, TRUE, device.Out());
-    PreviewChoices& choices = host.Choices();
 
     switch (id) {
     case kVideoDeviceList:
-        if (notification == CBN_SELCHANGE && device) FillFormatList(dialog, host, device.Get());
-        break;
-    case kVideoFormatList:
-        if (notification == CBN_SELCHANGE && device && formatSelection >= 0) {
-            ComPtr<IFormatInfo> format;
-            if (SUCCEEDED(device->GetFormat(formatSelection, format.Out()))) FillFrameRateList(dialog, format.Get());
+    case kVideoFormatList: {
+        if (notification != CBN_SELCHANGE) break;
+        bool noFormats = false;
+        {
+            // The worker rebuilds the list under this lock on a device change.
+            ScopedLock camera(host.CameraLock());
+            ComPtr<IDeviceInfo> device;
+            IDeviceEnumerator* enumerator = host.DeviceEnumerator();
+            if (enumerator && deviceSelection >= 0) enumerator->GetDevice(deviceSelection, TRUE, device.Out());
+            if (id == kVideoDeviceList && device) {
+                FillFormatList(dialog, device.Get(), &noFormats);
+            } else if (id == kVideoFormatList && device && formatSelection >= 0) {
+                ComPtr<IFormatInfo> format;
+                if (SUCCEEDED(device->GetFormat(formatSelection, format.Out()))) FillFrameRateList(dialog, format.Get());
+            }
         }
+        if (noFormats) ShowUsbMessage(host);
         break;
+    }
     case kAudioDeviceList:
         if (notification == CBN_SELCHANGE && audioSelection >= 0) {
             AudioEnumerator* audio = GetAudioEnumerator();
@@ -289,13 +328,13 @@ void OnSettingsSelChange(HWND dialog, PreviewDialogHost& host, int id, WORD noti
         break;
     case kQualityList:
         if (const int selection = SelectionOf(dialog, kQualityList); selection >= 0) {
-            choices.quality = selection;
+            ChangeChoices(host, [selection](PreviewChoices& choices) { choices.quality = selection; });
             SetRegistryDword(L"VideoQuality", static_cast<DWORD>(selection));
         }
         break;
     case kFlickerList:
         if (const int selection = SelectionOf(dialog, kFlickerList); selection >= 0) {
-            choices.flicker = selection;
+            ChangeChoices(host, [selection](PreviewChoices& choices) { choices.flicker = selection; });
             SetRegistryDword(L"VideoFlicker", static_cast<DWORD>(selection));
         }
         break;
@@ -309,16 +348,17 @@ void OnSettingsSelChange(HWND dialog, PreviewDialogHost& host, int id, WORD noti
 
 HRESULT ApplySettingsDialog(HWND dialog, PreviewDialogHost& host)
 {
-    PreviewChoices& choices = host.Choices();
     const int deviceSelection = SelectionOf(dialog, kVideoDeviceList);
     const int formatSelection = SelectionOf(dialog, kVideoFormatList);
     const int rateSelection = SelectionOf(dialog, kFrameRateList);
-    IDeviceEnumerator* enumerator = host.DeviceEnumerator();
     HRESULT hr = S_OK;
+    // The camera list and the chosen camera's formats change only under this lock.
+    ScopedLock camera(host.CameraLock());
+    IDeviceEnumerator* enumerator = host.DeviceEnumerator();
     ComPtr<IDeviceInfo> device;
     if (deviceSelection >= 0 && formatSelection >= 0 && rateSelection >= 0 && enumerator &&
         deviceSelection < enumerator->GetDeviceCount(TRUE)) {
-        choices.videoDeviceIndex = deviceSelection;
+        ChangeChoices(host, [deviceSelection](PreviewChoices& choices) { choices.videoDeviceIndex = deviceSelection; });
         hr = enumerator->GetDevice(deviceSelection, TRUE, device.Out());
         if (SUCCEEDED(hr)) hr = HRESULT_FROM_WIN32(SetRegistryString(L"PreviewDeviceName", device->GetFriendlyName()));
         if (SUCCEEDED(hr)) hr = device->SetCurrentFormatIndex(formatSelection);
@@ -327,12 +367,12 @@ HRESULT ApplySettingsDialog(HWND dialog, PreviewDialogHost& host)
         if (SUCCEEDED(hr)) hr = format->SelectRate(rateSelection);
         if (SUCCEEDED(hr)) hr = HRESULT_FROM_WIN32(SetRegistryString(L"PreviewResolution", format->GetDescription()));
     }
-    if (device) hr = device->SetUserValue(choices.flicker);
+    if (device) hr = device->SetUserValue(ChoicesOf(host).flicker);
 
     const int audioSelection = SelectionOf(dialog, kAudioDeviceList);
     const int audioFormatSelection = SelectionOf(dialog, kAudioFormatList);
     if (audioSelection >= 0 && audioFormatSelection >= 0) {
-        choices.audioDeviceIndex = audioSelection;
+        ChangeChoices(host, [audioSelection](PreviewChoices& choices) { choices.audioDeviceIndex = audioSelection; });
         WriteLog("Point OK: audioDeviceIndex = %d", audioSelection);
         AudioEnumerator* audio = GetAudioEnumerator();
         AudioDevice* microphone = nullptr;
@@ -367,11 +407,11 @@ void BrowseRecordFolder(HWND dialog, PreviewDialogHost& host)
     if (!chosen) return;
     wchar_t path[MAX_PATH] = {};
     if (!SHGetPathFromIDListW(chosen.Get(), path)) return;
-    PreviewChoices& choices = host.Choices();
-    if (path[0] == L'\0' || choices.recordFolder == path) return;
+    if (path[0] == L'\0' || ChoicesOf(host).recordFolder == path) return;
     SetDlgItemTextW(dialog, kFolderEdit, path);
     SetRegistryString(L"RecordPath", path);
-    choices.recordFolder = path;
+    const std::wstring folder = path;
+    ChangeChoices(host, [&folder](PreviewChoices& choices) { choices.recordFolder = folder; });
 }
 
 void EndSettingsDialog(HWND dialog, PreviewDialogHost& host, INT_PTR result)
@@ -424,7 +464,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
                 return TRUE;
             }
             SetRegistryString(L"RecordPath", folder);
-            host->Choices().recordFolder = folder;
+            ChangeChoices(*host, [&folder](PreviewChoices& choices) { choices.recordFolder = folder; });
             ApplySettingsDialog(dialog, *host);
             EndSettingsDialog(dialog, *host, IDOK);
             return TRUE;

@@ -3,6 +3,7 @@
 
 #include <mainwindow/WindowPreview.h>
 
+#include <drawing/PostedTip.h>
 #include <framework/HResult.h>
 #include <framework/Utilities.h>
 #include <shell/GraphicsFactories.h>
@@ -14,6 +15,7 @@
 #include <vfwmsgs.h>
 
 #include <cstdarg>
+#include <memory>
 #include <cwchar>
 
 namespace
@@ -230,7 +232,7 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
     case kVolumeCommand:
         if (ComPtr<IPreviewEngine> playback = Playback()) playback->SetVolume(static_cast<int>(lParam));
         break;
-    case kEngineNotificationCommand: SendMessageW(main, WM_COMMAND, wParam, lParam); break;
+    case kEngineNotificationCommand: ForwardEngineNotification(main, wParam, lParam); break;
     default:
         // The remaining tool commands: freehand to selection.
         if (id >= kFirstToolCommand && id < kLastToolCommand) {
@@ -241,6 +243,17 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     }
     return hr;
+}
+
+void WindowPreview::ForwardEngineNotification(HWND main, WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) != kShowTipNotification) {
+        SendMessageW(main, WM_COMMAND, wParam, lParam);
+        return;
+    }
+    // Sent on with the address of the taken copy: it lives until the main window returns.
+    if (const std::unique_ptr<TipInfo> tip = TakePostedTip(lParam))
+        SendMessageW(main, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(tip.get()));
 }
 
 void WindowPreview::KeepImportExportFolder(const std::wstring& path)
@@ -328,12 +341,12 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
                           hr);
         return hr;
     }
-    if (ComPtr<IPreviewEngine> active = Active()) {
-        // Posted: the record stays as it is until the next opening.
+    if (Active()) {
+        // Posted as the engines post theirs: a copy the working area takes when it arrives.
         m_tip.text = GetLocalizedString(L"Open file") + L"\n" + FileNameOf(path);
         m_tip.imagePath = GetAppDirectory() + L"Resources\\button_openfile.png";
         m_tip.id = kOpenFileTipId;
-        active->NotifyOwner(kShowTipNotification, reinterpret_cast<LPARAM>(&m_tip));
+        PostEngineTip(m_hwnd.load(), m_tip);
     }
     return hr;
 }

@@ -26,6 +26,7 @@ std::wstring DevicePathOf(int n)
 
 void RegisterPreviewServers()
 {
+    testcamera::RemoveLeftovers();
     ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
     ASSERT_EQ(S_OK, testcamera::RegisterServer(kRendererDll, true));
     ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));

@@ -29,8 +29,8 @@ std::wstring DevicePathOf(int n);
 // The renderer filter's server, which the preview graph uses when it is registered.
 constexpr const wchar_t* kRendererDll = L"OvVideoRenderer.dll";
 
-// Registers the servers a live preview needs: the test camera, the renderer and the test MJPG
-// codec. Fails the test at the first that does not register; call it under
+// Removes what a run cut short left (testcamera::RemoveLeftovers), then registers the servers
+// a live preview needs: the test camera, the renderer and the test MJPG codec. Fails the test at the first that does not register; call it under
 // ASSERT_NO_FATAL_FAILURE.
 void RegisterPreviewServers();
 

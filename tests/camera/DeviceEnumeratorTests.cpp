@@ -3,6 +3,7 @@
 
 #include "CameraTestSupport.h"
 #include "TestHandles.h"
+#include "TestRegistry.h"
 
 #include <camera/DeviceEnumerator.h>
 
@@ -33,8 +34,7 @@ public:
     void SetUp() override
     {
         CoInitialize(nullptr);
-        testcamera::RemoveCameraInstance(testcamera::kFirstInstance);
-        testcamera::RemoveCameraInstance(testcamera::kSecondInstance);
+        testcamera::RemoveLeftovers();
         ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
         testcamera::CameraInstance first;
         first.key = testcamera::kFirstInstance;
@@ -480,4 +480,56 @@ TEST(DeviceEnumerator, ShutdownReleasesDevicesAndListenersOnceAndALaterUseEnumer
     EXPECT_EQ(E_INVALIDARG, enumerator->RemoveListener(&listener));
     ASSERT_EQ(1, enumerator->GetDeviceCount(TRUE));
     EXPECT_EQ(L"Veltrix Test Camera", DeviceAt(0)->GetFriendlyName());
+}
+
+// What a test run cut short left in the shared prefix goes before the next run registers its
+// own: test-camera instances by their class or device path, the program's stand-in camera and
+// our MJPG codec; another maker's camera stays.
+TEST(TestLeftovers, AreRemovedAndNothingElse)
+{
+    struct Planted
+    {
+        const char* name;
+        GUID key;
+        GUID clsid; // GUID_NULL: the test camera's class
+        std::wstring devicePath;
+        bool removed;
+    };
+    // {A6F1C0E2-3B1D-4C55-9E0B-7D21C4A9F001} .. {..F004}
+    const Planted planted[] = {
+        {"test camera, any key", {0xA6F1C0E2, 0x3B1D, 0x4C55, {0x9E, 0x0B, 0x7D, 0x21, 0xC4, 0xA9, 0xF0, 0x01}},
+         GUID_NULL, L"\\\\?\\usb#vid_0000&pid_0000#x", true},
+        {"another class, test path", {0xA6F1C0E2, 0x3B1D, 0x4C55, {0x9E, 0x0B, 0x7D, 0x21, 0xC4, 0xA9, 0xF0, 0x02}},
+         {0xA6F1C0E2, 0x3B1D, 0x4C55, {0x9E, 0x0B, 0x7D, 0x21, 0xC4, 0xA9, 0xF0, 0xFF}}, DevicePathOf(5), true},
+        {"the program's stand-in", testcamera::kProgramInstance, GUID_NULL, testcamera::kProgramCameraPath, true},
+        {"another maker's camera", {0xA6F1C0E2, 0x3B1D, 0x4C55, {0x9E, 0x0B, 0x7D, 0x21, 0xC4, 0xA9, 0xF0, 0x04}},
+         {0xA6F1C0E2, 0x3B1D, 0x4C55, {0x9E, 0x0B, 0x7D, 0x21, 0xC4, 0xA9, 0xF0, 0xFF}},
+         L"\\\\?\\usb#vid_046d&pid_0825#x", false},
+    };
+    const std::wstring instances = L"CLSID\\" + testsupport::GuidText(CLSID_VideoInputDeviceCategory) + L"\\Instance\\";
+    for (const Planted& p : planted) {
+        testcamera::CameraInstance instance;
+        instance.key = p.key;
+        instance.friendlyName = L"left over";
+        instance.devicePath = p.devicePath;
+        instance.clsid = p.clsid;
+        ASSERT_EQ(S_OK, testcamera::AddCameraInstance(instance)) << p.name;
+    }
+    ASSERT_EQ(S_OK, testcamera::RegisterMjpgCodec(true));
+
+    // This executable's own camera is a test camera too.
+    EXPECT_EQ(4, testcamera::RemoveLeftovers());
+    for (const Planted& p : planted)
+        EXPECT_EQ(!p.removed, testsupport::KeyExists(HKEY_CLASSES_ROOT, instances + testsupport::GuidText(p.key)))
+            << p.name;
+    EXPECT_FALSE(testsupport::KeyExists(HKEY_CLASSES_ROOT, instances + testsupport::GuidText(testcamera::kFirstInstance)));
+    EXPECT_FALSE(testcamera::MjpgCodecRegistered());
+    EXPECT_EQ(0, testcamera::RemoveLeftovers());
+
+    testcamera::RemoveCameraInstance(planted[3].key);
+    testcamera::CameraInstance first;
+    first.key = testcamera::kFirstInstance;
+    first.friendlyName = L"Veltrix Test Camera";
+    first.devicePath = DevicePathOf(1);
+    ASSERT_EQ(S_OK, testcamera::AddCameraInstance(first));
 }

@@ -190,10 +190,15 @@ protected:
         std::vector<PostedNotification> taken;
         MSG message;
         while (PeekMessageW(&message, window.Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
-            if (LOWORD(message.wParam) == kEngineNotificationCommand)
+            if (LOWORD(message.wParam) == kEngineNotificationCommand) {
                 taken.emplace_back(HIWORD(message.wParam), message.lParam);
+                if (HIWORD(message.wParam) == kShowTipNotification)
+                    if (const std::unique_ptr<TipInfo> tip = TakePostedTip(message.lParam)) takenTips.push_back(*tip);
+            }
         return taken;
     }
+    // The tips' posted copies, taken by TakeNotifications as a receiver takes them.
+    std::vector<TipInfo> takenTips;
 
     // A finished operation configured as a tool configures it, on the window-side target.
     ComPtr<IDrawGeometryOperation> Operation(DrawTool type, D2D1_POINT_2F from, D2D1_POINT_2F to)
@@ -433,11 +438,18 @@ TEST_F(DrawDevicePicturesTest, SnapshotNamesTipsAndKeepsEarlierSnapshots)
     CaptureAppDirectory();
     ASSERT_EQ(S_OK, surface.TakeSnapshot(folder.Trimmed(), 2));
     ASSERT_TRUE(FileExists(folder / L"2021-03-03-140509.jpg"));
-    const TipInfo& tip = surface.GetTip();
+    const TipInfo tip = surface.GetTip();
     EXPECT_EQ(GetLocalizedString(L"Save Image") + L"\n2021-03-03-140509.jpg", tip.text);
     EXPECT_EQ(GetAppDirectory() + L"Resources\\button_snapshoot.png", tip.imagePath);
     EXPECT_EQ(217, tip.id);
-    EXPECT_EQ((std::vector<PostedNotification>{{kShowTipNotification, reinterpret_cast<LPARAM>(&tip)}}), TakeNotifications());
+    const std::vector<PostedNotification> posted = TakeNotifications();
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_EQ(kShowTipNotification, posted[0].first);
+    // The surface posts a copy of its tip that the receiver takes.
+    ASSERT_EQ(1u, takenTips.size());
+    EXPECT_EQ(tip.text, takenTips[0].text);
+    EXPECT_EQ(tip.imagePath, takenTips[0].imagePath);
+    EXPECT_EQ(217, takenTips[0].id);
 
     // In drawing mode: the page colour at the frame size, as a JPEG.
     const ReadBack first = ReadImage(folder / L"2021-03-03-140509.jpg");

@@ -236,10 +236,12 @@ TEST_F(DrawDeviceToolTest, EveryViewChangePostsItsTip)
         const std::vector<Notification> posted = Take();
         ASSERT_FALSE(posted.empty()) << c.name;
         EXPECT_EQ(kShowTipNotification, posted.back().code) << c.name;
-        EXPECT_EQ(reinterpret_cast<LPARAM>(&Peer::Tip(surface)), posted.back().value) << c.name;
-        EXPECT_EQ(std::wstring(c.text), Peer::Tip(surface).text) << c.name;
-        EXPECT_EQ(c.id, Peer::Tip(surface).id) << c.name;
-        const std::wstring& path = Peer::Tip(surface).imagePath;
+        // A copy made for the receiver, not the surface's own record.
+        EXPECT_NE(reinterpret_cast<LPARAM>(&Peer::Tip(surface)), posted.back().value) << c.name;
+        const TipInfo& tip = posted.back().tip;
+        EXPECT_EQ(std::wstring(c.text), tip.text) << c.name;
+        EXPECT_EQ(c.id, tip.id) << c.name;
+        const std::wstring& path = tip.imagePath;
         const std::wstring tail = std::wstring(L"\\Resources\\") + c.image;
         EXPECT_TRUE(path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
             << c.name;

@@ -139,9 +139,13 @@ TEST_F(WhiteBalanceTest, PressRightOfTheThumbRaisesTheValueByOne)
     EXPECT_EQ(VideoProcAmp_Flags_Manual, flags);
     EXPECT_NEAR(ThumbXFor(4001), Peer::Thumb(surface).x, 1e-3f);
     const std::vector<Notification> posted = Take();
-    EXPECT_EQ("6:" + std::to_string(reinterpret_cast<LPARAM>(&Peer::Tip(surface))), Codes(posted, {6, 19}));
-    EXPECT_EQ(std::wstring(L"WB Temp\n4001"), Peer::Tip(surface).text);
-    EXPECT_EQ(kWhiteBalanceTip, Peer::Tip(surface).id);
+    // One tip, posted as a copy of its own, and no closing.
+    EXPECT_EQ("", Codes(posted, {19}));
+    ASSERT_EQ(1, std::count_if(posted.begin(), posted.end(), [](const Notification& n) { return n.code == 6; }));
+    const Notification& tip = *std::find_if(posted.begin(), posted.end(), [](const Notification& n) { return n.code == 6; });
+    EXPECT_NE(reinterpret_cast<LPARAM>(&Peer::Tip(surface)), tip.value);
+    EXPECT_EQ(std::wstring(L"WB Temp\n4001"), tip.tip.text);
+    EXPECT_EQ(kWhiteBalanceTip, tip.tip.id);
     EXPECT_TRUE(Peer::PanelShown(surface));
 
     surface.OnKeyDown(VK_LEFT);

@@ -151,8 +151,13 @@ std::vector<Notification> TakeNotifications(HWND window)
     std::vector<Notification> taken;
     MSG message = {};
     while (PeekMessageW(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
-        if (LOWORD(message.wParam) == kEngineNotificationCommand)
-            taken.push_back(Notification{HIWORD(message.wParam), message.lParam});
+        if (LOWORD(message.wParam) == kEngineNotificationCommand) {
+            Notification received{HIWORD(message.wParam), message.lParam, {}};
+            if (received.code == kShowTipNotification) {
+                if (const std::unique_ptr<TipInfo> tip = TakePostedTip(message.lParam)) received.tip = *tip;
+            }
+            taken.push_back(received);
+        }
     return taken;
 }
 

@@ -104,6 +104,7 @@ struct Notification
 {
     UINT16 code;
     LPARAM value;
+    TipInfo tip; // for a tip: the copy that was posted, taken as the receiver takes it
 };
 // Takes the engine notifications waiting in this thread's queue for the window, in order.
 std::vector<Notification> TakeNotifications(HWND window);

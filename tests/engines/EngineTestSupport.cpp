@@ -8,6 +8,7 @@
 #include <camera/CaptureDevice.h>
 #include <camera/DeviceEnumerator.h>
 #include <engines/AudioDevices.h>
+#include <drawing/PostedTip.h>
 #include <engines/QueuedEventGenerator.h>
 #include <framework/SharedObject.h>
 #include <shell/Localization.h>
@@ -128,7 +129,10 @@ LRESULT CALLBACK NotificationWindow::Procedure(HWND window, UINT message, WPARAM
     auto* self = reinterpret_cast<NotificationWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && message == WM_COMMAND && LOWORD(wParam) == kEngineNotificationCommand) {
         Notification received = {HIWORD(wParam), lParam, {}};
-        if (received.code == kShowTipNotification && lParam) received.tip = *reinterpret_cast<const TipInfo*>(lParam);
+        if (received.code == kShowTipNotification) {
+            // The receiver owns the posted copy: taken here, freed on return.
+            if (const std::unique_ptr<TipInfo> tip = TakePostedTip(lParam)) received.tip = *tip;
+        }
         self->m_received.push_back(received);
         return 0;
     }

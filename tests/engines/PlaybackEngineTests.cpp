@@ -21,7 +21,9 @@
 #include <uuids.h>
 #include <wincodec.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using enginetest::NotificationWindow;
@@ -640,3 +642,76 @@ TEST_F(FakePlayerTest, ASampleLongerThanTheFrameIsCutOrDropped)
 }
 
 } // namespace
+
+namespace
+{
+// A graph as the file player runs one: a streaming thread hands samples to the engine until
+// the next open closes the graph, and that close waits for the sample in progress, as the
+// stop of a real graph waits for its streaming thread.
+struct StreamingGraph
+{
+    std::atomic<bool> running{false};
+    std::atomic<long> samples{0};
+    std::thread thread;
+
+    void Stop()
+    {
+        running = false;
+        if (thread.joinable()) thread.join();
+    }
+    void Start(IOrvelPlayCallback* callback)
+    {
+        running = true;
+        thread = std::thread([this, callback] {
+            std::vector<BYTE> pixels(16 * 16 * 4, 0x80);
+            while (running) {
+                callback->OnSample(pixels.data(), static_cast<long>(pixels.size()), 16, 16, MEDIASUBTYPE_RGB32, 0.0);
+                ++samples;
+            }
+        });
+    }
+};
+StreamingGraph g_graph;
+
+PlaybackPlayer StreamingPlayerFunctions()
+{
+    PlaybackPlayer player = FakePlayerFunctions();
+    player.open = [](const wchar_t*) {
+        g_graph.Stop();
+        if (g_fake.callback) {
+            g_fake.callback->OnMediaFormat(g_fake.subtype, g_fake.width, g_fake.height);
+            g_graph.Start(g_fake.callback);
+        }
+        return 0;
+    };
+    return player;
+}
+} // namespace
+
+// Files opened one after another while the old file's samples keep arriving: the open that
+// closes the old graph never waits for a sample that waits for the engine's lock, and a sample
+// reads the kind of file (an .avi file's samples go to the frame slots) only under that lock.
+TEST_F(FakePlayerTest, OpeningWhileSamplesArriveNeverWaitsForTheSamples)
+{
+    DShowPlay* engine = nullptr;
+    ASSERT_EQ(S_OK,
+              DShowPlay::CreateInstance(m_window.Handle(), m_window.Handle(), StreamingPlayerFunctions(), &engine));
+    m_engine.Attach(engine);
+    engine->ResetTool(true, nullptr, false);
+    for (int i = 0; i < 300; ++i) {
+        // Paths of changing length and kind; the long extensions make the work a sample would
+        // do on the path long enough for an open to begin meanwhile.
+        const std::wstring path = i % 2 ? L"C:\\clips\\" + std::wstring(static_cast<size_t>(i % 7), L'x') + L"clip.avi"
+                                        : L"C:\\clip" + std::to_wstring(i) + L"." +
+                                              std::wstring((1u << 21) + static_cast<size_t>(i % 7) * 1000, L'v');
+        ASSERT_EQ(S_OK, engine->OpenFile(path)) << i;
+        const long before = g_graph.samples;
+        // Some samples of the new graph before the next open.
+        while (g_graph.samples < before + 2) SwitchToThread();
+        if (i % 50 == 0) testsupport::PumpMessages();
+    }
+    g_graph.Stop();
+    testsupport::PumpMessages();
+    EXPECT_GT(g_graph.samples, 600);
+}
+

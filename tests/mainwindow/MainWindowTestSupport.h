@@ -10,6 +10,7 @@
 #include "WindowTree.h"
 
 #include <controls/Button.h>
+#include <drawing/PostedTip.h>
 #include <shell/Localization.h>
 #include <shell/Settings.h>
 #include <framework/Utilities.h>
@@ -57,6 +58,7 @@ struct Command
     int senderState;    // the state of the sending button at the time of the send (0: none)
     POINT point;        // lParam read as a point (the interval-timer command)
     D2D1_COLOR_F color; // lParam read as a colour (the ink and fill colour commands)
+    TipInfo tip;        // lParam read as a tip (engine notification 6, valid only during the send)
 };
 
 class CommandRecorder : public WindowMessageHandler
@@ -72,11 +74,13 @@ public:
     {
         if (message != WM_COMMAND)
             return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
-        Command command{LOWORD(wParam), HIWORD(wParam), lParam, 0, POINT{}, D2D1_COLOR_F{}};
+        Command command{LOWORD(wParam), HIWORD(wParam), lParam, 0, POINT{}, D2D1_COLOR_F{}, TipInfo{}};
         if (command.id == 41 && lParam)
             command.point = *reinterpret_cast<const POINT*>(lParam);
         else if ((command.id == 100 || command.id == 101) && lParam)
             command.color = *reinterpret_cast<const D2D1_COLOR_F*>(lParam);
+        else if (command.id == 144 && command.value == kShowTipNotification && lParam)
+            command.tip = *reinterpret_cast<const TipInfo*>(lParam);
         else if (command.id != 116 && command.id != 117 && command.id != 144) // these carry a value
             command.senderState = StateOfSender(lParam);
         commands.push_back(command);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testsupport::TestFolder;
@@ -40,6 +41,9 @@ constexpr wchar_t kUsbMessage[] = L"The software does not support USB 1.0/1.1. P
 // A camera whose largest picture is 320 x 240: it offers no format.
 // {5B0E3A61-94C2-4D1F-8E7A-2C6D9B13F0A4}
 constexpr GUID kFormatlessInstance = {0x5B0E3A61, 0x94C2, 0x4D1F, {0x8E, 0x7A, 0x2C, 0x6D, 0x9B, 0x13, 0xF0, 0xA4}};
+
+// The cameras listed before this executable registered its own (none under Wine).
+int g_otherCameras = 0;
 
 // The English tables of the program, with a product name (and so a settings key) of this
 // executable's own; two test cameras; COM, OLE and Media Foundation as on the GUI thread.
@@ -66,7 +70,10 @@ public:
         ASSERT_EQ(std::wstring(kSettingsKey), ProgramSettingsKey());
         testsupport::DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
 
-        RemoveCameras();
+        testcamera::RemoveLeftovers();
+        // Counted before ours are registered; the list is made again at its next use.
+        g_otherCameras = GetDeviceEnumerator()->GetDeviceCount(TRUE);
+        ShutdownDeviceEnumerator();
         ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
         for (int n : {1, 2}) {
             testcamera::CameraInstance camera;
@@ -116,7 +123,21 @@ long long StoredDword(const wchar_t* name)
     return *reinterpret_cast<const DWORD*>(data.data());
 }
 
+// Whether some thread holds the lock now: another thread tries to take it.
+bool LockedNow(CriticalSection& lock)
+{
+    bool taken = false;
+    std::thread probe([&] {
+        taken = lock.TryLock();
+        if (taken) lock.Unlock();
+    });
+    probe.join();
+    return !taken;
+}
+
 // The working area as the dialogs see it: its values, and the shots the timer asks for.
+// With checkLocks set, it counts the reads and writes of the choices made without the state
+// lock.
 class TestHost : public PreviewDialogHost
 {
 public:
@@ -136,8 +157,13 @@ public:
     }
 
     CriticalSection& CameraLock() override { return m_lock; }
+    CriticalSection& StateLock() override { return m_stateLock; }
     IDeviceEnumerator* DeviceEnumerator() override { return enumerator; }
-    PreviewChoices& Choices() override { return choices; }
+    PreviewChoices& Choices() override
+    {
+        if (checkLocks && !LockedNow(m_stateLock)) ++choicesUnlocked;
+        return choices;
+    }
     const std::vector<LanguageEntry>& Languages() override { return languages; }
     const std::vector<std::wstring>& FlickerNames() override { return flickerNames; }
     const std::vector<std::wstring>& QualityNames() override { return qualityNames; }
@@ -158,9 +184,12 @@ public:
     std::vector<HWND> settingsDialogs; // every SetSettingsDialog, in order
     IntervalTimerState timer;
     std::vector<long long> shots; // the ticks at each TakeSnapshot
+    bool checkLocks = false;
+    int choicesUnlocked = 0;
 
 private:
     CriticalSection m_lock;
+    CriticalSection m_stateLock;
     HWND m_window = nullptr;
 };
 
@@ -225,6 +254,8 @@ public:
 
     bool acted = false;
     std::vector<std::wstring> messages;
+    // Called as each message dialog shows up, before it is answered.
+    std::function<void()> onMessage;
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
@@ -240,6 +271,7 @@ private:
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             } else if (IsMessageDialog(dialog, &message)) {
                 self->messages.push_back(message);
+                if (self->onMessage) self->onMessage();
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(self->m_answer, BN_CLICKED), 0);
             } else if (!self->acted && self->m_act && TextOf(dialog) == self->m_caption) {
                 self->acted = true;
@@ -406,6 +438,49 @@ private:
     IDeviceEnumerator* m_inner;
 };
 
+// The cameras as they are, counting the uses of the list made without the camera lock.
+class LockCheckingEnumerator : public IDeviceEnumerator
+{
+public:
+    using InterfaceList = Interfaces<IDeviceEnumerator>;
+    LockCheckingEnumerator(IDeviceEnumerator* inner, CriticalSection& lock) : m_inner(inner), m_lock(lock) {}
+
+    int STDMETHODCALLTYPE GetDeviceCount(BOOL video) override
+    {
+        Check();
+        return m_inner->GetDeviceCount(video);
+    }
+    HRESULT STDMETHODCALLTYPE GetDevice(int index, BOOL video, IDeviceInfo** out) override
+    {
+        Check();
+        return m_inner->GetDevice(index, video, out);
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceChange(WPARAM event, DEV_BROADCAST_HDR* header) override
+    {
+        return m_inner->OnDeviceChange(event, header);
+    }
+    HRESULT STDMETHODCALLTYPE AddListener(IDeviceChangeListener* listener) override
+    {
+        return m_inner->AddListener(listener);
+    }
+    HRESULT STDMETHODCALLTYPE RemoveListener(IDeviceChangeListener* listener) override
+    {
+        return m_inner->RemoveListener(listener);
+    }
+
+    int uses = 0;
+    int unlockedUses = 0;
+
+private:
+    void Check()
+    {
+        ++uses;
+        if (!LockedNow(m_lock)) ++unlockedUses;
+    }
+    IDeviceEnumerator* m_inner;
+    CriticalSection& m_lock;
+};
+
 class SettingsDialogTest : public testing::Test
 {
 protected:
@@ -414,7 +489,7 @@ protected:
         testsupport::DeleteKeyTree(HKEY_CURRENT_USER, kSettingsKey);
         // OK takes only a folder in which pictures can be written.
         host.choices.recordFolder = m_pictures.Trimmed();
-        ASSERT_EQ(2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
+        ASSERT_EQ(g_otherCameras + 2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
         // Each test starts from the cameras' own current formats and rates.
         for (int i = 0; i < 2; ++i) {
             ComPtr<IDeviceInfo> camera = CameraAt(i);
@@ -824,9 +899,13 @@ TEST_F(SettingsDialogTest, ACameraWithoutFormatsShowsTheUsbMessage)
         formatsAfterChoice = ListTexts(dialog, kVideoFormatList).size();
         Press(dialog, IDCANCEL);
     });
+    // The message waits for the user with no lock held: the mode worker goes on meanwhile.
+    std::vector<bool> lockedAtMessage;
+    driver.onMessage = [&] { lockedAtMessage.push_back(LockedNow(host.CameraLock()) || LockedNow(host.StateLock())); };
     Run(nullptr, &driver);
     ASSERT_EQ(1u, driver.messages.size());
     EXPECT_EQ(kUsbMessage, driver.messages[0]);
+    EXPECT_EQ(std::vector<bool>{false}, lockedAtMessage);
     EXPECT_EQ(0u, formatsAtStart);
     EXPECT_EQ(0u, ratesAtStart);
     EXPECT_EQ(3u, formatsAfterChoice);
@@ -834,7 +913,34 @@ TEST_F(SettingsDialogTest, ACameraWithoutFormatsShowsTheUsbMessage)
     ASSERT_EQ(S_OK, testcamera::RemoveCameraInstance(kFormatlessInstance));
     auto removal = cameratest::MakeBroadcast(KSCATEGORY_VIDEO, L"\\\\?\\usb#vid_1d6b");
     GetDeviceEnumerator()->OnDeviceChange(DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<DEV_BROADCAST_HDR*>(&removal));
-    EXPECT_EQ(2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
+    EXPECT_EQ(g_otherCameras + 2, GetDeviceEnumerator()->GetDeviceCount(TRUE));
+}
+
+// The dialog reads the camera list only under the camera lock, which the mode worker holds
+// while it rebuilds the list, and the choices only under the state lock, which the worker
+// takes for the same fields: filling, choosing a camera, a format, the quality and the
+// flicker, and OK.
+TEST_F(SettingsDialogTest, TheCameraListAndTheChoicesAreUsedUnderTheirLocks)
+{
+    ComPtr<IDeviceEnumerator> held;
+    ASSERT_EQ(S_OK, SharedObject<LockCheckingEnumerator>::Create(held.Out(), GetDeviceEnumerator(), host.CameraLock()));
+    auto& checking = *static_cast<LockCheckingEnumerator*>(held.Get());
+    host.enumerator = held.Get();
+    host.checkLocks = true;
+    EXPECT_EQ(IDOK, Run([&](HWND dialog) {
+                  Choose(dialog, kVideoDeviceList, 1);
+                  Choose(dialog, kVideoFormatList, 0);
+                  Choose(dialog, kQualityList, 1);
+                  Choose(dialog, kFlickerList, 2);
+                  Press(dialog, IDOK);
+              }));
+    host.checkLocks = false;
+    EXPECT_GT(checking.uses, 0);
+    EXPECT_EQ(0, checking.unlockedUses) << "of " << checking.uses << " uses of the camera list";
+    EXPECT_EQ(0, host.choicesUnlocked);
+    EXPECT_EQ(1, host.choices.videoDeviceIndex);
+    EXPECT_EQ(1, host.choices.quality);
+    EXPECT_EQ(2, host.choices.flicker);
 }
 
 // Without cameras the camera lists stay empty and OK stores no camera choice.

@@ -275,6 +275,7 @@ public:
     HRESULT Register()
     {
         m_registered = true;
+        testcamera::RemoveLeftovers();
         m_renderer = KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + GuidText(CLSID_OvVideoRenderer));
         m_camera = KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + GuidText(testcamera::kTestCameraClsid));
         m_codec = testcamera::MjpgCodecRegistered();

@@ -431,23 +431,29 @@ TEST_F(CommandsTest, OpenFileRoutesByExtensionInAnyCase)
         EXPECT_EQ(std::vector<std::wstring>{L"All File(*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4)"}, view.filters);
 
         const std::string file = Narrow(path);
-        // The tip's record stays with the working area; its address goes with the notification.
-        const TipInfo& tip = m_preview->OpenFileTip();
-        const std::string showTip = "live.NotifyOwner(6," + std::to_string(reinterpret_cast<LPARAM>(&tip)) + ")";
         std::vector<std::string> expected;
         if (c.media) {
-            expected = {"playback.OpenFile(" + file + ")", "playback.SetVideoActive(1)", showTip};
+            expected = {"playback.OpenFile(" + file + ")", "playback.SetVideoActive(1)"};
             EXPECT_EQ(S_FALSE, hr);
         } else {
             expected = {"playback.Stop", "live.NotifyOwner(12,0)", "live.OpenPicture(" + file + ")",
-                        "live.SetVideoActive(0)", showTip};
+                        "live.SetVideoActive(0)"};
             EXPECT_EQ(S_OK, hr);
             EXPECT_TRUE(m_services.live->pictureOpenedUnderLock);
         }
         EXPECT_EQ(expected, Calls());
-        EXPECT_EQ(std::wstring(L"Open file\n") + c.name, tip.text);
-        EXPECT_EQ(GetAppDirectory() + L"Resources\\button_openfile.png", tip.imagePath);
-        EXPECT_EQ(203, tip.id);
+        // The tip is posted to the working area as a copy of its own, which the working area
+        // hands on to the main window when it arrives.
+        m_main.Commands().clear();
+        PumpMessages();
+        std::vector<TipInfo> tips;
+        for (const auto& command : m_main.Commands())
+            if (command.id == 144 && command.value == kShowTipNotification) tips.push_back(command.tip);
+        ASSERT_EQ(1u, tips.size());
+        EXPECT_EQ(std::wstring(L"Open file\n") + c.name, tips[0].text);
+        EXPECT_EQ(GetAppDirectory() + L"Resources\\button_openfile.png", tips[0].imagePath);
+        EXPECT_EQ(203, tips[0].id);
+        EXPECT_EQ(0u, PostedTipsInFlight(HwndOf(m_window.Get())));
     }
 }
 

@@ -45,6 +45,7 @@ public:
     {
         Environment::SetUp();
         MFStartup(MF_VERSION, MFSTARTUP_FULL);
+        testcamera::RemoveLeftovers();
         ASSERT_EQ(S_OK, testcamera::RegisterServer(testcamera::kTestCameraDll, true));
     }
     void TearDown() override

@@ -28,6 +28,7 @@
 #include <drawing/DrawingHistory.h>
 #include <drawing/DrawingLayer.h>
 #include <drawing/DrawingOperation.h>
+#include <drawing/PostedTip.h>
 #include <drawing/SurfacePlatform.h>
 #include <drawing/TextEditor.h>
 #include <drawing/TextFormatInfo.h>
@@ -46,22 +47,12 @@
 #include <string>
 #include <vector>
 
-// The record behind a ShowTip notification: the owner keeps it alive and unchanged while a
-// posted notification may still refer to it; the receiver copies it when the message arrives.
-struct TipInfo
-{
-    std::wstring text;      // the localised title, a line feed, the value
-    std::wstring imagePath; // full path of the tip's PNG below the program's Resources folder
-    INT32 id = 0;
-};
-
 // The media subtypes a surface accepts: RGB32, RGB24, YUY2, NV12.
 extern const GUID FormatConversionTable[4];
 
 // Engine notification codes a surface posts (carried under kEngineNotificationCommand).
 constexpr UINT16 kCreateAvailableNotification = 2;
 constexpr UINT16 kCutAvailableNotification = 3;
-constexpr UINT16 kShowTipNotification = 6;
 constexpr UINT16 kWhiteBalancePanelClosedNotification = 19;
 constexpr UINT16 kBarsToggledNotification = 28;
 constexpr UINT16 kShowHoverToolTipNotification = 29;
@@ -175,7 +166,8 @@ public:
     HRESULT ImportPicture(const std::wstring& path);
     HRESULT CreateFromSelection();
     HRESULT CutSelection();
-    const TipInfo& GetTip() const noexcept { return m_tip; }
+    // The last tip the surface showed (any thread: a copy read under the tip's lock).
+    TipInfo GetTip() const;
 
 private:
     friend struct DrawDevicePicturesTestPeer;
@@ -360,6 +352,9 @@ private:
 
     // Tips, the bars button and the timers.
     void PostTip(const wchar_t* title, const std::wstring& value, const wchar_t* image, INT32 id);
+    // Posts a copy of the tip to the window (the receiver takes it) and keeps it as the last
+    // tip; the stylus thread's white-balance tips and the GUI thread's others both come here.
+    void ShowTip(const TipInfo& tip);
     void ZoomTick(bool in);
     void FadeTick();
     void StartZoomRepeat(bool in, bool pressed);
@@ -484,6 +479,8 @@ private:
     UINT_PTR m_zoomOutTimer = 0;
     UINT_PTR m_zoomInTimer = 0;
     bool m_overlayVisible = true;
+    // The last tip this surface showed, under m_tipLock; what it posts is a copy.
+    mutable CriticalSection m_tipLock;
     TipInfo m_tip;
 
     // The white-balance panel.

@@ -11,10 +11,11 @@
 //   inside OpenFile (the player's open); OnSample on the DirectShow streaming thread;
 //   OnPlaybackComplete on the player's event thread, and takes no lock and waits for nothing
 //   (the thread that closes the player waits for that event thread).
-// - m_lock guards the open, the frame slots and the starting of the two threads. OnSample
-//   takes it only after it has seen samples accepted, and OpenFile stops accepting before it
-//   closes the player, so a streaming thread is never left waiting for it while the player
-//   stops that thread's graph.
+// - m_lock guards the open, the open file's path and kind, the frame slots and the starting of
+//   the two threads. OnSample waits for it only while samples are accepted (it gives up once
+//   they are not), and OpenFile stops accepting before it takes the lock and closes the
+//   player, so a streaming thread is never left waiting for it while the player stops that
+//   thread's graph.
 // - The decode thread and the play-time thread run at most once each: OpenFile and the
 //   destructor stop both and wait for them (without m_lock) before the player is closed or
 //   opened again, so neither reads a graph being closed or takes frames of the old size. The
@@ -152,6 +153,7 @@ private:
     LONGLONG m_anchorCounter = 0;
     double m_anchorTime = 0.0;
     volatile BOOL m_dragging = FALSE;
+    // The open file: written by OpenFile under m_lock.
     std::wstring m_path;
     std::unique_ptr<BYTE[]> m_rgb24Buffer;
     UINT32 m_rgb24Size = 0;

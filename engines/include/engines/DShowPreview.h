@@ -167,8 +167,6 @@ private:
     HANDLE m_previousRecordThread = nullptr;
     // The pictures' media buffers; used by the frame-writer thread (one at a time).
     RecordBufferPool m_recordBuffers;
-    // Posted stop tips stay as they were until read: one record per stopped recording.
-    std::vector<std::unique_ptr<TipInfo>> m_stopTips;
 
     volatile bool m_recording = false;
     bool m_firstFrame = true;

@@ -7,8 +7,9 @@
 // Foundation source reader delivers samples (the live engine's microphone).
 //
 // Threading:
-// - NotifyOwner may be called from any thread: it only posts. Tips that are sent
-//   (SendMessageW) are sent from the GUI thread only.
+// - NotifyOwner may be called from any thread: it only posts. A tip travels as a copy made for
+//   the owner window (<drawing/PostedTip.h>), never as the address of an engine's member; tips
+//   that are sent (SendMessageW) are sent from the GUI thread only.
 // - The reference count is interlocked. The two reader callbacks hold a reference to their
 //   engine until ReleaseReaderCallbacks, which also cuts a reader still holding a callback off
 //   from the engine, so that the engine can go.
@@ -27,7 +28,7 @@
 #include <string>
 
 // Engine notification codes, carried as WM_COMMAND with MAKEWPARAM(144, code) (the surface's
-// own codes and kShowTipNotification, 6, are in <drawing/DrawDevice.h>).
+// own codes are in <drawing/DrawDevice.h>, kShowTipNotification, 6, in <drawing/PostedTip.h>).
 constexpr UINT16 kBrightnessPositionNotification = 4;    // brightness as 0..1000 of the range
 constexpr UINT16 kPlaybackDurationNotification = 7;      // address of a "%02d:%02d:%02d" text
 constexpr UINT16 kPlaybackTimeNotification = 8;          // address of a "%02d:%02d:%02d" text
@@ -220,10 +221,12 @@ protected:
     // A source reader over `source` delivering to `callback`, converters disabled.
     HRESULT OpenAudioSource(IMFMediaSource* source, IMFSourceReader** reader, IMFSourceReaderCallback* callback);
 
-    // Fills m_tip with the tip's localised title, a line feed and `value`, and its image.
-    void FillTip(const EngineTip& tip, const std::wstring& value);
-    // Sends code 6 with m_tip to the owner window (GUI thread only).
-    void SendTip();
+    // The tip's localised title, a line feed and `value`, with its image.
+    TipInfo MakeTip(const EngineTip& tip, const std::wstring& value) const;
+    // Posts code 6 with a copy of the tip, made for the owner window (any thread).
+    void PostTip(const TipInfo& tip);
+    // Sends code 6 with a copy of the tip to the owner window (GUI thread only).
+    void SendTip(const TipInfo& tip);
 
     // The base CloseCamera, also run by the destructor.
     HRESULT CloseCameraBase();
@@ -250,7 +253,6 @@ protected:
     bool m_cameraZoom = false;
     const wchar_t* const* m_zoomModels = ExtensionZoomModels;
     size_t m_zoomModelCount = 9;
-    TipInfo m_tip;
     LONG m_brightnessMin = 0, m_brightnessMax = 0, m_brightnessStep = 0, m_brightnessDefault = 0, m_brightnessCaps = 0,
          m_brightnessValue = 0, m_brightnessFlags = 0;
     LONG m_focusMin = 0, m_focusMax = 0, m_focusStep = 0, m_focusDefault = 0, m_focusCaps = 0, m_focusValue = 0,

@@ -4,8 +4,11 @@
 // keeps, through PreviewDialogHost, so they survive the dialog.
 //
 // Threading: everything here runs on the GUI thread. The settings dialog takes the host's
-// camera lock while it fills its device lists; a refresh (kSettingsRefreshMessage) may be
-// sent to it from the audio notification thread.
+// camera lock for every use of the camera list (filling its lists, a change of selection, OK),
+// and the host's state lock, inside it, for every read or write of the choices that the mode
+// worker also uses; it shows a message (a camera without formats) only after letting both go,
+// and one at a time. A refresh (kSettingsRefreshMessage) may be sent to it from the audio
+// notification thread or the mode worker.
 
 #include <framework/Lock.h>
 #include <shell/Localization.h>
@@ -50,10 +53,13 @@ struct IntervalTimerState
 class PreviewDialogHost
 {
 public:
-    // Guards every camera open and close; held while the device lists are filled.
+    // Guards every camera open and close and every use of the camera list.
     virtual CriticalSection& CameraLock() = 0;
+    // Guards the choices; taken after the camera lock, held only to read or write them.
+    virtual CriticalSection& StateLock() = 0;
     // The process-wide camera list, or null.
     virtual IDeviceEnumerator* DeviceEnumerator() = 0;
+    // The choices; read and written with StateLock held.
     virtual PreviewChoices& Choices() = 0;
     virtual const std::vector<LanguageEntry>& Languages() = 0;
     // "Disable", "50Hz", "60Hz" and the localised "High", "Medium", "Low".

@@ -8,8 +8,8 @@
 // Threads and locks:
 // - GUI thread: Initialize, every window message, command and IWindowPreview operation, the
 //   dialogs, Finalize. It never opens the camera itself and takes the camera lock only in
-//   Finalize, which must see the camera closed, while the settings dialog fills its device
-//   lists, and to open a picture, whose engine closes its camera first: every other opening
+//   Finalize, which must see the camera closed, while the settings dialog uses the camera
+//   list (filling its lists, a change of selection, OK), and to open a picture, whose engine closes its camera first: every other opening
 //   and closing is handed to the mode worker.
 // - Start-up thread (started by OnCreate, holds a reference until it ends): makes the engines
 //   (the live engine may wait minutes for the system assessment), makes the live engine active
@@ -23,7 +23,8 @@
 // - m_cameraLock (re-entrant) guards every open and close of the camera and every use of the
 //   camera list (LoadPreviewSettings, device changes, the settings dialog's lists).
 //   m_stateLock guards the engine pointers, the active engine, the mode, the chosen camera's
-//   path and the worker's requests. It is held only to read or write them, never across an
+//   path, the worker's requests and the choices the worker uses (m_choices: camera,
+//   microphone, flicker; the settings dialog reads and writes every choice under it). It is held only to read or write them, never across an
 //   engine or platform call: the GUI thread takes it inside its message handlers, which the
 //   graphics stack may run while it holds its own lock, so a holder must never wait for
 //   anything. Lock order: camera lock, then state lock.
@@ -156,6 +157,7 @@ public:
 
     // PreviewDialogHost (GUI thread)
     CriticalSection& CameraLock() override { return m_cameraLock; }
+    CriticalSection& StateLock() override { return m_stateLock; }
     IDeviceEnumerator* DeviceEnumerator() override;
     PreviewChoices& Choices() override { return m_choices; }
     const std::vector<LanguageEntry>& Languages() override { return m_languages; }
@@ -241,6 +243,11 @@ private:
         Up
     };
     HRESULT OnStylusEvent(StylusPhase phase, IRealTimeStylus* source, const StylusInfo* stylus, const LONG* packet);
+
+    // Hands an engine notification on to the main window. A tip arrives as a posted copy
+    // (<drawing/PostedTip.h>) that the working area takes and frees once the main window has
+    // read it; a tip that is not a copy in flight goes nowhere.
+    void ForwardEngineNotification(HWND main, WPARAM wParam, LPARAM lParam);
 
     // The commands' dialogs (GUI thread). Each changes nothing when it is cancelled.
     void ImportPicture(HWND owner);

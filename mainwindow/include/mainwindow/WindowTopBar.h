@@ -6,8 +6,8 @@
 // Commands: 0, 1 and 2 (live, playback, drawing) with the high word 4 and the button's
 // window. The live button is selected at once; the playback and drawing buttons only when
 // the main window answers 0 (any other answer is a refused switch). The active mode clicked
-// again sends nothing. Notification 6 shows a tip (lParam: the sender's TipInfo, copied on
-// arrival). GUI thread only.
+// again sends nothing. Notification 6 shows a tip (lParam: a TipInfo valid for the call, the
+// copy the working area took of a posted tip; copied on arrival). GUI thread only.
 
 #include <mainwindow/WindowBar.h>
 

@@ -4,6 +4,7 @@
 #include <mainwindow/WindowPreview.h>
 
 #include <framework/HResult.h>
+#include <framework/ModalDialogScope.h>
 #include <framework/Utilities.h>
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
@@ -69,6 +70,14 @@ const wchar_t kExportFilter[] = L"PNG File(*.png)\0*.png\0";
 const wchar_t kOpenFilter[] = L"All File(*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4)\0"
                               L"*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4\0";
 
+// The commands whose dialog is modal: refused while a modal dialog runs, whose loop would
+// otherwise open the second on top of the first.
+bool OpensModalDialog(WORD id)
+{
+    return id == kImportPictureCommand || id == kExportPictureCommand || id == kTextFontCommand ||
+           id == kOpenFileCommand;
+}
+
 // Formats into a path buffer, always terminated; false when the text did not fit.
 bool FormatPath(wchar_t (&buffer)[MAX_PATH], const wchar_t* format, ...)
 {
@@ -117,6 +126,12 @@ OPENFILENAMEW FileDialog(HWND owner, const wchar_t* filter, wchar_t (&file)[MAX_
     return dialog;
 }
 
+BOOL RunOpenDialog(OPENFILENAMEW& dialog)
+{
+    const ModalDialogScope modal;
+    return GetOpenFileNameW(&dialog);
+}
+
 // ARGB (the text format's colour) and a Windows colour value (red in the low byte).
 COLORREF ColorRefFromArgb(UINT32 argb)
 {
@@ -145,6 +160,7 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         if (ComPtr<IPreviewEngine> active = Active()) active->OnEditCommand(id);
         return hr;
     }
+    if (OpensModalDialog(id) && ModalDialogScope::Running()) return S_FALSE;
 
     ComPtr<IPreviewEngine> active = Active();
     switch (id) {
@@ -191,7 +207,7 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         if (active) active->SetTool(DrawToolNone);
         m_currentTool = DrawToolNone;
         break;
-    case kTextFontCommand: hr = ChooseTextFont(working, hr); break;
+    case kTextFontCommand: hr = ChooseTextFont(main, hr); break;
     case kWhiteBoardCommand:
         if (active) active->SetHorverBorderColor(kWhitePage);
         break;
@@ -251,7 +267,7 @@ void WindowPreview::ImportPicture(HWND owner)
 {
     wchar_t file[MAX_PATH] = {};
     OPENFILENAMEW dialog = FileDialog(owner, kImportFilter, file, m_importExportFolder);
-    if (!GetOpenFileNameW(&dialog)) return;
+    if (!RunOpenDialog(dialog)) return;
     const std::wstring path = file;
     KeepImportExportFolder(path);
     if (ComPtr<IPreviewEngine> active = Active()) {
@@ -275,7 +291,12 @@ void WindowPreview::ExportPicture(HWND owner)
     const std::wstring folder = m_importExportFolder;
     OPENFILENAMEW dialog = FileDialog(owner, kExportFilter, file, folder);
     dialog.lpstrDefExt = L"png";
-    if (!GetSaveFileNameW(&dialog)) return;
+    BOOL saved = FALSE;
+    {
+        const ModalDialogScope modal;
+        saved = GetSaveFileNameW(&dialog);
+    }
+    if (!saved) return;
     const std::wstring path = file;
     KeepImportExportFolder(path);
     if (ComPtr<IPreviewEngine> active = Active()) active->SaveImageAs(path);
@@ -286,7 +307,7 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
     wchar_t file[MAX_PATH] = {};
     const std::wstring folder = m_choices.recordFolder;
     OPENFILENAMEW dialog = FileDialog(owner, kOpenFilter, file, folder);
-    if (!GetOpenFileNameW(&dialog)) return cancelled;
+    if (!RunOpenDialog(dialog)) return cancelled;
     const std::wstring path = file;
 
     HRESULT hr = S_OK;
@@ -351,7 +372,12 @@ HRESULT WindowPreview::ChooseTextFont(HWND owner, HRESULT cancelled)
     dialog.iPointSize = height * 10;
     dialog.rgbColors = ColorRefFromArgb(m_textFormat.color);
     dialog.Flags = kFontDialogFlags;
-    if (!ChooseFontW(&dialog) || font.lfFaceName[0] == L'\0') return cancelled;
+    BOOL accepted = FALSE;
+    {
+        const ModalDialogScope modal;
+        accepted = ChooseFontW(&dialog);
+    }
+    if (!accepted || font.lfFaceName[0] == L'\0') return cancelled;
 
     ComPtr<IDWriteFont> chosen;
     const HRESULT hr = CreateFontFromLogFont(font, chosen.Out());

@@ -288,6 +288,7 @@ HRESULT DrawDevice::BuildRecordTargets()
     m_pRecordCRT.Reset();
     m_pRecordRT.Reset();
     m_pRecordWicBitmap.Reset();
+    m_recordLayerKept.Reset();
     m_recordTargetWidth = 0;
     m_recordTargetHeight = 0;
     const UINT32 width = m_recordWidth;
@@ -335,11 +336,13 @@ HRESULT DrawDevice::EnsureRecordTargets()
     return BuildRecordTargets();
 }
 
-// The committed drawing at the record scale, rendered again only when it changed.
+// The committed drawing at the record scale, brought up to date only when it changed: a new
+// stroke is drawn over the kept rendering, so no frame's cost grows with the strokes.
 HRESULT DrawDevice::RenderRecordLayer()
 {
     if (!m_pRecordCRT || (m_pRecordLayerBitmap && m_recordLayerVersion == m_layerVersion)) return S_OK;
-    const HRESULT hr = DrawLayerLocked(m_pRecordCRT.Get(), m_pRecordLayerBitmap.Out(), m_recordScale);
+    const HRESULT hr =
+        m_drawingLayer.DrawKept(m_pRecordCRT.Get(), m_recordLayerKept, m_pRecordLayerBitmap.Out(), m_recordScale);
     if (SUCCEEDED(hr)) m_recordLayerVersion = m_layerVersion;
     return hr;
 }

@@ -8,6 +8,7 @@
 #include <framework/Utilities.h>
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
+#include <shell/MessageDialog.h>
 #include <shell/Settings.h>
 
 #include <commdlg.h>
@@ -56,6 +57,9 @@ constexpr WORD kZoomPressed = 3;
 constexpr WORD kZoomReleased = 2;
 
 constexpr INT32 kOpenFileTipId = 203;
+// Said when a media file's graph did not connect within the player's time limit (no table has
+// the text: it is shown as it stands).
+constexpr const wchar_t* kNotOpenedInTimeText = L"The file could not be opened in time.";
 // No effects: neither colour, underline nor strike-through is offered.
 constexpr DWORD kFontDialogFlags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_SCALABLEONLY | CF_NOVERTFONTS;
 
@@ -316,6 +320,12 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
         if (playback) {
             hr = playback->OpenFile(path);
             playback->SetVideoActive(true);
+        }
+        // A file whose graph never connected was given up by the player: the user hears of it.
+        if (hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT)) {
+            const std::wstring message =
+                GetLocalizedString(L"Open file") + L"\n" + FileNameOf(path) + L"\n" + kNotOpenedInTimeText;
+            ShowMessageDialog(MainWindow(), message.c_str(), true);
         }
     } else {
         if (playback) playback->Stop();

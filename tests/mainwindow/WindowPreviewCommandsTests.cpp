@@ -438,6 +438,41 @@ TEST_F(CommandsTest, OpenFileRoutesByExtensionInAnyCase)
     }
 }
 
+BOOL CALLBACK CollectTexts(HWND child, LPARAM texts)
+{
+    reinterpret_cast<std::wstring*>(texts)->append(TextOf(child) + L"|");
+    return TRUE;
+}
+
+// A media file whose graph did not connect within the player's time limit: the user is told,
+// in a message owned by the main window, and the command's result is the engine's.
+TEST_F(CommandsTest, AMediaFileGivenUpByThePlayerIsToldToTheUser)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    m_services.playback->openFileResult = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    const std::wstring path = m_records / L"stuck.avi";
+    ASSERT_TRUE(testsupport::WriteBytes(path, "RIFF"));
+    std::wstring texts;
+    HWND owner = nullptr;
+    HRESULT hr = S_OK;
+    {
+        DialogDriver driver({ChooseFile(path), [&](HWND dialog) {
+                                 owner = GetWindow(dialog, GW_OWNER);
+                                 EnumChildWindows(dialog, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+                                 PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+                             }});
+        hr = Command(106);
+        EXPECT_EQ(2u, driver.Ran());
+    }
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_TIMEOUT), hr);
+    EXPECT_EQ(HwndOf(m_main.Window()), owner);
+    EXPECT_NE(std::wstring::npos, texts.find(L"Open file\nstuck.avi\nThe file could not be opened in time."))
+        << Narrow(texts);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ("playback.OpenFile(" + Narrow(path) + ")", calls.front());
+}
+
 TEST_F(CommandsTest, OpenFileCancelledChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(Start());

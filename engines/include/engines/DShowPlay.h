@@ -11,7 +11,8 @@
 //   inside OpenFile (the player's open); OnSample on the DirectShow streaming thread;
 //   OnPlaybackComplete on the player's event thread, and takes no lock and waits for nothing
 //   (the thread that closes the player waits for that event thread).
-// - m_lock guards the open, the frame slots and the starting of the two threads. OnSample
+// - m_lock guards the open (all but the player's open itself, which builds a graph that may
+//   never connect), the frame slots and the starting of the two threads. OnSample
 //   takes it only after it has seen samples accepted, and OpenFile stops accepting before it
 //   closes the player, so a streaming thread is never left waiting for it while the player
 //   stops that thread's graph.
@@ -77,7 +78,9 @@ public:
     ~DShowPlay() override;
 
     // Opens and plays the file: PlaybackDuration (7), VideoHeight (18) and PlaybackOpened (10);
-    // E_FAIL, with nothing posted, when the player fails.
+    // E_FAIL, with nothing posted, when the player fails, and HRESULT_FROM_WIN32(ERROR_TIMEOUT)
+    // when the file's graph did not connect within the player's time limit. The player's
+    // open runs without m_lock.
     HRESULT OpenFile(const std::wstring& path);
     // After the end, from the position of the last seek (0 unless the user sought); 0.
     HRESULT Play();

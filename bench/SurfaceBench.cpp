@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,49 +151,57 @@ void MeasureFramePass(WindowTargetRoad road, int frames, const std::vector<UINT3
     SetWindowTargetRoad(nullptr);
     DestroyWindow(window);
 }
-// The frame pass on one surface as its committed drawing grows (pencil strokes of 40
-// points): nothing per frame may grow with it.
-void MeasureFramePassByStrokes(HWND window, int frames, const std::vector<UINT32>& frameA,
-                               const std::vector<UINT32>& frameB)
+// The frame pass on three surfaces, each on a window of its own, with 0, 100 and 1000 committed
+// pencil strokes of 40 points (the overlay rendered, as at the end of a stroke), measured in
+// turn in three rounds so that each ratio compares passes of one moment; then, on each, one
+// more stroke drawn through the input and the snapshots.
+void MeasureFramePassByStrokes(int frames, const std::vector<UINT32>& frameA, const std::vector<UINT32>& frameB)
 {
-    RecordingPlatform platform;
-    DrawDevice surface(platform);
-    if (!bench::PrepareSurface(surface, window, kWidth, kHeight, TRUE) || !platform.windowTarget) {
-        fprintf(stderr, "no window target\n");
-        return;
+    const int counts[] = {0, 100, 1000};
+    struct Subject
+    {
+        HWND window = nullptr;
+        RecordingPlatform platform;
+        std::unique_ptr<DrawDevice> surface;
+    };
+    Subject subjects[3];
+    for (int k = 0; k < 3; ++k) {
+        Subject& subject = subjects[k];
+        subject.window = bench::BenchWindow(L"surface bench", kWidth, kHeight);
+        subject.surface = std::make_unique<DrawDevice>(subject.platform);
+        if (!bench::PrepareSurface(*subject.surface, subject.window, kWidth, kHeight, TRUE) ||
+            !subject.platform.windowTarget) {
+            fprintf(stderr, "no window target\n");
+            return;
+        }
+        CommitOperations(*subject.surface, subject.platform.windowTarget, 0, counts[k], false);
+        subject.surface->Redraw();
     }
     const UINT32 length = kWidth * kHeight * 4;
     auto pick = [&](int i) { return reinterpret_cast<const BYTE*>(i & 1 ? frameB.data() : frameA.data()); };
-    ID2D1RenderTarget* drawingTarget = platform.windowTarget;
-    auto passStep = [&](int i) { surface.DrawFrame(pick(i), kWidth * 4, length, 0); };
-    Measure(20, passStep);
+    Timing passes[3];
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            DrawDevice& surface = *subjects[k].surface;
+            const Timing t = Measure(round == 0 ? 20 : frames / 3,
+                                     [&](int i) { surface.DrawFrame(pick(i), kWidth * 4, length, 0); });
+            // The first round warms each surface up.
+            if (round == 0) continue;
+            passes[k].mean += t.mean / 3;
+            passes[k].median += t.median / 3;
+        }
+    }
+
     // The snapshots go to a folder of their own, emptied after each.
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"veltrix-surface-bench";
     CreateDirectoryW(folder.c_str(), nullptr);
-    auto snapshotStep = [&](int) {
-        surface.TakeSnapshot(folder, 0);
-        WIN32_FIND_DATAW found = {};
-        const HANDLE search = FindFirstFileW((folder + L"\\*.jpg").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return;
-        do DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        while (FindNextFileW(search, &found));
-        FindClose(search);
-    };
-
-    int committed = 0;
-    double none = 0.0;
-    printf("Frame pass at %ux%u by committed strokes (%d frames each; 5 snapshots each)\n", kWidth, kHeight, frames);
-    for (const int strokes : {0, 100, 1000}) {
-        CommitOperations(surface, drawingTarget, committed, strokes, false);
-        committed = committed > strokes ? committed : strokes;
-        // As at the end of a stroke: the overlay holds the committed drawing.
-        surface.Redraw();
-        const Timing t = Measure(frames, passStep);
-        if (strokes == 0) none = t.median;
-        printf("  %4d strokes  frame pass       mean %7.2f ms  median %7.2f ms  ratio to none %5.2f\n", strokes, t.mean,
-               t.median, none > 0.0 ? t.median / none : 0.0);
+    printf("Frame pass at %ux%u by committed strokes (%d frames each, in turn)\n", kWidth, kHeight, frames);
+    for (int k = 0; k < 3; ++k) {
+        DrawDevice& surface = *subjects[k].surface;
+        printf("  %4d strokes  frame pass       mean %7.2f ms  median %7.2f ms  ratio to none %5.2f\n", counts[k],
+               passes[k].mean, passes[k].median, passes[k].median / passes[0].median);
         // One more stroke through the input, as the mouse draws it (its own redraws included).
         surface.SetTool(DrawToolPencil);
         const Timing input = Measure(5, [&](int i) {
@@ -201,8 +210,16 @@ void MeasureFramePassByStrokes(HWND window, int frames, const std::vector<UINT32
             for (int step = 1; step <= 4; ++step) surface.OnMouseMove(x + step * 6.0f, 100.0f + (step & 1) * 4.0f);
             surface.OnLeftButtonUp(x + 24.0f, 100.0f);
         });
-        committed += 5;
         printf("                stroke by input  mean %7.2f ms  median %7.2f ms\n", input.mean, input.median);
+        auto snapshotStep = [&](int) {
+            surface.TakeSnapshot(folder, 0);
+            WIN32_FIND_DATAW found = {};
+            const HANDLE search = FindFirstFileW((folder + L"\\*.jpg").c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE) return;
+            do DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            while (FindNextFileW(search, &found));
+            FindClose(search);
+        };
         // The first snapshot after the strokes, then snapshots of an unchanged drawing.
         const double start = NowMs();
         snapshotStep(0);
@@ -211,6 +228,10 @@ void MeasureFramePassByStrokes(HWND window, int frames, const std::vector<UINT32
         printf("                snapshot         first %7.2f ms  then median %7.2f ms\n", first, again.median);
     }
     RemoveDirectoryW(folder.c_str());
+    for (Subject& subject : subjects) {
+        subject.surface.reset();
+        DestroyWindow(subject.window);
+    }
 }
 
 } // namespace
@@ -228,8 +249,8 @@ int main(int argc, char** argv)
         MeasureFramePass(road, frames, frameA, frameB);
 
     // The rest on the road this platform takes.
+    MeasureFramePassByStrokes(frames, frameA, frameB);
     HWND window = bench::BenchWindow(L"surface bench", kWidth, kHeight);
-    MeasureFramePassByStrokes(window, frames, frameA, frameB);
     RecordingPlatform platform;
     DrawDevice surface(platform);
     if (!bench::PrepareSurface(surface, window, kWidth, kHeight, TRUE)) return 1;

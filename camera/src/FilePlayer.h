@@ -72,7 +72,10 @@ LONG PlaybackVolumeOf(int index) noexcept;
 
 // Everything but GetPlaybackPosition (the engine's play-time thread) and the sample callback
 // (the streaming thread) runs on the GUI thread. The graph's interfaces are swapped only by
-// OpenMediaFile and Close, after the event thread has ended.
+// OpenMediaFile and Close, after the event thread has ended. OpenMediaFile has a build thread
+// of its own make and connect the graph, which touches none of the player's members: the
+// player takes the parts it built once it has ended, and a build given up at the time limit
+// keeps its parts and releases them itself.
 //
 // The event thread watches the end of the stream with its own reference to the graph's
 // media event interface, taken under m_threadLock, so it never reports the end of another

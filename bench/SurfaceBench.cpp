@@ -3,6 +3,7 @@
 //   1920 x 1080 against the floor measured beside it on the same window target: one upload
 //   into a reused bitmap, one draw, one present; once on each road of the window target
 //   (the platform's HWND target, and the DC target presented with a GDI blit);
+// - the frame pass with 0, 100 and 1000 committed strokes, against the pass with none;
 // - GetComposedFrame at 1920 x 1080 with 100 committed operations, and for each view of the
 //   table (turned, zoomed, flipped) on the processor beside the platform's drawing;
 // - the 3840 x 2160 to 1920 x 1080 bilinear shrink, SSE2 and scalar.
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -64,6 +67,32 @@ std::vector<UINT32> Frame(UINT width, UINT height, UINT32 seed)
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<UINT32>((i * 2654435761u) ^ seed);
     return pixels;
 }
+// Commits operations `from` to `to`: pencil strokes of 40 points, or with `mixed` strokes,
+// rectangles and ellipses in turn.
+void CommitOperations(DrawDevice& surface, ID2D1RenderTarget* drawingTarget, int from, int to, bool mixed)
+{
+    for (int i = from; i < to; ++i) {
+        IImageOperation* identity = nullptr;
+        if (FAILED(CreateDrawGeometryOperation(&identity))) break;
+        IDrawGeometryOperation* operation = nullptr;
+        identity->QueryInterface(__uuidof(IDrawGeometryOperation), reinterpret_cast<void**>(&operation));
+        const DrawTool tool =
+            !mixed || i % 3 == 0 ? DrawToolPencil : (i % 3 == 1 ? DrawToolRectangle : DrawToolEllipse);
+        operation->SetType(tool);
+        operation->SetLineColor(D2D1::ColorF(0x2050F0));
+        operation->SetFillColor(D2D1::ColorF(0xF0A040, 0.5f));
+        operation->SetStrokeWidth(8.0f);
+        const float x = static_cast<float>((i * 137) % 1700);
+        const float y = static_cast<float>((i * 71) % 900);
+        for (int p = 0; p < (tool == DrawToolPencil ? 40 : 2); ++p)
+            operation->AddPoint(drawingTarget, D2D1::Point2F(x + p * 5.0f, y + (p % 7) * 9.0f));
+        operation->SetSelected(FALSE);
+        surface.CommitOperation(identity, true);
+        operation->Release();
+        identity->Release();
+    }
+}
+
 // The frame pass and its floor on one road of the window target, alternating the two so that
 // neither runs on a cooler machine.
 void MeasureFramePass(WindowTargetRoad road, int frames, const std::vector<UINT32>& frameA,
@@ -116,8 +145,7 @@ void MeasureFramePass(WindowTargetRoad road, int frames, const std::vector<UINT3
                road == WindowTargetRoad::Platform ? "platform's HWND target" : "GDI-presented DC target", frames);
         printf("  floor (upload, draw, present)  mean %7.2f ms  median %7.2f ms\n", floorTiming.mean,
                floorTiming.median);
-        printf("  DrawFrame (whole frame pass)   mean %7.2f ms  median %7.2f ms\n", passTiming.mean,
-               passTiming.median);
+        printf("  DrawFrame (whole frame pass)   mean %7.2f ms  median %7.2f ms\n", passTiming.mean, passTiming.median);
         printf("  ratio                          mean %7.2f     median %7.2f\n", passTiming.mean / floorTiming.mean,
                passTiming.median / floorTiming.median);
     }
@@ -159,6 +187,89 @@ void MeasureComposedViews(DrawDevice& surface, const std::vector<UINT32>& frameA
     surface.ComposeThroughPlatform(false);
     bench::ApplyView(surface, bench::View{0.0f, 1.0f, FALSE, FALSE});
 }
+// The frame pass on three surfaces, each on a window of its own, with 0, 100 and 1000 committed
+// pencil strokes of 40 points (the overlay rendered, as at the end of a stroke), measured in
+// turn in three rounds so that each ratio compares passes of one moment; then, on each, one
+// more stroke drawn through the input and the snapshots.
+void MeasureFramePassByStrokes(int frames, const std::vector<UINT32>& frameA, const std::vector<UINT32>& frameB)
+{
+    const int counts[] = {0, 100, 1000};
+    struct Subject
+    {
+        HWND window = nullptr;
+        RecordingPlatform platform;
+        std::unique_ptr<DrawDevice> surface;
+    };
+    Subject subjects[3];
+    for (int k = 0; k < 3; ++k) {
+        Subject& subject = subjects[k];
+        subject.window = bench::BenchWindow(L"surface bench", kWidth, kHeight);
+        subject.surface = std::make_unique<DrawDevice>(subject.platform);
+        if (!bench::PrepareSurface(*subject.surface, subject.window, kWidth, kHeight, TRUE) ||
+            !subject.platform.windowTarget) {
+            fprintf(stderr, "no window target\n");
+            return;
+        }
+        CommitOperations(*subject.surface, subject.platform.windowTarget, 0, counts[k], false);
+        subject.surface->Redraw();
+    }
+    const UINT32 length = kWidth * kHeight * 4;
+    auto pick = [&](int i) { return reinterpret_cast<const BYTE*>(i & 1 ? frameB.data() : frameA.data()); };
+    Timing passes[3];
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            DrawDevice& surface = *subjects[k].surface;
+            const Timing t = Measure(round == 0 ? 20 : frames / 3,
+                                     [&](int i) { surface.DrawFrame(pick(i), kWidth * 4, length, 0); });
+            // The first round warms each surface up.
+            if (round == 0) continue;
+            passes[k].mean += t.mean / 3;
+            passes[k].median += t.median / 3;
+        }
+    }
+
+    // The snapshots go to a folder of their own, emptied after each.
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"veltrix-surface-bench";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    printf("Frame pass at %ux%u by committed strokes (%d frames each, in turn)\n", kWidth, kHeight, frames);
+    for (int k = 0; k < 3; ++k) {
+        DrawDevice& surface = *subjects[k].surface;
+        printf("  %4d strokes  frame pass       mean %7.2f ms  median %7.2f ms  ratio to none %5.2f\n", counts[k],
+               passes[k].mean, passes[k].median, passes[k].median / passes[0].median);
+        // One more stroke through the input, as the mouse draws it (its own redraws included).
+        surface.SetTool(DrawToolPencil);
+        const Timing input = Measure(5, [&](int i) {
+            const float x = 100.0f + i * 50.0f;
+            surface.OnLeftButtonDown(x, 100.0f);
+            for (int step = 1; step <= 4; ++step) surface.OnMouseMove(x + step * 6.0f, 100.0f + (step & 1) * 4.0f);
+            surface.OnLeftButtonUp(x + 24.0f, 100.0f);
+        });
+        printf("                stroke by input  mean %7.2f ms  median %7.2f ms\n", input.mean, input.median);
+        auto snapshotStep = [&](int) {
+            surface.TakeSnapshot(folder, 0);
+            WIN32_FIND_DATAW found = {};
+            const HANDLE search = FindFirstFileW((folder + L"\\*.jpg").c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE) return;
+            do DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            while (FindNextFileW(search, &found));
+            FindClose(search);
+        };
+        // The first snapshot after the strokes, then snapshots of an unchanged drawing.
+        const double start = NowMs();
+        snapshotStep(0);
+        const double first = NowMs() - start;
+        const Timing again = Measure(4, snapshotStep);
+        printf("                snapshot         first %7.2f ms  then median %7.2f ms\n", first, again.median);
+    }
+    RemoveDirectoryW(folder.c_str());
+    for (Subject& subject : subjects) {
+        subject.surface.reset();
+        DestroyWindow(subject.window);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +285,7 @@ int main(int argc, char** argv)
         MeasureFramePass(road, frames, frameA, frameB);
 
     // The rest on the road this platform takes.
+    MeasureFramePassByStrokes(frames, frameA, frameB);
     HWND window = bench::BenchWindow(L"surface bench", kWidth, kHeight);
     RecordingPlatform platform;
     DrawDevice surface(platform);
@@ -184,26 +296,7 @@ int main(int argc, char** argv)
     }
 
     // The composed frame with 100 committed operations.
-    ID2D1RenderTarget* drawingTarget = platform.windowTarget;
-    for (int i = 0; i < 100; ++i) {
-        IImageOperation* identity = nullptr;
-        if (FAILED(CreateDrawGeometryOperation(&identity))) break;
-        IDrawGeometryOperation* operation = nullptr;
-        identity->QueryInterface(__uuidof(IDrawGeometryOperation), reinterpret_cast<void**>(&operation));
-        const DrawTool tool = i % 3 == 0 ? DrawToolPencil : (i % 3 == 1 ? DrawToolRectangle : DrawToolEllipse);
-        operation->SetType(tool);
-        operation->SetLineColor(D2D1::ColorF(0x2050F0));
-        operation->SetFillColor(D2D1::ColorF(0xF0A040, 0.5f));
-        operation->SetStrokeWidth(8.0f);
-        const float x = static_cast<float>((i * 137) % 1700);
-        const float y = static_cast<float>((i * 71) % 900);
-        for (int p = 0; p < (tool == DrawToolPencil ? 40 : 2); ++p)
-            operation->AddPoint(drawingTarget, D2D1::Point2F(x + p * 5.0f, y + (p % 7) * 9.0f));
-        operation->SetSelected(FALSE);
-        surface.CommitOperation(identity, true);
-        operation->Release();
-        identity->Release();
-    }
+    CommitOperations(surface, platform.windowTarget, 0, 100, true);
     UINT32 width = 0;
     UINT32 height = 0;
     surface.GetComposedFrame(&width, &height);

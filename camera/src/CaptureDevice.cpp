@@ -36,6 +36,35 @@ void ReportFailure(const char* method, const char* text, HRESULT hr = S_OK)
     OutputDebugStringA(line);
 }
 
+// The platform's MJPG decompressor, and the wrapper of the computer's video codecs, which
+// decodes MJPG where the decompressor is missing (under Wine).
+constexpr CLSID kClsidMjpegDecompressor = {
+    0x301056D0, 0x6DFF, 0x11D2, {0x9E, 0xEB, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+constexpr CLSID kClsidAviDecompressor = {0xCF49D4E0, 0x1115, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+
+// Whether the capture pin's format in force is MJPG.
+bool DeliversMjpg(IAMStreamConfig* config)
+{
+    AM_MEDIA_TYPE* current = nullptr;
+    if (!config || FAILED(config->GetFormat(&current)) || !current) return false;
+    const bool mjpg = IsEqualGUID(current->subtype, MEDIASUBTYPE_MJPG) != FALSE;
+    filterbase::DeleteMediaType(current);
+    return mjpg;
+}
+
+// Whether any pin of the filter is connected.
+bool IsConnected(IBaseFilter* filter)
+{
+    ComPtr<IEnumPins> pins;
+    if (!filter || FAILED(filter->EnumPins(pins.Out()))) return false;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
+        ComPtr<IPin> peer;
+        if (SUCCEEDED(pin->ConnectedTo(peer.Out()))) return true;
+    }
+    return false;
+}
+
 // Reports a failed step of the preview graph's build; FALSE.
 BOOL FailBuild(const char* text, HRESULT hr)
 {
@@ -262,8 +291,23 @@ BOOL CCpatureDevice::BuildPreviewGraph()
     const bool rendererRoad = SUCCEEDED(hr) && m_rendererFilter;
     if (rendererRoad ? !BuildRendererSink() : !BuildGrabberSink()) return FALSE;
 
+    // An MJPG camera's decoder joins the graph first, by its class: the connection then takes
+    // it from the graph instead of searching the platform's whole list of filters, whose
+    // monikers this Wine never lets go (some 37 handles, registry keys of the list among
+    // them, for every graph built, that is for every return to live mode).
+    ComPtr<IBaseFilter> decoder;
+    if (DeliversMjpg(m_streamConfig.Get())) {
+        for (const CLSID& id : {kClsidMjpegDecompressor, kClsidAviDecompressor}) {
+            if (FAILED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, decoder.Out()))) continue;
+            if (SUCCEEDED(m_graph->AddFilter(decoder.Get(), L"MJPG Decoder"))) break;
+            decoder.Reset();
+        }
+    }
+
     IBaseFilter* sink = rendererRoad ? m_rendererFilter.Get() : m_grabberFilter.Get();
     hr = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_captureFilter.Get(), nullptr, sink);
+    // A decoder the connection did not take leaves the graph.
+    if (decoder && !IsConnected(decoder.Get())) m_graph->RemoveFilter(decoder.Get());
     if (hr == VFW_S_NOPREVIEWPIN) {
         if (!rendererRoad) {
             ComPtr<IBaseFilter> nullRenderer;

@@ -12,8 +12,11 @@
 #include <mmdeviceapi.h>
 
 #include <cwchar>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 // control.h binds no ids to these for __uuidof.
 __CRT_UUID_DECL(IMediaEvent, 0x56A868B6, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70)
@@ -190,9 +193,257 @@ HRESULT PublishGraphInRot(IUnknown* graph)
     return hr;
 }
 
+// ---- Graph build --------------------------------------------------------------------------
+
+namespace
+{
+
+HRESULT RealAddSourceFilter(IGraphBuilder* graph, const wchar_t* path, IBaseFilter** source)
+{
+    return graph->AddSourceFilter(path, L"SOURCE", source);
+}
+
+HRESULT CreateGraphParts(PlaybackGraphParts& parts)
+{
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder, parts.graph.Out());
+    WriteLog("Create filter graph. hr = 0x%X", Hex(hr));
+    hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
+                          parts.nullFilter.Out());
+    WriteLog("Create null render. hr = 0x%X", Hex(hr));
+    hr = CoCreateInstance(CLSID_AudioRender, nullptr, CLSCTX_INPROC, IID_IBaseFilter, parts.soundRenderer.Out());
+    WriteLog("Create audio render. hr = 0x%X", Hex(hr));
+    hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC, IID_IBaseFilter, parts.aviSplitter.Out());
+    WriteLog("Create avi splitter. hr = 0x%X", Hex(hr));
+    if (!parts.graph) return hr;
+    hr = parts.graph.As(parts.mediaControl);
+    WriteLog("Query media control interface. hr = 0x%X", Hex(hr));
+    hr = parts.graph.As(parts.mediaSeeking);
+    WriteLog("Query media seeking interface. hr = 0x%X", Hex(hr));
+    hr = parts.graph.As(parts.mediaEvent);
+    WriteLog("Query media event interface. hr = 0x%X", Hex(hr));
+    return hr;
+}
+
+HRESULT AddGrabberAndRenderers(PlaybackGraphParts& parts, bool mjpgRoad, ISampleGrabberCB* frameCallback)
+{
+    HRESULT hr = CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  parts.grabberFilter.Out());
+    WriteLog("Create sample grabber. hr = 0x%X", Hex(hr));
+    if (parts.graph && parts.grabberFilter) {
+        hr = parts.graph->AddFilter(parts.grabberFilter.Get(), L"Sample Grabber");
+        WriteLog("Add sample grabber to graph. hr = 0x%X", Hex(hr));
+    }
+    if (parts.graph && parts.soundRenderer) {
+        hr = parts.graph->AddFilter(parts.soundRenderer.Get(), L"Sound Render");
+        WriteLog("Add sound renderer to graph. hr = 0x%X", Hex(hr));
+    }
+    if (parts.graph && parts.nullFilter) {
+        hr = parts.graph->AddFilter(parts.nullFilter.Get(), L"Null Render Filter");
+        WriteLog("Add null render filter to graph. hr = 0x%X", Hex(hr));
+    }
+    if (parts.grabberFilter) hr = parts.grabberFilter.As(parts.grabber);
+
+    const bool avi = mjpgRoad;
+    AM_MEDIA_TYPE wanted = {};
+    wanted.majortype = MEDIATYPE_Video;
+    wanted.subtype = avi ? kSubtypeMjpg : MEDIASUBTYPE_RGB32;
+    wanted.formattype = FORMAT_VideoInfo;
+    if (avi && parts.graph && parts.aviSplitter) hr = parts.graph->AddFilter(parts.aviSplitter.Get(), L"AVI Splitter");
+    if (parts.grabber) {
+        hr = parts.grabber->SetMediaType(&wanted);
+        if (SUCCEEDED(hr)) hr = parts.grabber->SetCallback(frameCallback, 1);
+    }
+    return hr;
+}
+
+// The file's source joined to the grabber and the renderers, on one road: MJPG samples from
+// the AVI splitter (mjpgRoad), or RGB32 from the platform's source. *noMjpgType, when given,
+// is set when the splitter read the file but offers no MJPG type for its video. This is
+// where the platform parses the file, and where a file it cannot parse may keep it for good.
+HRESULT ConnectGraph(PlaybackGraphParts& parts, const wchar_t* path, bool mjpgRoad, const PlaybackGraphPlatform& platform,
+                     bool* noMjpgType)
+{
+    IGraphBuilder* const graph = parts.graph.Get();
+    HRESULT hr = S_OK;
+    if (!mjpgRoad) {
+        ComPtr<IBaseFilter> source;
+        ComPtr<IFileSourceFilter> fileSource;
+        HRESULT created =
+            CoCreateInstance(kClsidNamedSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.Out());
+        if (SUCCEEDED(created)) created = source.As(fileSource);
+        if (SUCCEEDED(created)) created = fileSource->Load(path, nullptr);
+        if (FAILED(created)) {
+            hr = platform.addSourceFilter(graph, path, parts.sourceFilter.Out());
+        } else {
+            parts.sourceFilter = source;
+            hr = graph->AddFilter(parts.sourceFilter.Get(), L"SOURCE");
+            WriteLog("Add source filter. hr = 0x%X", Hex(hr));
+        }
+        if (SUCCEEDED(hr)) {
+            hr = JoinFilters(graph, parts.sourceFilter.Get(), parts.grabberFilter.Get());
+            WriteLog("connect m_sourceFilter to m_pGrabberF hr = 0x%X", Hex(hr));
+        }
+        if (SUCCEEDED(hr)) {
+            hr = JoinFilters(graph, parts.grabberFilter.Get(), parts.nullFilter.Get());
+            WriteLog("connect m_pGrabberF to m_pNullFilter hr = 0x%X", Hex(hr));
+        }
+        if (SUCCEEDED(hr)) {
+            // A file without sound, or a computer without an audio renderer, plays without it.
+            const HRESULT sound = JoinFilters(graph, parts.sourceFilter.Get(), parts.soundRenderer.Get());
+            WriteLog("connect m_sourceFilter to m_pSoundRenderer hr = 0x%X", Hex(sound));
+        }
+    } else {
+        hr = platform.addSourceFilter(graph, path, parts.sourceFilter.Out());
+        // The graph's automatic connection takes the AVI splitter already in the graph.
+        if (SUCCEEDED(hr)) {
+            hr = JoinFilters(graph, parts.sourceFilter.Get(), parts.grabberFilter.Get());
+            if (FAILED(hr) && noMjpgType) *noMjpgType = true;
+        }
+        if (SUCCEEDED(hr)) hr = JoinFilters(graph, parts.grabberFilter.Get(), parts.nullFilter.Get());
+        // The splitter's next free output is the sound stream, when the file has one.
+        if (SUCCEEDED(hr)) JoinFilters(graph, parts.aviSplitter.Get(), parts.soundRenderer.Get());
+    }
+    return hr;
+}
+
+HRESULT BuildGraphOnRoad(PlaybackGraphParts& parts, const wchar_t* path, bool mjpgRoad, ISampleGrabberCB* frameCallback,
+                         const PlaybackGraphPlatform& platform, bool* noMjpgType)
+{
+    HRESULT hr = CreateGraphParts(parts);
+    if (!parts.graph) return FAILED(hr) ? hr : E_FAIL;
+    // The grabber's own failures show in the joins.
+    AddGrabberAndRenderers(parts, mjpgRoad, frameCallback);
+    return ConnectGraph(parts, path, mjpgRoad, platform, noMjpgType);
+}
+
+// An .avi goes the splitter's MJPG road; one whose splitter offers no MJPG type for its video
+// (so it is under Wine) goes the platform source's RGB32 road, as other files do.
+HRESULT BuildGraph(PlaybackGraphParts& parts, const wchar_t* path, ISampleGrabberCB* frameCallback,
+                   const PlaybackGraphPlatform& platform)
+{
+    const bool avi = IsAviPath(path);
+    bool noMjpgType = false;
+    HRESULT hr = BuildGraphOnRoad(parts, path, avi, frameCallback, platform, &noMjpgType);
+    if (avi && noMjpgType) {
+        WriteLog("No MJPG type from the AVI splitter, hr = 0x%X: the file goes the RGB32 road", Hex(hr));
+        parts.Release();
+        hr = BuildGraphOnRoad(parts, path, false, frameCallback, platform, nullptr);
+    }
+    return hr;
+}
+
+} // namespace
+
+void PlaybackGraphParts::Release()
+{
+    if (grabber) grabber->SetCallback(nullptr, 1);
+    if (graph) {
+        if (sourceFilter) StripDownstreamFilters(graph.Get(), sourceFilter.Get());
+        ComPtr<IEnumFilters> filters;
+        std::vector<ComPtr<IBaseFilter>> left;
+        if (SUCCEEDED(graph->EnumFilters(filters.Out()))) {
+            ComPtr<IBaseFilter> filter;
+            while (filters->Next(1, filter.Out(), nullptr) == S_OK) left.push_back(filter);
+        }
+        for (const ComPtr<IBaseFilter>& filter : left) graph->RemoveFilter(filter.Get());
+    }
+    *this = PlaybackGraphParts();
+}
+
+PlaybackGraphPlatform PlaybackGraphPlatform::Real() noexcept
+{
+    // Long enough for any file the platform can parse; a file it never finishes is given up.
+    return {RealAddSourceFilter, 5000};
+}
+
+namespace
+{
+
+// One build of a graph on a thread of its own. The caller waits for it up to the time limit
+// and then takes the parts, or gives the build up; a build given up releases its parts itself
+// when the platform's calls return. The record is shared by the two and freed by the last.
+//
+// Threading: the thread initialises COM (multi-threaded) for the build and the release; the
+// flags are read and written under m_lock.
+class GraphBuild
+{
+public:
+    // Builds the graph of `path` into `parts`: the build's result, or
+    // HRESULT_FROM_WIN32(ERROR_TIMEOUT) with `parts` empty when it did not end in time.
+    static HRESULT Run(const wchar_t* path, ISampleGrabberCB* frameCallback, const PlaybackGraphPlatform& platform,
+                       PlaybackGraphParts& parts)
+    {
+        auto build = std::make_shared<GraphBuild>(path, frameCallback, platform);
+        auto* handed = new (std::nothrow) std::shared_ptr<GraphBuild>(build);
+        HANDLE thread = handed ? CreateThread(nullptr, 0, &GraphBuild::ThreadEntry, handed, 0, nullptr) : nullptr;
+        if (!thread) {
+            // No thread: built here, as without a time limit.
+            delete handed;
+            const HRESULT hr = BuildGraph(parts, build->m_path.c_str(), frameCallback, platform);
+            return hr;
+        }
+        const bool ended = WaitForSingleObject(thread, platform.connectMilliseconds) == WAIT_OBJECT_0;
+        CloseHandle(thread);
+        ScopedLock hold(build->m_lock);
+        if (!ended && !build->m_finished) {
+            build->m_abandoned = true;
+            return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        }
+        parts = std::move(build->m_parts);
+        return build->m_result;
+    }
+
+    GraphBuild(const wchar_t* path, ISampleGrabberCB* frameCallback, const PlaybackGraphPlatform& platform)
+        : m_path(path ? path : L""), m_frameCallback(frameCallback), m_platform(platform)
+    {}
+
+private:
+    static DWORD WINAPI ThreadEntry(void* parameter)
+    {
+        std::unique_ptr<std::shared_ptr<GraphBuild>> build(static_cast<std::shared_ptr<GraphBuild>*>(parameter));
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        (*build)->Build();
+        build.reset();
+        if (SUCCEEDED(com)) CoUninitialize();
+        return 0;
+    }
+
+    void Build()
+    {
+        PlaybackGraphParts parts;
+        const HRESULT hr = BuildGraph(parts, m_path.c_str(), m_frameCallback, m_platform);
+        {
+            ScopedLock hold(m_lock);
+            m_finished = true;
+            if (!m_abandoned) {
+                m_result = hr;
+                m_parts = std::move(parts);
+                return;
+            }
+        }
+        // Given up by the caller: this thread lets the graph go, with COM still up.
+        WriteLog("A graph given up has connected now (hr = 0x%X) and is released", Hex(hr));
+        parts.Release();
+    }
+
+    const std::wstring m_path;
+    ISampleGrabberCB* const m_frameCallback;
+    const PlaybackGraphPlatform m_platform;
+    CriticalSection m_lock;
+    bool m_finished = false;
+    bool m_abandoned = false;
+    HRESULT m_result = E_FAIL;
+    PlaybackGraphParts m_parts;
+};
+
+} // namespace
+
 // ---- CFilePlayer ------------------------------------------------------------------------
 
-CFilePlayer::CFilePlayer() noexcept : m_frameCallback(*this) {}
+CFilePlayer::CFilePlayer() noexcept : CFilePlayer(PlaybackGraphPlatform::Real()) {}
+
+CFilePlayer::CFilePlayer(const PlaybackGraphPlatform& platform) noexcept : m_frameCallback(*this), m_platform(platform)
+{}
 
 CFilePlayer::~CFilePlayer()
 {
@@ -238,19 +489,21 @@ ComPtr<IOrvelPlayCallback> CFilePlayer::Callback()
 HRESULT CFilePlayer::OpenMediaFile(const wchar_t* path)
 {
     HRESULT hr = Close();
-    if (SUCCEEDED(hr) && !AviSizesAreSound(path)) {
+    if (FAILED(hr)) return hr;
+    if (!AviSizesAreSound(path)) {
         // Refused before any of the platform sees it: its parsers trust the sizes.
         return kRefusedFileResult;
     }
-    bool noMjpgType = false;
-    if (SUCCEEDED(hr)) hr = BuildGraph(path, IsAviPath(path), &noMjpgType);
-    if (noMjpgType) {
-        // This splitter offers no MJPG type for the video (so it is under Wine): the
-        // platform's source decodes the file to RGB32, as it does other files.
-        WriteLog("No MJPG type from the AVI splitter, hr = 0x%X: the file goes the RGB32 road", Hex(hr));
-        hr = Close();
-        if (SUCCEEDED(hr)) hr = BuildGraph(path, false, nullptr);
+
+    PlaybackGraphParts parts;
+    hr = GraphBuild::Run(path, &m_frameCallback, m_platform, parts);
+    if (hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT)) {
+        WriteLog("The graph of the file did not connect within %u ms: given up",
+                 static_cast<unsigned>(m_platform.connectMilliseconds));
+        // A file given up is a failed open: no format, so the picture on show keeps its own.
+        return hr;
     }
+    TakeGraph(parts);
     if (SUCCEEDED(hr)) LogDefaultAudioEndpoint();
 
     // A failed open reports no format: the engine keeps the one of the picture on show.
@@ -279,50 +532,19 @@ HRESULT CFilePlayer::OpenMediaFile(const wchar_t* path)
     return hr;
 }
 
-HRESULT CFilePlayer::BuildGraph(const wchar_t* path, bool mjpgRoad, bool* noMjpgType)
+void CFilePlayer::TakeGraph(PlaybackGraphParts& parts)
 {
-    HRESULT hr = CreateGraph();
-    if (SUCCEEDED(hr)) AddGrabberAndRenderers(mjpgRoad);
-
-    if (SUCCEEDED(hr) && !mjpgRoad) {
-        ComPtr<IBaseFilter> source;
-        ComPtr<IFileSourceFilter> fileSource;
-        HRESULT created =
-            CoCreateInstance(kClsidNamedSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.Out());
-        if (SUCCEEDED(created)) created = source.As(fileSource);
-        if (SUCCEEDED(created)) created = fileSource->Load(path, nullptr);
-        if (FAILED(created)) {
-            hr = m_graph->AddSourceFilter(path, L"SOURCE", m_sourceFilter.Out());
-        } else {
-            m_sourceFilter = source;
-            hr = m_graph->AddFilter(m_sourceFilter.Get(), L"SOURCE");
-            WriteLog("Add source filter. hr = 0x%X", Hex(hr));
-        }
-        if (SUCCEEDED(hr)) {
-            hr = JoinFilters(m_graph.Get(), m_sourceFilter.Get(), m_pGrabberF.Get());
-            WriteLog("connect m_sourceFilter to m_pGrabberF hr = 0x%X", Hex(hr));
-        }
-        if (SUCCEEDED(hr)) {
-            hr = JoinFilters(m_graph.Get(), m_pGrabberF.Get(), m_pNullFilter.Get());
-            WriteLog("connect m_pGrabberF to m_pNullFilter hr = 0x%X", Hex(hr));
-        }
-        if (SUCCEEDED(hr)) {
-            // A file without sound, or a computer without an audio renderer, plays without it.
-            const HRESULT sound = JoinFilters(m_graph.Get(), m_sourceFilter.Get(), m_pSoundRenderer.Get());
-            WriteLog("connect m_sourceFilter to m_pSoundRenderer hr = 0x%X", Hex(sound));
-        }
-    } else if (SUCCEEDED(hr)) {
-        hr = m_graph->AddSourceFilter(path, L"SOURCE", m_sourceFilter.Out());
-        // The graph's automatic connection takes the AVI splitter already in the graph.
-        if (SUCCEEDED(hr)) {
-            hr = JoinFilters(m_graph.Get(), m_sourceFilter.Get(), m_pGrabberF.Get());
-            if (FAILED(hr) && noMjpgType) *noMjpgType = true;
-        }
-        if (SUCCEEDED(hr)) hr = JoinFilters(m_graph.Get(), m_pGrabberF.Get(), m_pNullFilter.Get());
-        // The splitter's next free output is the sound stream, when the file has one.
-        if (SUCCEEDED(hr)) JoinFilters(m_graph.Get(), m_aviSplitter.Get(), m_pSoundRenderer.Get());
-    }
-    return hr;
+    m_graph = std::move(parts.graph);
+    m_mediaControl = std::move(parts.mediaControl);
+    m_mediaSeeking = std::move(parts.mediaSeeking);
+    m_pNullFilter = std::move(parts.nullFilter);
+    m_pSoundRenderer = std::move(parts.soundRenderer);
+    m_aviSplitter = std::move(parts.aviSplitter);
+    m_pGrabberF = std::move(parts.grabberFilter);
+    m_grabber = std::move(parts.grabber);
+    m_sourceFilter = std::move(parts.sourceFilter);
+    ScopedLock hold(m_threadLock);
+    m_mediaEvent = std::move(parts.mediaEvent);
 }
 
 HRESULT CFilePlayer::RemoveFromGraph(IBaseFilter* filter, HRESULT previous)
@@ -365,62 +587,6 @@ HRESULT CFilePlayer::Close()
     m_aviSplitter = nullptr;
     m_pNullFilter = nullptr;
     m_graph = nullptr;
-    return hr;
-}
-
-HRESULT CFilePlayer::CreateGraph()
-{
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder, m_graph.Out());
-    WriteLog("Create filter graph. hr = 0x%X", Hex(hr));
-    hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IBaseFilter,
-                          m_pNullFilter.Out());
-    WriteLog("Create null render. hr = 0x%X", Hex(hr));
-    hr = CoCreateInstance(CLSID_AudioRender, nullptr, CLSCTX_INPROC, IID_IBaseFilter, m_pSoundRenderer.Out());
-    WriteLog("Create audio render. hr = 0x%X", Hex(hr));
-    hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC, IID_IBaseFilter, m_aviSplitter.Out());
-    WriteLog("Create avi splitter. hr = 0x%X", Hex(hr));
-    if (!m_graph) return hr;
-    hr = m_graph.As(m_mediaControl);
-    WriteLog("Query media control interface. hr = 0x%X", Hex(hr));
-    hr = m_graph.As(m_mediaSeeking);
-    WriteLog("Query media seeking interface. hr = 0x%X", Hex(hr));
-    ComPtr<IMediaEvent> events;
-    hr = m_graph.As(events);
-    WriteLog("Query media event interface. hr = 0x%X", Hex(hr));
-    ScopedLock hold(m_threadLock);
-    m_mediaEvent = std::move(events);
-    return hr;
-}
-
-HRESULT CFilePlayer::AddGrabberAndRenderers(bool mjpgRoad)
-{
-    HRESULT hr =
-        CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_pGrabberF.Out());
-    WriteLog("Create sample grabber. hr = 0x%X", Hex(hr));
-    if (m_graph && m_pGrabberF) {
-        hr = m_graph->AddFilter(m_pGrabberF.Get(), L"Sample Grabber");
-        WriteLog("Add sample grabber to graph. hr = 0x%X", Hex(hr));
-    }
-    if (m_graph && m_pSoundRenderer) {
-        hr = m_graph->AddFilter(m_pSoundRenderer.Get(), L"Sound Render");
-        WriteLog("Add sound renderer to graph. hr = 0x%X", Hex(hr));
-    }
-    if (m_graph && m_pNullFilter) {
-        hr = m_graph->AddFilter(m_pNullFilter.Get(), L"Null Render Filter");
-        WriteLog("Add null render filter to graph. hr = 0x%X", Hex(hr));
-    }
-    if (m_pGrabberF) hr = m_pGrabberF.As(m_grabber);
-
-    const bool avi = mjpgRoad;
-    AM_MEDIA_TYPE wanted = {};
-    wanted.majortype = MEDIATYPE_Video;
-    wanted.subtype = avi ? kSubtypeMjpg : MEDIASUBTYPE_RGB32;
-    wanted.formattype = FORMAT_VideoInfo;
-    if (avi && m_graph && m_aviSplitter) hr = m_graph->AddFilter(m_aviSplitter.Get(), L"AVI Splitter");
-    if (m_grabber) {
-        hr = m_grabber->SetMediaType(&wanted);
-        if (SUCCEEDED(hr)) hr = m_grabber->SetCallback(&m_frameCallback, 1);
-    }
     return hr;
 }
 
@@ -677,6 +843,7 @@ int OpenPlaybackFile(const wchar_t* path)
     if (FAILED(CoInitialize(nullptr))) return -1;
     const HRESULT hr = GetFilePlayer().OpenMediaFile(path);
     if (hr == kRefusedFileResult) return kPlaybackFileRefused;
+    if (hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT)) return kPlaybackOpenTimedOut;
     return SUCCEEDED(hr) ? 0 : -1;
 }
 

@@ -33,6 +33,37 @@ private:
     CFilePlayer& m_player;
 };
 
+// What the player asks of the platform to build a graph, and how long it waits for the build.
+// The program uses PlaybackGraphPlatform::Real(); tests give a source that does not return.
+struct PlaybackGraphPlatform
+{
+    // IGraphBuilder::AddSourceFilter: the file's source, which parses it.
+    HRESULT (*addSourceFilter)(IGraphBuilder* graph, const wchar_t* path, IBaseFilter** source);
+    // The longest wait for a graph to be built and connected.
+    DWORD connectMilliseconds;
+
+    static PlaybackGraphPlatform Real() noexcept;
+};
+
+// The graph of one file: built and connected by the build thread (GraphBuild in
+// FilePlayer.cpp), then taken over by the player on its caller's thread.
+struct PlaybackGraphParts
+{
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IMediaControl> mediaControl;
+    ComPtr<IMediaSeeking> mediaSeeking;
+    ComPtr<IMediaEvent> mediaEvent;
+    ComPtr<IBaseFilter> nullFilter;
+    ComPtr<IBaseFilter> soundRenderer;
+    ComPtr<IBaseFilter> aviSplitter;
+    ComPtr<IBaseFilter> grabberFilter;
+    ComPtr<ISampleGrabber> grabber;
+    ComPtr<IBaseFilter> sourceFilter;
+
+    // Takes the filters out of the graph and lets everything go (the grabber's callback first).
+    void Release();
+};
+
 // The volume table: hundredths of a decibel for IBasicAudio::put_Volume, by step 0..99.
 constexpr int kVolumeSteps = 100;
 extern const LONG kPlaybackVolumeTable[kVolumeSteps];
@@ -41,7 +72,10 @@ LONG PlaybackVolumeOf(int index) noexcept;
 
 // Everything but GetPlaybackPosition (the engine's play-time thread) and the sample callback
 // (the streaming thread) runs on the GUI thread. The graph's interfaces are swapped only by
-// OpenMediaFile and Close, after the event thread has ended.
+// OpenMediaFile and Close, after the event thread has ended. OpenMediaFile has a build thread
+// of its own make and connect the graph, which touches none of the player's members: the
+// player takes the parts it built once it has ended, and a build given up at the time limit
+// keeps its parts and releases them itself.
 //
 // The event thread watches the end of the stream with its own reference to the graph's
 // media event interface, taken under m_threadLock, so it never reports the end of another
@@ -58,15 +92,19 @@ class CFilePlayer
 {
 public:
     CFilePlayer() noexcept;
+    explicit CFilePlayer(const PlaybackGraphPlatform& platform) noexcept;
     // Joins the event thread, then lets go, without releasing, COM objects still held; after
     // Shutdown it holds none.
     ~CFilePlayer();
     CFilePlayer(const CFilePlayer&) = delete;
     CFilePlayer& operator=(const CFilePlayer&) = delete;
 
-    // VFW_E_INVALID_FILE_FORMAT, logged, with no graph made, for an AVI file (by its
-    // contents, whatever its name) whose header states a picture of no size, a negative one
-    // or one past kLargestAviSide.
+    // Closes, then builds and connects the file's graph on a build thread and waits for it
+    // up to the platform's time limit; HRESULT_FROM_WIN32(ERROR_TIMEOUT) when it did not end
+    // in time (the player stays closed, and the build thread releases that graph when the
+    // platform's calls return). The graph taken over is run here. VFW_E_INVALID_FILE_FORMAT,
+    // logged, with no graph made, for an AVI file (by its contents, whatever its name) whose
+    // header states a picture of no size, a negative one or one past kLargestAviSide.
     HRESULT OpenMediaFile(const wchar_t* path);
     HRESULT Close();
     BOOL Play();
@@ -88,12 +126,8 @@ public:
     DWORD EventThreadId();
 
 private:
-    HRESULT CreateGraph();
-    // The graph of one road, joined up to the renderers: MJPG samples from the AVI splitter
-    // (mjpgRoad), or RGB32 from the platform's source. *noMjpgType, when given, is set when
-    // the splitter read the file but offers no MJPG type for its video.
-    HRESULT BuildGraph(const wchar_t* path, bool mjpgRoad, bool* noMjpgType);
-    HRESULT AddGrabberAndRenderers(bool mjpgRoad);
+    // The build's parts become the player's.
+    void TakeGraph(PlaybackGraphParts& parts);
     void NotifyPlaybackFormat();
     HRESULT GetVideoFormat(GUID* subtype, int* width, int* height);
     void LogDefaultAudioEndpoint();
@@ -120,6 +154,7 @@ private:
     ComPtr<ISampleGrabber> m_grabber;
     ComPtr<IBaseFilter> m_sourceFilter;
     ProcessObject<CPalySampleGrabberCB> m_frameCallback;
+    const PlaybackGraphPlatform m_platform;
 
     // Guards the event thread's handle, id and flags, and the media event interface it takes.
     CriticalSection m_threadLock;

@@ -291,6 +291,7 @@ HRESULT DrawDevice::BuildRecordTargets()
     m_pRecordCRT.Reset();
     m_pRecordRT.Reset();
     m_pRecordWicBitmap.Reset();
+    m_recordLayerKept.Reset();
     m_recordTargetWidth = 0;
     m_recordTargetHeight = 0;
     const UINT32 width = m_recordWidth;
@@ -338,14 +339,18 @@ HRESULT DrawDevice::EnsureRecordTargets()
     return BuildRecordTargets();
 }
 
-// The committed drawing at the record scale, rendered again only when it changed.
+// The committed drawing at the record scale, brought up to date only when it changed: a new
+// stroke is drawn over the kept rendering, so no frame's cost grows with the strokes.
 HRESULT DrawDevice::RenderRecordLayer()
 {
     if (!m_pRecordCRT || (m_pRecordLayerBitmap && m_recordLayerVersion == m_layerVersion)) return S_OK;
-    HRESULT hr = DrawLayerLocked(m_pRecordCRT.Get(), m_pRecordLayerBitmap.Out(), m_recordScale);
+    HRESULT hr =
+        m_drawingLayer.DrawKept(m_pRecordCRT.Get(), m_recordLayerKept, m_pRecordLayerBitmap.Out(), m_recordScale);
     // Over it the shape still in progress, as the screen shows it (its bitmap is the target's).
+    // That draws over the kept rendering, which is therefore drawn whole the next time.
     m_recordedOperation = false;
     if (SUCCEEDED(hr) && m_pCurrentOperation) {
+        m_recordLayerKept.Reset();
         m_pRecordCRT->BeginDraw();
         m_recordedOperation = DrawOperationInProgress(m_pRecordCRT.Get(), m_recordScale) != S_FALSE;
         hr = m_pRecordCRT->EndDraw();

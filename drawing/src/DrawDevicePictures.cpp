@@ -165,6 +165,36 @@ HRESULT DrawDevice::WriteImage(const std::wstring& path, IWICBitmap* source, boo
     return hr;
 }
 
+HRESULT DrawDevice::SnapshotCanvas(ComPtr<IWICBitmap>& bitmap, ComPtr<ID2D1RenderTarget>& canvas,
+                                   ComPtr<ID2D1Bitmap>& layer)
+{
+    HRESULT hr = S_OK;
+    if (!m_pSnapshotLayerCRT || m_snapshotWidth != m_frameWidth || m_snapshotHeight != m_frameHeight) {
+        m_pSnapshotLayerCRT.Reset();
+        m_pSnapshotRT.Reset();
+        m_pSnapshotWicBitmap.Reset();
+        m_snapshotLayerKept.Reset();
+        m_snapshotWidth = 0;
+        m_snapshotHeight = 0;
+        hr = CreateCanvas(m_frameWidth, m_frameHeight, 96.0f, 96.0f, m_pSnapshotWicBitmap, m_pSnapshotRT);
+        if (SUCCEEDED(hr)) hr = m_pSnapshotRT->CreateCompatibleRenderTarget(m_pSnapshotLayerCRT.Out());
+        if (FAILED(hr)) {
+            m_pSnapshotLayerCRT.Reset();
+            m_pSnapshotRT.Reset();
+            m_pSnapshotWicBitmap.Reset();
+            return hr;
+        }
+        m_snapshotWidth = m_frameWidth;
+        m_snapshotHeight = m_frameHeight;
+    }
+    hr = m_drawingLayer.DrawKept(m_pSnapshotLayerCRT.Get(), m_snapshotLayerKept, layer.Out(), m_frameScale);
+    if (SUCCEEDED(hr)) {
+        bitmap = m_pSnapshotWicBitmap;
+        canvas = m_pSnapshotRT;
+    }
+    return hr;
+}
+
 HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
 {
     SurfaceLock lock(m_lock);
@@ -201,11 +231,8 @@ HRESULT DrawDevice::TakeSnapshot(const std::wstring& folder, INT32 mode)
 
     ComPtr<IWICBitmap> canvasBitmap;
     ComPtr<ID2D1RenderTarget> canvas;
-    ComPtr<ID2D1BitmapRenderTarget> layerTarget;
     ComPtr<ID2D1Bitmap> layer;
-    if (SUCCEEDED(hr)) hr = CreateCanvas(m_frameWidth, m_frameHeight, 96.0f, 96.0f, canvasBitmap, canvas);
-    if (SUCCEEDED(hr)) hr = canvas->CreateCompatibleRenderTarget(layerTarget.Out());
-    if (SUCCEEDED(hr)) hr = DrawLayerLocked(layerTarget.Get(), layer.Out(), m_frameScale);
+    if (SUCCEEDED(hr)) hr = SnapshotCanvas(canvasBitmap, canvas, layer);
     if (SUCCEEDED(hr)) {
         canvas->BeginDraw();
         canvas->Clear(m_pageColor);

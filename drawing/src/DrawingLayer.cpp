@@ -11,12 +11,12 @@ DrawingLayer::DrawingLayer() noexcept {}
 
 DrawingLayer::~DrawingLayer() {}
 
-void DrawingLayer::DrawOperations(ID2D1RenderTarget* target) const
+void DrawingLayer::DrawOperations(ID2D1RenderTarget* target, size_t from) const
 {
     const D2D1_RECT_F rect = LayerRect();
-    for (const ComPtr<IImageOperation>& entry : m_operations) {
+    for (size_t i = from; i < m_operations.size(); ++i) {
         ComPtr<IDrawGeometryOperation> operation;
-        if (SUCCEEDED(entry.As(operation))) operation->Draw(target, rect, FALSE);
+        if (SUCCEEDED(m_operations[i].As(operation))) operation->Draw(target, rect, FALSE);
     }
 }
 
@@ -66,6 +66,8 @@ HRESULT DrawingLayer::Resize(ID2D1RenderTarget* windowTarget, float width, float
 
 HRESULT DrawingLayer::RedrawAll()
 {
+    // Every change but a push ends here (a resize, a pop, an operation changed in place).
+    ++m_generation;
     if (!m_layerTarget) return S_OK;
     m_layerTarget->BeginDraw();
     m_layerTarget->Clear(kTransparent);
@@ -136,16 +138,53 @@ HRESULT DrawingLayer::DrawTo(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitm
     return hr;
 }
 
+HRESULT DrawingLayer::DrawKept(ID2D1BitmapRenderTarget* target, KeptLayerRendering& kept, ID2D1Bitmap** bitmap,
+                               float scale)
+{
+    if (!target) return E_INVALIDARG;
+    if (!bitmap) return E_POINTER;
+    ScopedLock lock(m_lock);
+    const bool append = kept.generation == m_generation && kept.scale == scale && kept.drawn <= m_operations.size();
+    const size_t from = append ? kept.drawn : 0;
+    // Only the operations drawn here change their target; the others keep their resources.
+    SelectPictureTargetFrom(target, true, false, from);
+
+    target->BeginDraw();
+    if (!append) target->Clear(kTransparent);
+    D2D1_MATRIX_3X2_F transform;
+    target->GetTransform(&transform);
+    target->SetTransform(transform * D2D1::Matrix3x2F::Scale(scale, scale, D2D1::Point2F(0.0f, 0.0f)));
+    DrawOperations(target, from);
+    target->SetTransform(transform);
+    HRESULT hr = target->EndDraw();
+    if (SUCCEEDED(hr)) hr = target->GetBitmap(bitmap);
+    if (SUCCEEDED(hr)) {
+        kept.generation = m_generation;
+        kept.drawn = m_operations.size();
+        kept.scale = scale;
+    } else {
+        kept.Reset();
+    }
+
+    if (m_layerTarget) SelectPictureTargetFrom(m_layerTarget.Get(), false, true, from);
+    return hr;
+}
+
 HRESULT DrawingLayer::SelectPictureTarget(ID2D1RenderTarget* target, bool useSecond, bool useCropped)
 {
-    for (const ComPtr<IImageOperation>& entry : m_operations) {
+    SelectPictureTargetFrom(target, useSecond, useCropped, 0);
+    return S_OK;
+}
+
+void DrawingLayer::SelectPictureTargetFrom(ID2D1RenderTarget* target, bool useSecond, bool useCropped, size_t from)
+{
+    for (size_t i = from; i < m_operations.size(); ++i) {
         ComPtr<IDrawGeometryOperation> operation;
-        if (FAILED(entry.As(operation))) continue;
+        if (FAILED(m_operations[i].As(operation))) continue;
         operation->DiscardDeviceResources();
         operation->SetUseSecondPicture(target, useSecond ? TRUE : FALSE);
         DrawTool type = DrawToolNone;
         if (SUCCEEDED(operation->GetType(&type)) && type == DrawToolCreate)
             operation->SetUseCroppedPicture(useCropped ? TRUE : FALSE);
     }
-    return S_OK;
 }

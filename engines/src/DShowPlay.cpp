@@ -203,13 +203,21 @@ HRESULT DShowPlay::OpenFile(const std::wstring& path)
     OnPlaybackComplete();
     StopThreads();
 
-    ScopedLock hold(m_lock);
+    // The player's open runs without m_lock: it builds the file's graph, and a file whose graph
+    // never connects must not leave the engine locked (the player gives it up after its time
+    // limit). Nothing else takes the lock meanwhile: no sample is accepted, both threads have
+    // ended, and OnMediaFormat, which comes inside the open, takes it itself. m_lock is taken
+    // again for the rest of the open.
     HRESULT hr = m_player.setCallback(this) == 0 ? S_OK : E_FAIL;
     if (SUCCEEDED(hr)) {
         m_acceptSamples = FALSE;
         const int opened = m_player.open(path.c_str());
-        hr = opened == 0 ? S_OK : opened == kPlaybackFileRefused ? VFW_E_INVALID_FILE_FORMAT : E_FAIL;
+        hr = opened == 0                         ? S_OK
+             : opened == kPlaybackFileRefused  ? VFW_E_INVALID_FILE_FORMAT
+             : opened == kPlaybackOpenTimedOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT)
+                                               : E_FAIL;
     }
+    ScopedLock hold(m_lock);
     if (SUCCEEDED(hr)) {
         m_acceptSamples = TRUE;
         m_ended = FALSE;

@@ -2,6 +2,7 @@
 
 #include <mainwindow/WebBrowser.h>
 
+#include <framework/ModalDialogScope.h>
 #include <shell/DesignUnits.h>
 #include <shell/Localization.h>
 #include <framework/ComPtr.h>
@@ -219,6 +220,7 @@ HICON LoadGroupIcon(HMODULE module, UINT id, std::vector<HICON>* madeIcons)
 
 INT_PTR ShowAboutDialog(HWND owner, LPARAM parameter)
 {
+    const ModalDialogScope modal;
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAboutDialogTemplateId), owner, AboutDialogProc,
                            parameter);
 }

@@ -4,6 +4,7 @@
 
 #include <camera/DeviceEnumerator.h>
 #include <engines/AudioDevices.h>
+#include <framework/ModalDialogScope.h>
 #include <framework/ComPtr.h>
 #include <framework/TaskMemory.h>
 #include <framework/Utilities.h>
@@ -481,6 +482,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 INT_PTR RunSettingsDialog(HWND owner, PreviewDialogHost& host)
 {
+    const ModalDialogScope modal;
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kSettingsDialogTemplateId), owner,
                            SettingsDialogProc, reinterpret_cast<LPARAM>(&host));
 }

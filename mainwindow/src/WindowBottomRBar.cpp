@@ -2,6 +2,7 @@
 
 #include <mainwindow/BarTables.h>
 
+#include <framework/ModalDialogScope.h>
 #include <controls/ColorButton.h>
 #include <controls/Slider.h>
 #include <shell/DesignUnits.h>
@@ -317,6 +318,8 @@ HRESULT WindowBottomRBar::OnCommand(WPARAM wParam, LPARAM lParam)
 void WindowBottomRBar::RunColorDialog(D2D1_COLOR_F& color, WORD command, COLORREF* customColors, IButton* button,
                                       HWND parent)
 {
+    // Never on top of another modal dialog, whose loop dispatched this click.
+    if (ModalDialogScope::Running()) return;
     ColorDialogContext context{static_cast<int>(color.a * 255.0f), command, button};
     CHOOSECOLORW record{};
     record.lStructSize = sizeof(record);
@@ -331,7 +334,11 @@ void WindowBottomRBar::RunColorDialog(D2D1_COLOR_F& color, WORD command, COLORRE
     record.lpTemplateName = MAKEINTRESOURCEW(kColorDialogTemplate);
 
     if (button) button->SetState(ButtonStateNormal);
-    const BOOL chosen = ChooseColorW(&record);
+    BOOL chosen = FALSE;
+    {
+        const ModalDialogScope modal;
+        chosen = ChooseColorW(&record);
+    }
     g_openDialog = nullptr;
     // A dialog that could not be shown counts as cancelled. Either way the colour is sent
     // once more: after a cancel it takes back the live colours shown meanwhile.

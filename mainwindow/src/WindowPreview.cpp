@@ -1,6 +1,7 @@
 #include <mainwindow/WindowPreview.h>
 
 #include <engines/Preview.h>
+#include <framework/ModalDialogScope.h>
 #include <framework/HResult.h>
 #include <framework/SharedObject.h>
 #include <framework/Utilities.h>
@@ -614,7 +615,9 @@ INT32 WindowPreview::Mode()
 
 HRESULT WindowPreview::ShowSettingsDialog()
 {
-    if (RunSettingsDialog(WorkingWindow(), *this) == IDOK) {
+    // Never on top of another modal dialog, whose loop dispatched this command.
+    if (ModalDialogScope::Running()) return S_FALSE;
+    if (RunSettingsDialog(MainWindow(), *this) == IDOK) {
         RequestCamera(true);
         if (ComPtr<IPreviewEngine> active = Active()) {
             active->ClearFreeze();
@@ -686,11 +689,14 @@ HRESULT WindowPreview::SetStrokeWidth(float width)
 
 INT32 WindowPreview::ConfirmStopCapture(INT32)
 {
+    // A question cannot be asked on top of another modal dialog: the switch is refused.
+    const bool ask = m_recording.load() == 1 || m_timer.state == 2;
+    if (ask && ModalDialogScope::Running()) return 1;
     if (m_recording.load() == 1) {
-        if (ShowMessageDialog(WorkingWindow(), GetLocalizedString(L"Will you stop recording ?").c_str(), false) != IDOK)
+        if (ShowMessageDialog(MainWindow(), GetLocalizedString(L"Will you stop recording ?").c_str(), false) != IDOK)
             return 1;
     } else if (m_timer.state == 2) {
-        if (ShowMessageDialog(WorkingWindow(), GetLocalizedString(L"Will Stop Self Timer ?").c_str(), false) != IDOK)
+        if (ShowMessageDialog(MainWindow(), GetLocalizedString(L"Will Stop Self Timer ?").c_str(), false) != IDOK)
             return 1;
     }
     // The timer dialog is modeless: it is destroyed, not ended.
@@ -871,6 +877,12 @@ HRESULT WindowPreview::OnClose()
 HWND WindowPreview::WorkingWindow()
 {
     return m_hwnd.load();
+}
+
+HWND WindowPreview::MainWindow()
+{
+    const HWND working = WorkingWindow();
+    return working ? GetAncestor(working, GA_ROOT) : nullptr;
 }
 
 IDeviceEnumerator* WindowPreview::DeviceEnumerator()

@@ -5,6 +5,7 @@
 
 #include <drawing/PostedTip.h>
 #include <framework/HResult.h>
+#include <framework/ModalDialogScope.h>
 #include <framework/Utilities.h>
 #include <shell/GraphicsFactories.h>
 #include <shell/Localization.h>
@@ -61,6 +62,9 @@ constexpr WORD kZoomReleased = 2;
 constexpr INT32 kOpenFileTipId = 203;
 // The message for a media file the player refused.
 constexpr const wchar_t* kRefusedFileText = L"This file cannot be played.";
+// Said when a media file's graph did not connect within the player's time limit (no table has
+// the text: it is shown as it stands).
+constexpr const wchar_t* kNotOpenedInTimeText = L"The file could not be opened in time.";
 // No effects: neither colour, underline nor strike-through is offered.
 constexpr DWORD kFontDialogFlags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_SCALABLEONLY | CF_NOVERTFONTS;
 
@@ -74,6 +78,14 @@ const wchar_t kImportFilter[] = L"PNG File(*.png)\0*.png\0"
 const wchar_t kExportFilter[] = L"PNG File(*.png)\0*.png\0";
 const wchar_t kOpenFilter[] = L"All File(*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4)\0"
                               L"*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4\0";
+
+// The commands whose dialog is modal: refused while a modal dialog runs, whose loop would
+// otherwise open the second on top of the first.
+bool OpensModalDialog(WORD id)
+{
+    return id == kImportPictureCommand || id == kExportPictureCommand || id == kTextFontCommand ||
+           id == kOpenFileCommand;
+}
 
 // Formats into a path buffer, always terminated; false when the text did not fit.
 bool FormatPath(wchar_t (&buffer)[MAX_PATH], const wchar_t* format, ...)
@@ -123,6 +135,12 @@ OPENFILENAMEW FileDialog(HWND owner, const wchar_t* filter, wchar_t (&file)[MAX_
     return dialog;
 }
 
+BOOL RunOpenDialog(OPENFILENAMEW& dialog)
+{
+    const ModalDialogScope modal;
+    return GetOpenFileNameW(&dialog);
+}
+
 // ARGB (the text format's colour) and a Windows colour value (red in the low byte).
 COLORREF ColorRefFromArgb(UINT32 argb)
 {
@@ -151,6 +169,7 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         if (ComPtr<IPreviewEngine> active = Active()) active->OnEditCommand(id);
         return hr;
     }
+    if (OpensModalDialog(id) && ModalDialogScope::Running()) return S_FALSE;
 
     ComPtr<IPreviewEngine> active = Active();
     switch (id) {
@@ -197,7 +216,7 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
         if (active) active->SetTool(DrawToolNone);
         m_currentTool = DrawToolNone;
         break;
-    case kTextFontCommand: hr = ChooseTextFont(working, hr); break;
+    case kTextFontCommand: hr = ChooseTextFont(main, hr); break;
     case kWhiteBoardCommand:
         if (active) active->SetHorverBorderColor(kWhitePage);
         break;
@@ -268,7 +287,7 @@ void WindowPreview::ImportPicture(HWND owner)
 {
     wchar_t file[MAX_PATH] = {};
     OPENFILENAMEW dialog = FileDialog(owner, kImportFilter, file, m_importExportFolder);
-    if (!GetOpenFileNameW(&dialog)) return;
+    if (!RunOpenDialog(dialog)) return;
     const std::wstring path = file;
     KeepImportExportFolder(path);
     if (ComPtr<IPreviewEngine> active = Active()) {
@@ -295,7 +314,12 @@ void WindowPreview::ExportPicture(HWND owner)
     // A new name is what an export usually gets; an existing file is replaced only when the
     // user says so.
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameW(&dialog)) return;
+    BOOL saved = FALSE;
+    {
+        const ModalDialogScope modal;
+        saved = GetSaveFileNameW(&dialog);
+    }
+    if (!saved) return;
     const std::wstring path = file;
     KeepImportExportFolder(path);
     ComPtr<IPreviewEngine> active = Active();
@@ -308,7 +332,7 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
     wchar_t file[MAX_PATH] = {};
     const std::wstring folder = m_choices.recordFolder;
     OPENFILENAMEW dialog = FileDialog(owner, kOpenFilter, file, folder);
-    if (!GetOpenFileNameW(&dialog)) return cancelled;
+    if (!RunOpenDialog(dialog)) return cancelled;
     const std::wstring path = file;
 
     HRESULT hr = S_OK;
@@ -334,6 +358,13 @@ HRESULT WindowPreview::OpenFile(HWND owner, HRESULT cancelled)
         }
     }
 
+    if (hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT)) {
+        // A file whose graph never connected was given up by the player: the user hears of it.
+        const std::wstring message =
+            GetLocalizedString(L"Open file") + L"\n" + FileNameOf(path) + L"\n" + kNotOpenedInTimeText;
+        ShowMessageDialog(MainWindow(), message.c_str(), true);
+        return hr;
+    }
     if (FAILED(hr)) {
         // A file the player refused before the platform saw it (an AVI header stating a
         // picture size no picture has) is told as one that cannot be played.
@@ -383,7 +414,12 @@ HRESULT WindowPreview::ChooseTextFont(HWND owner, HRESULT cancelled)
     dialog.iPointSize = height * 10;
     dialog.rgbColors = ColorRefFromArgb(m_textFormat.color);
     dialog.Flags = kFontDialogFlags;
-    if (!ChooseFontW(&dialog) || font.lfFaceName[0] == L'\0') return cancelled;
+    BOOL accepted = FALSE;
+    {
+        const ModalDialogScope modal;
+        accepted = ChooseFontW(&dialog);
+    }
+    if (!accepted || font.lfFaceName[0] == L'\0') return cancelled;
 
     ComPtr<IDWriteFont> chosen;
     const HRESULT hr = CreateFontFromLogFont(font, chosen.Out());

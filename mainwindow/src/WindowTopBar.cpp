@@ -3,6 +3,7 @@
 #include <mainwindow/AboutDialog.h>
 #include <mainwindow/BarTables.h>
 
+#include <framework/ModalDialogScope.h>
 #include <controls/Text.h>
 #include <drawing/DrawDevice.h>
 #include <shell/DesignUnits.h>
@@ -120,7 +121,8 @@ HRESULT WindowTopBar::OnCommand(WPARAM wParam, LPARAM lParam)
     if (!clicked) return S_OK;
     if (clicked == m_aboutButton.Get()) {
         SetButtonState(clicked, ButtonStateNormal);
-        ShowAboutDialog(parent, reinterpret_cast<LPARAM>(static_cast<IWindowMessageHandler*>(this)));
+        // Never on top of another modal dialog, whose loop dispatched this click.
+        if (!ModalDialogScope::Running()) ShowAboutDialog(parent, reinterpret_cast<LPARAM>(static_cast<IWindowMessageHandler*>(this)));
     } else if (clicked == m_tipText.Get()) {
         // The tip line takes no clicks.
     } else if (m_selectedButton && ButtonOf(clicked) == m_selectedButton) {

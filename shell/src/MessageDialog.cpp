@@ -1,5 +1,6 @@
 #include <shell/MessageDialog.h>
 
+#include <framework/ModalDialogScope.h>
 #include <shell/Localization.h>
 
 namespace
@@ -58,6 +59,7 @@ POINT MessageDialogPosition(int screenWidth, int screenHeight)
 INT_PTR ShowMessageDialog(HWND owner, const wchar_t* message, bool okOnly)
 {
     MessageDialogArguments arguments{message, okOnly ? TRUE : FALSE};
+    const ModalDialogScope modal;
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMessageDialogTemplateId), owner,
                            MessageDialogProc, reinterpret_cast<LPARAM>(&arguments));
 }

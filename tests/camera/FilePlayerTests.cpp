@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -560,3 +561,70 @@ TEST(PlaybackVolume, TheTableRisesSteadilyFromSilenceToFullVolume)
 }
 
 } // namespace
+
+namespace
+{
+// A source whose parsing does not return until the test lets it, as the platform's parser
+// on some broken files; the graph it was asked for is kept to look at afterwards.
+struct StuckSource
+{
+    static HRESULT Add(IGraphBuilder* graph, const wchar_t* path, IBaseFilter** source)
+    {
+        s_graph = graph;
+        s_entered.Set();
+        s_release.Wait(60000);
+        return graph->AddSourceFilter(path, L"SOURCE", source);
+    }
+    static inline ComPtr<IGraphBuilder> s_graph;
+    static inline testsupport::TestEvent s_entered{true};
+    static inline testsupport::TestEvent s_release{true};
+};
+
+size_t FiltersIn(IGraphBuilder* graph)
+{
+    size_t count = 0;
+    ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.Out()))) return 0;
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.Out(), nullptr) == S_OK) ++count;
+    return count;
+}
+} // namespace
+
+TEST_F(FilePlayerTest, AGraphThatDoesNotConnectInTimeIsGivenUpAndReleasedWhenItsThreadReturns)
+{
+    const std::wstring path = WriteFile(L"clip.avi", testavi::AviDescription{});
+    StuckSource::s_entered.Reset();
+    StuckSource::s_release.Reset();
+    CFilePlayer player({&StuckSource::Add, 300});
+    player.SetCallback(&m_callback);
+
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_TIMEOUT), player.OpenMediaFile(path.c_str()));
+    const ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_TRUE(StuckSource::s_entered.Wait(0)) << "the source was asked for";
+    EXPECT_GE(waited, 250u);
+    EXPECT_LT(waited, 5000u) << "the open gave up at its time limit";
+    EXPECT_EQ(0u, player.EventThreadId()) << "nothing runs";
+    const auto formats = m_callback.Formats();
+    ASSERT_EQ(1u, formats.size()) << "the open is reported once, without video";
+    EXPECT_EQ(GUID_NULL, formats[0].subtype);
+
+    // The player stays usable: the next file opens and plays while the first is still stuck.
+    m_callback.Clear();
+    ASSERT_EQ(0, OpenPlaybackFile(path.c_str()));
+    EXPECT_TRUE(m_callback.WaitForCompletion(kWatchdog));
+    EXPECT_FALSE(m_callback.Samples().empty());
+
+    // Once the platform's call returns, the build thread takes the stuck graph apart and lets
+    // it go: the test holds the last reference.
+    StuckSource::s_release.Set();
+    bool released = false;
+    for (const ULONGLONG begin = GetTickCount64(); !released && GetTickCount64() - begin < kWatchdog; Sleep(20)) {
+        StuckSource::s_graph->AddRef();
+        released = StuckSource::s_graph->Release() == 1 && FiltersIn(StuckSource::s_graph.Get()) == 0;
+    }
+    EXPECT_TRUE(released) << FiltersIn(StuckSource::s_graph.Get()) << " filters left";
+    StuckSource::s_graph.Reset();
+    player.Shutdown();
+}

@@ -264,6 +264,56 @@ TEST_F(DrawingLayerTest, DrawToRendersScaledAboutTheOriginAfterTheTargetsTransfo
     EXPECT_EQ(kOpaqueRed, LayerPixel(150, 150)) << "the layer's own bitmap is untouched";
 }
 
+// A kept rendering (the snapshot's, the composed frame's) is drawn once per change: a push
+// adds only the new operation over it, any other change or another scale draws it whole.
+TEST_F(DrawingLayerTest, AKeptRenderingDrawsOnlyWhatWasPushedSinceAndAllAfterAnyOtherChange)
+{
+    ComPtr<IImageOperation> counting;
+    ASSERT_EQ(S_OK, SharedObject<RefusingOperation>::Create(counting.Out()));
+    auto* fake = static_cast<RefusingOperation*>(counting.Get());
+    ASSERT_EQ(S_OK, layer.Push(counting.Get()));
+    ASSERT_EQ(S_OK, layer.Push(Box(P(100, 100), P(200, 200)).Get()));
+    ComPtr<ID2D1BitmapRenderTarget> kept;
+    ASSERT_EQ(S_OK, window.Target()->CreateCompatibleRenderTarget(D2D1::SizeF(400.0f, 300.0f), kept.Out()));
+    KeptLayerRendering rendering;
+    const auto render = [&](float scale) {
+        ComPtr<ID2D1Bitmap> bitmap;
+        EXPECT_EQ(S_OK, layer.DrawKept(kept.Get(), rendering, bitmap.Out(), scale));
+        window.Show(bitmap.Get());
+    };
+    const int pushed = fake->draws; // its draw onto the layer
+
+    render(1.0f);
+    EXPECT_EQ(pushed + 1, fake->draws) << "the first rendering draws everything";
+    EXPECT_EQ(kOpaqueRed, window.Pixel(150, 150));
+    render(1.0f);
+    EXPECT_EQ(pushed + 1, fake->draws) << "nothing changed: nothing drawn";
+    EXPECT_EQ(kOpaqueRed, window.Pixel(150, 150));
+
+    // One more box: drawn over the kept rendering, the earlier operations are not drawn again.
+    ASSERT_EQ(S_OK, layer.Push(Box(P(250, 100), P(300, 150), 0x00FF00).Get()));
+    render(1.0f);
+    EXPECT_EQ(pushed + 1, fake->draws) << "only the pushed one is drawn";
+    EXPECT_EQ(kOpaqueRed, window.Pixel(150, 150));
+    EXPECT_NE(kClear, window.Pixel(275, 125));
+
+    // An undo: drawn whole again, without what was taken off.
+    ComPtr<IImageOperation> popped;
+    ASSERT_EQ(S_OK, layer.Pop(popped.Out()));
+    const int afterPop = fake->draws; // its replay onto the layer
+    render(1.0f);
+    EXPECT_EQ(afterPop + 1, fake->draws);
+    EXPECT_EQ(kClear, window.Pixel(275, 125)) << "the undone box is gone";
+    EXPECT_EQ(kOpaqueRed, window.Pixel(150, 150));
+
+    // Another scale: drawn whole at it.
+    render(0.5f);
+    EXPECT_EQ(afterPop + 2, fake->draws);
+    EXPECT_EQ(kOpaqueRed, window.Pixel(75, 75));
+    EXPECT_EQ(kClear, window.Pixel(150, 150));
+    EXPECT_EQ(kOpaqueRed, LayerPixel(150, 150)) << "the layer's own bitmap is untouched";
+}
+
 TEST_F(DrawingLayerTest, PicturesFollowTheTargetTheyAreDrawnInto)
 {
     TemporaryPicture picture(16, 16, 0xFF00FF00);

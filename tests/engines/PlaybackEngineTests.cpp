@@ -340,9 +340,19 @@ struct FakePlayer
     std::vector<LONGLONG> seeks;
     std::vector<int> volumes;
     std::vector<char> calls; // 's' start, 'p' pause
+    int openResult = 0;
+    // The format is reported from another thread, which the open waits for (2 s at most).
+    bool formatFromAnotherThread = false;
+    bool formatReported = false;
 };
 
 FakePlayer g_fake;
+
+DWORD WINAPI ReportFormat(void*)
+{
+    g_fake.callback->OnMediaFormat(g_fake.subtype, g_fake.width, g_fake.height);
+    return 0;
+}
 
 PlaybackPlayer FakePlayerFunctions()
 {
@@ -351,8 +361,16 @@ PlaybackPlayer FakePlayerFunctions()
                 return 0;
             },
             [](const wchar_t*) {
-                if (g_fake.callback) g_fake.callback->OnMediaFormat(g_fake.subtype, g_fake.width, g_fake.height);
-                return 0;
+                if (!g_fake.callback) return g_fake.openResult;
+                if (!g_fake.formatFromAnotherThread) {
+                    g_fake.callback->OnMediaFormat(g_fake.subtype, g_fake.width, g_fake.height);
+                    return g_fake.openResult;
+                }
+                const HANDLE thread = CreateThread(nullptr, 0, &ReportFormat, nullptr, 0, nullptr);
+                g_fake.formatReported = thread && WaitForSingleObject(thread, 2000) == WAIT_OBJECT_0;
+                // A thread still waiting for the lock reports once the open has let it go.
+                if (thread) CloseHandle(thread);
+                return g_fake.openResult;
             },
             [](LONGLONG* duration) {
                 *duration = g_fake.duration;
@@ -439,6 +457,30 @@ TEST_F(FakePlayerTest, OpeningReportsDurationAndHeightTextsAndSeekingReportsTheP
     const std::vector<enginetest::Notification> time = m_window.Received(kPlaybackTimeNotification);
     ASSERT_EQ(1u, time.size());
     EXPECT_EQ(L"00:00:32", TextOf(time[0]));
+}
+
+// The player's open builds a graph that may never connect: it runs without the engine's lock,
+// so another thread can take it meanwhile, and a file given up at the player's time limit
+// fails the open with nothing posted.
+TEST_F(FakePlayerTest, TheOpenRunsWithoutTheEngineLockAndAFileGivenUpPostsNothing)
+{
+    g_fake.formatFromAnotherThread = true;
+    DShowPlay* engine = Open(L"C:\\clip.wmv");
+    ASSERT_NE(nullptr, engine);
+    EXPECT_TRUE(g_fake.formatReported) << "the engine's lock was held across the player's open";
+
+    g_fake.formatFromAnotherThread = false;
+    g_fake.openResult = kPlaybackOpenTimedOut;
+    m_window.Clear();
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_TIMEOUT), engine->OpenFile(L"C:\\stuck.avi"));
+    EXPECT_TRUE(m_window.Received(kPlaybackOpenedNotification).empty());
+    EXPECT_TRUE(m_window.Received(kPlaybackDurationNotification).empty());
+    EXPECT_FALSE(engine->IsPlaying());
+
+    // The next file opens as ever.
+    g_fake.openResult = 0;
+    EXPECT_EQ(S_OK, engine->OpenFile(L"C:\\clip.wmv"));
+    EXPECT_EQ(1u, m_window.Received(kPlaybackOpenedNotification).size());
 }
 
 TEST_F(FakePlayerTest, ThePlayTimeNotificationCarriesThePositionText)

@@ -37,8 +37,8 @@ using testsupport::FileExists;
 using testsupport::GuidText;
 using testsupport::KeyExists;
 using testsupport::ProgramProcess;
-using testsupport::ScreenPicture;
 using testsupport::SavedKeyTree;
+using testsupport::ScreenPicture;
 using testsupport::TestFolder;
 
 namespace
@@ -683,6 +683,44 @@ TEST_F(ProgramDriver, UndoTakesTheInkAwayAndRedoBringsItBack)
     EXPECT_EQ(0, InkInBand(R().SnapshotPicture()));
     Click(R().Of(kRedo));
     EXPECT_GT(InkInBand(R().SnapshotPicture()), 1000);
+}
+
+// A long lesson: 500 short strokes above the band, then a snapshot is still written. How long
+// it took is printed (its speed is the surface benchmark's to measure).
+TEST_F(ProgramDriver, FiveHundredStrokesLaterASnapshotIsStillWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(RequireCamera());
+    Click(R().Of(kFreehand));
+    const RECT box = R().FrameBox();
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    const HWND area = Window(kWorkingArea);
+    const DWORD posted = GetTickCount();
+    for (int stroke = 0; stroke < 500; ++stroke) {
+        // Rows in the top third, across the width, so that the band stays clear.
+        const int x = box.left + width / 20 + (stroke % 25) * width / 28;
+        const int y = box.top + height / 20 + (stroke / 25) * height / 70;
+        PostMessageW(area, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        PostMessageW(area, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 20, y + 4));
+        PostMessageW(area, WM_LBUTTONUP, 0, MAKELPARAM(x + 24, y));
+    }
+    // The snapshot the click asks for is queued behind the strokes: every move redraws the
+    // working area, so the wait holds their handling, and is long.
+    const DWORD clicked = GetTickCount();
+    Click(R().Of(kSnapshot));
+    std::wstring name;
+    WaitFor(
+        [&] {
+            for (const std::wstring& file : DatedFiles(R().records.Path(), L"jpg"))
+                if (!R().snapshots.count(file)) name = file;
+            return !name.empty();
+        },
+        kWatchdog * 10);
+    const DWORD written = GetTickCount();
+    for (const std::wstring& file : DatedFiles(R().records.Path(), L"jpg")) R().snapshots.insert(file);
+    EXPECT_FALSE(name.empty()) << "no snapshot after 500 strokes";
+    printf("500 strokes posted in %lu ms; the snapshot clicked after them written %lu ms later\n",
+           static_cast<unsigned long>(clicked - posted), static_cast<unsigned long>(written - clicked));
 }
 
 TEST_F(ProgramDriver, DrawingModeOnAWhiteBoardHidesTheLiveButtonsAndIsAllWhite)

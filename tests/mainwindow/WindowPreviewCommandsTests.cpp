@@ -592,6 +592,41 @@ TEST_F(CommandsTest, AStoredRecordFolderThatCannotTakePicturesGivesWayToTheDefau
     EXPECT_EQ(file, Stored(L"RecordPath")) << "the stored choice stays";
 }
 
+BOOL CALLBACK CollectTexts(HWND child, LPARAM texts)
+{
+    reinterpret_cast<std::wstring*>(texts)->append(TextOf(child) + L"|");
+    return TRUE;
+}
+
+// A media file whose graph did not connect within the player's time limit: the user is told,
+// in a message owned by the main window, and the command's result is the engine's.
+TEST_F(CommandsTest, AMediaFileGivenUpByThePlayerIsToldToTheUser)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    m_services.playback->openFileResult = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    const std::wstring path = m_records / L"stuck.avi";
+    ASSERT_TRUE(testsupport::WriteBytes(path, "RIFF"));
+    std::wstring texts;
+    HWND owner = nullptr;
+    HRESULT hr = S_OK;
+    {
+        DialogDriver driver({ChooseFile(path), [&](HWND dialog) {
+                                 owner = GetWindow(dialog, GW_OWNER);
+                                 EnumChildWindows(dialog, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+                                 PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+                             }});
+        hr = Command(106);
+        EXPECT_EQ(2u, driver.Ran());
+    }
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_TIMEOUT), hr);
+    EXPECT_EQ(HwndOf(m_main.Window()), owner);
+    EXPECT_NE(std::wstring::npos, texts.find(L"Open file\nstuck.avi\nThe file could not be opened in time."))
+        << Narrow(texts);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ("playback.OpenFile(" + Narrow(path) + ")", calls.front());
+}
+
 TEST_F(CommandsTest, OpenFileCancelledChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -866,6 +901,68 @@ TEST_F(CommandsTest, FontDialogCancelledChangesNothing)
     EXPECT_EQ(L"48", shownSize);
     EXPECT_EQ(L"Calibri", m_preview->FontFace());
     EXPECT_EQ(0, memcmp(&before, &m_preview->TextFormat(), sizeof(before)));
+}
+
+// A modal dialog's loop dispatches what is posted to the thread: the commands that open a
+// modal dialog, posted while one is up (as the bars and the menu would send them), are
+// refused, and every dialog is owned by the main window, which it disables.
+struct ModalOpener
+{
+    const char* name;
+    std::function<HRESULT(WindowPreview&)> open;
+};
+
+TEST_F(CommandsTest, NoModalDialogOpensOnTopOfAnother)
+{
+    const ModalOpener openers[] = {
+        {"import", [](WindowPreview& preview) { return preview.OnCommand(MAKEWPARAM(35, 0), 0); }},
+        {"export", [](WindowPreview& preview) { return preview.OnCommand(MAKEWPARAM(36, 0), 0); }},
+        {"font", [](WindowPreview& preview) { return preview.OnCommand(MAKEWPARAM(102, 0), 0); }},
+        {"open file", [](WindowPreview& preview) { return preview.OnCommand(MAKEWPARAM(106, 0), 0); }},
+        {"settings", [](WindowPreview& preview) { return preview.ShowSettingsDialog(); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const HWND main = HwndOf(m_main.Window());
+    const HWND working = m_preview->WorkingWindow();
+    for (const ModalOpener& opener : openers) {
+        SCOPED_TRACE(opener.name);
+        HWND owner = nullptr;
+        BOOL mainEnabled = TRUE;
+        HRESULT settings = E_UNEXPECTED;
+        // Every further dialog that appears is counted and cancelled.
+        int further = 0;
+        const auto cancelFurther = [&further](HWND dialog) {
+            ++further;
+            PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        };
+        {
+            DialogDriver driver({[&](HWND dialog) {
+                                     owner = GetWindow(dialog, GW_OWNER);
+                                     mainEnabled = IsWindowEnabled(main);
+                                     for (WORD id : {35, 36, 102, 106})
+                                         PostMessageW(working, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+                                     settings = m_preview->ShowSettingsDialog();
+                                     // After the posted commands: the first dialog ends last.
+                                     PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+                                 },
+                                 cancelFurther, cancelFurther, cancelFurther, cancelFurther});
+            opener.open(*m_preview);
+            EXPECT_EQ(1u, driver.Ran());
+        }
+        PumpMessages();
+        EXPECT_EQ(0, further);
+        EXPECT_EQ(main, owner);
+        EXPECT_FALSE(mainEnabled);
+        EXPECT_EQ(S_FALSE, settings);
+        EXPECT_TRUE(IsWindowEnabled(main));
+        EXPECT_EQ(0, VisibleDialogsOfThisThread());
+        Calls();
+    }
+
+    // Once the dialog has closed, the commands open theirs again.
+    DialogDriver driver({CancelDialog()});
+    EXPECT_EQ(S_OK, Command(106));
+    EXPECT_EQ(1u, driver.Ran());
 }
 
 // ---- The real engines

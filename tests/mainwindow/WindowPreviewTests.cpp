@@ -19,6 +19,7 @@
 #include "ModalDialogDriver.h"
 #include "PreviewTestSupport.h"
 #include "StylusFake.h"
+#include "TestHandles.h"
 #include "TestRegistry.h"
 
 #include <ks.h>
@@ -1048,6 +1049,54 @@ TEST_F(LiveCameraTest, TheStartupThreadOpensTheCameraAndASnapshotHoldsTheLivePic
         kWatchdog);
     EXPECT_TRUE(live);
     EXPECT_FALSE(JpegFilesIn(records.Path()).empty());
+
+    preview->Finalize();
+    DestroyWindow(HwndOf(window.Get()));
+    PumpMessages();
+}
+
+// The number of times `text` occurs in the log from `from` on.
+size_t CountInLog(const std::string& text, size_t from)
+{
+    const std::string log = LogText();
+    size_t count = 0;
+    for (size_t at = log.find(text, from); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+    return count;
+}
+
+// A lesson goes to drawing mode and back many times; each return to live closes the camera and
+// opens it again, and builds its graph again. Twenty switches leave the process's handles
+// where they were, but for those the platform keeps of its own (before, some 37 handles per
+// switch stayed: the monikers of the platform's filter list, searched by every connection).
+TEST_F(LiveCameraTest, TwentySwitchesToDrawingAndBackKeepTheHandleCount)
+{
+    testsupport::TestFolder records(L"veltrix-snapshots");
+    SetRegistryString(L"RecordPath", records.Trimmed());
+    const size_t logBefore = LogText().size();
+    ComPtr<WindowPreview> preview;
+    ASSERT_TRUE(SUCCEEDED(WindowPreview::Create(ProgramPreviewServices(), preview.Out())));
+    ComPtr<IWindow> window;
+    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 480, 270, preview.Get(), Stage(), window.Out()));
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(preview->StartupThread(), 0) == WAIT_OBJECT_0; }, 30000));
+    ASSERT_NE(std::string::npos, LogText().find("Open camera and start previewing. Result: hr = 0", logBefore));
+
+    const auto cycle = [&] {
+        const size_t closed = CountInLog("CloseCamera:ret", logBefore);
+        const size_t opened = CountInLog("OpenCamera:", logBefore);
+        ASSERT_EQ(S_OK, preview->SwitchMode(2));
+        ASSERT_TRUE(PumpUntil([&] { return CountInLog("CloseCamera:ret", logBefore) > closed; }, kWatchdog));
+        ASSERT_EQ(S_OK, preview->SwitchMode(0));
+        ASSERT_TRUE(PumpUntil([&] { return CountInLog("OpenCamera:", logBefore) > opened; }, kWatchdog));
+    };
+    // The first switches load the platform's libraries and fill its caches.
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+    const DWORD before = testsupport::ProcessHandleCount();
+    for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+    const DWORD after = testsupport::ProcessHandleCount();
+    // This Wine keeps three handles of its own for every camera opening, whatever the program
+    // does: an event of each filter graph made, and a thread and an event of each opening of
+    // a video codec (the MJPG decoder's). 20 x 3 = 60, and a few for the platform's caches.
+    EXPECT_LE(after, before + 70) << "before " << before << ", after 20 switches " << after;
 
     preview->Finalize();
     DestroyWindow(HwndOf(window.Get()));

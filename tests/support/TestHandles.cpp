@@ -2,6 +2,16 @@
 
 namespace testsupport
 {
+DWORD ProcessHandleCount()
+{
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count) return count;
+    DWORD flags = 0;
+    for (UINT_PTR value = 4; value < 0x20000; value += 4)
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    return count;
+}
+
 ProcessRun RunProcess(const std::wstring& commandLine, DWORD milliseconds)
 {
     ProcessRun run;

@@ -68,4 +68,9 @@ struct ProcessRun
 // process's environment and current folder, and waits up to `milliseconds` for its end. A
 // process still running then is left running.
 ProcessRun RunProcess(const std::wstring& commandLine, DWORD milliseconds);
+// The kernel handles this process holds: GetProcessHandleCount, or where it answers 0 (this
+// Wine answers 0 whatever is open) the handles GetHandleInformation finds among the values the
+// platform gives out (multiples of 4 below 0x20000).
+DWORD ProcessHandleCount();
+
 } // namespace testsupport

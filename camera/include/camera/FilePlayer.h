@@ -29,6 +29,10 @@ struct IOrvelPlayCallback : public IUnknown
 
 __CRT_UUID_DECL(IOrvelPlayCallback, 0xA1C203E0, 0x1C70, 0x4A26, 0x88, 0x78, 0x1A, 0xCB, 0x66, 0xFC, 0x29, 0x91)
 
+// OpenPlaybackFile's answer for a file whose graph did not connect within the player's time
+// limit: the file is given up (its graph was never run) and the player is closed.
+constexpr int kPlaybackOpenTimedOut = -3;
+
 // Keeps the callback (counted; replaces the previous one, null lets it go).
 int SetPlaybackCallback(IOrvelPlayCallback* callback);
 // What OpenPlaybackFile gives for a file it refused before handing it to the platform: an
@@ -36,8 +40,11 @@ int SetPlaybackCallback(IOrvelPlayCallback* callback);
 // a side (the platform's parsers trust those sizes). The refusal is logged.
 constexpr int kPlaybackFileRefused = -2;
 
-// Closes the file before and opens and runs this one; 0, kPlaybackFileRefused, or -1 when
-// the file cannot be opened or its video cannot be joined (the graph is then not run).
+// Closes the file before and opens and runs this one; 0, kPlaybackFileRefused,
+// kPlaybackOpenTimedOut, or -1 when the file cannot be opened or its video cannot be joined
+// (the graph is then not run). The graph is built and connected on a thread of its own, which
+// the caller waits for a few seconds at most: a file the platform's parser never finishes
+// cannot hold the caller, and the graph left behind is released when its thread returns.
 int OpenPlaybackFile(const wchar_t* path);
 // In 100-ns units; the out value is left alone when the file has no seeking.
 int GetPlaybackDuration(LONGLONG* duration);

@@ -177,6 +177,10 @@ private:
                          ComPtr<ID2D1RenderTarget>& target);
     HRESULT WriteImage(const std::wstring& path, IWICBitmap* source, bool setSize, bool snapshotQuality,
                        bool replaceExisting);
+    // The snapshot's canvas of the frame size, kept from one snapshot to the next, and the
+    // committed drawing at the frame scale on a target compatible with it, brought up to
+    // date: a snapshot's cost does not grow with the strokes of the lesson.
+    HRESULT SnapshotCanvas(ComPtr<IWICBitmap>& bitmap, ComPtr<ID2D1RenderTarget>& canvas, ComPtr<ID2D1Bitmap>& layer);
     HRESULT WriteSelectionPicture(std::wstring* path);
     ComPtr<IDrawGeometryOperation> NewOperation(DrawTool type);
     void AddMovedPoints(IDrawGeometryOperation* operation, bool moved);
@@ -566,6 +570,14 @@ private:
     RecordComposer m_recordComposer;
     std::vector<BYTE> m_recordLayerPixels;
     UINT64 m_recordLayerPixelsVersion = 0;
+    KeptLayerRendering m_recordLayerKept;
+    // The snapshot's canvas and its drawing (SnapshotCanvas).
+    ComPtr<IWICBitmap> m_pSnapshotWicBitmap;
+    ComPtr<ID2D1RenderTarget> m_pSnapshotRT;
+    ComPtr<ID2D1BitmapRenderTarget> m_pSnapshotLayerCRT;
+    KeptLayerRendering m_snapshotLayerKept;
+    UINT32 m_snapshotWidth = 0;
+    UINT32 m_snapshotHeight = 0;
     bool m_recordThroughPlatform = false; // the reference road (ComposeThroughPlatform)
     std::atomic<int> m_pendingReruns{0};
 };

@@ -21,6 +21,19 @@
 
 #include <vector>
 
+// A rendering of the committed drawing that its owner keeps on a target of its own (at its own
+// scale) and that DrawingLayer::DrawKept brings up to date. The owner resets it whenever it
+// replaces or draws over the target.
+struct KeptLayerRendering
+{
+    // The layer's generation it was drawn in and the operations it holds; none drawn yet.
+    UINT64 generation = 0;
+    size_t drawn = 0;
+    float scale = 0.0f;
+
+    void Reset() noexcept { *this = KeptLayerRendering(); }
+};
+
 class DrawingLayer
 {
 public:
@@ -58,6 +71,11 @@ public:
     // Renders every operation into the target, scaled about the origin, and hands out its
     // bitmap; the operations then draw their window-side pictures again.
     HRESULT DrawTo(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** bitmap, float scale);
+    // As DrawTo into a target whose kept rendering is `kept`: only the operations pushed since
+    // it was drawn are drawn over it, and the whole drawing again only after any other change
+    // (an undo, a resize, a redraw) or at another scale. The cost of an unchanged drawing is
+    // nothing, of one more stroke that stroke, whatever the number of operations.
+    HRESULT DrawKept(ID2D1BitmapRenderTarget* target, KeptLayerRendering& kept, ID2D1Bitmap** bitmap, float scale);
     // Tells every operation which of its pictures to draw into the target.
     HRESULT SelectPictureTarget(ID2D1RenderTarget* target, bool useSecond, bool useCropped);
 
@@ -67,7 +85,8 @@ public:
 
 private:
     D2D1_RECT_F LayerRect() const noexcept { return D2D1::RectF(0.0f, 0.0f, m_width, m_height); }
-    void DrawOperations(ID2D1RenderTarget* target) const;
+    void DrawOperations(ID2D1RenderTarget* target, size_t from = 0) const;
+    void SelectPictureTargetFrom(ID2D1RenderTarget* target, bool useSecond, bool useCropped, size_t from);
 
     ComPtr<ID2D1BitmapRenderTarget> m_layerTarget;
     ComPtr<ID2D1BitmapRenderTarget> m_secondTarget;
@@ -80,4 +99,7 @@ private:
     float m_scale = 1.0f;
     UINT m_undoFloor = 0;
     UINT m_highWaterMark = 0;
+    // Moves with every change but a push: a kept rendering of another generation is drawn
+    // again whole.
+    UINT64 m_generation = 1;
 };

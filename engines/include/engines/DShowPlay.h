@@ -11,11 +11,11 @@
 //   inside OpenFile (the player's open); OnSample on the DirectShow streaming thread;
 //   OnPlaybackComplete on the player's event thread, and takes no lock and waits for nothing
 //   (the thread that closes the player waits for that event thread).
-// - m_lock guards the open, the open file's path and kind, the frame slots and the starting of
-//   the two threads. OnSample waits for it only while samples are accepted (it gives up once
-//   they are not), and OpenFile stops accepting before it takes the lock and closes the
-//   player, so a streaming thread is never left waiting for it while the player stops that
-//   thread's graph.
+// - m_lock guards the open (all but the player's open itself, which builds a graph that may
+//   never connect), the open file's path, the frame slots and the starting of the two
+//   threads. OnSample waits for it only while samples are accepted (it gives up once they are
+//   not), and OpenFile stops accepting before it closes the player, so a streaming thread is
+//   never left waiting for it while the player stops that thread's graph.
 // - The decode thread and the play-time thread run at most once each: OpenFile and the
 //   destructor stop both and wait for them (without m_lock) before the player is closed or
 //   opened again, so neither reads a graph being closed or takes frames of the old size. The
@@ -80,7 +80,9 @@ public:
 
     // Opens and plays the file: PlaybackDuration (7), VideoHeight (18) and PlaybackOpened (10);
     // E_FAIL, with nothing posted, when the player fails; VFW_E_INVALID_FILE_FORMAT when it
-    // refused the file (kPlaybackFileRefused), which the caller tells the user.
+    // refused the file (kPlaybackFileRefused), which the caller tells the user, and
+    // HRESULT_FROM_WIN32(ERROR_TIMEOUT) when the file's graph did not connect within the
+    // player's time limit. The player's open runs without m_lock.
     HRESULT OpenFile(const std::wstring& path);
     // After the end, from the position of the last seek (0 unless the user sought); 0.
     HRESULT Play();

@@ -164,6 +164,9 @@ public:
     const std::vector<std::wstring>& FlickerNames() override { return m_flickerNames; }
     const std::vector<std::wstring>& QualityNames() override { return m_qualityNames; }
     HWND WorkingWindow() override;
+    // The top-level window of the working window, which owns every modal dialog; null before
+    // the working window exists.
+    HWND MainWindow();
     void SetSettingsDialog(HWND dialog) override;
     IntervalTimerState& Timer() override { return m_timer; }
     // Makes sure the record folder exists and has the active engine save its picture there.

@@ -606,9 +606,8 @@ TEST_F(FilePlayerTest, AGraphThatDoesNotConnectInTimeIsGivenUpAndReleasedWhenIts
     EXPECT_GE(waited, 250u);
     EXPECT_LT(waited, 5000u) << "the open gave up at its time limit";
     EXPECT_EQ(0u, player.EventThreadId()) << "nothing runs";
-    const auto formats = m_callback.Formats();
-    ASSERT_EQ(1u, formats.size()) << "the open is reported once, without video";
-    EXPECT_EQ(GUID_NULL, formats[0].subtype);
+    // A file given up is a failed open: no format, so the picture on show keeps its own.
+    EXPECT_TRUE(m_callback.Formats().empty());
 
     // The player stays usable: the next file opens and plays while the first is still stuck.
     m_callback.Clear();

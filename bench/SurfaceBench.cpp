@@ -10,6 +10,7 @@
 //
 //   SurfaceBench [--frames N]
 
+#include "BenchDrawing.h"
 #include "BenchSupport.h"
 
 #include <drawing/BilinearResize.h>
@@ -48,18 +49,7 @@ Timing Measure(int count, Step step)
 }
 
 // The real platform, remembering the window target it made so that the floor runs on it.
-class RecordingPlatform final : public SurfacePlatform
-{
-public:
-    HRESULT CreateWindowTarget(ID2D1Factory* factory, HWND window, const D2D1_RENDER_TARGET_PROPERTIES& properties,
-                               D2D1_SIZE_U pixelSize, ID2D1RenderTarget** target) override
-    {
-        const HRESULT hr = SurfacePlatform::CreateWindowTarget(factory, window, properties, pixelSize, target);
-        if (SUCCEEDED(hr)) windowTarget = *target;
-        return hr;
-    }
-    ID2D1RenderTarget* windowTarget = nullptr;
-};
+using RecordingPlatform = bench::WindowTargetPlatform;
 
 std::vector<UINT32> Frame(UINT width, UINT height, UINT32 seed)
 {

@@ -549,18 +549,22 @@ HRESULT DrawDevice::EnsureTextEditor()
 void DrawDevice::LayoutTextEditor(UINT32, UINT32)
 {
     EnsureTextEditor();
-    if (m_operationTool == DrawToolText && m_secondPoints.size() >= 5 && m_pTextEditor) {
-        // The corners in order, as the drag places them: a box drawn leftwards or upwards has
-        // its first handle on the right or at the bottom.
-        const D2D1_POINT_2F a = m_secondPoints[0];
-        const D2D1_POINT_2F b = m_secondPoints[4];
-        const float x0 = a.x < b.x ? a.x : b.x;
-        const float x4 = a.x < b.x ? b.x : a.x;
-        const float y0 = a.y < b.y ? a.y : b.y;
-        const float y4 = a.y < b.y ? b.y : a.y;
-        m_pTextEditor->SetPosition(x0 + 2 * m_scale, y0 + 2 * m_scale, (x4 - x0) - 4 * m_scale,
-                                   (y4 - y0) - 4 * m_scale, false);
-    }
+    PlaceTextEditorInBox();
+}
+
+void DrawDevice::PlaceTextEditorInBox()
+{
+    if (m_operationTool != DrawToolText || m_secondPoints.size() < 5 || !m_pTextEditor) return;
+    // The corners in order, as the drag places them: a box drawn leftwards or upwards has its
+    // first handle on the right or at the bottom.
+    const D2D1_POINT_2F a = m_secondPoints[0];
+    const D2D1_POINT_2F b = m_secondPoints[4];
+    const float x0 = a.x < b.x ? a.x : b.x;
+    const float x4 = a.x < b.x ? b.x : a.x;
+    const float y0 = a.y < b.y ? a.y : b.y;
+    const float y4 = a.y < b.y ? b.y : a.y;
+    m_pTextEditor->SetPosition(x0 + 2 * m_scale, y0 + 2 * m_scale, (x4 - x0) - 4 * m_scale, (y4 - y0) - 4 * m_scale,
+                               false);
 }
 
 HRESULT DrawDevice::CommitOperation(IUnknown* operation, bool clearRedo)

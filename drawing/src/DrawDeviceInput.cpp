@@ -187,16 +187,7 @@ HRESULT DrawDevice::OnMouseMove(float x, float y)
             } else if (m_operationState == 3 && m_pTextEditor) {
                 m_pTextEditor->OnMouseMove(p.x, p.y);
             }
-            if (m_operationTool == DrawToolText && m_pTextEditor && m_secondPoints.size() >= 5) {
-                const D2D1_POINT_2F a = m_secondPoints[0];
-                const D2D1_POINT_2F b = m_secondPoints[4];
-                const float x0 = a.x < b.x ? a.x : b.x;
-                const float x4 = a.x < b.x ? b.x : a.x;
-                const float y0 = a.y < b.y ? a.y : b.y;
-                const float y4 = a.y < b.y ? b.y : a.y;
-                m_pTextEditor->SetPosition(x0 + 2 * m_scale, y0 + 2 * m_scale, (x4 - x0) - 4 * m_scale,
-                                           (y4 - y0) - 4 * m_scale, false);
-            }
+            PlaceTextEditorInBox();
             PanelDrag(x, y);
             BarsButtonDrag(x, y);
             Redraw();

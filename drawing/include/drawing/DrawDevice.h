@@ -321,6 +321,8 @@ private:
     void LayoutPass(bool force);
     void UpdateScales(UINT32 clientWidth, UINT32 clientHeight, float dpiX);
     void LayoutTextEditor(UINT32 clientWidth, UINT32 clientHeight);
+    // Puts the text editor inside the text box being drawn, its corners sorted.
+    void PlaceTextEditorInBox();
     TextFormatInfo TextFormatInPixels() const;
 
     HRESULT UploadFrame(const BYTE* pixels, LONG stride);

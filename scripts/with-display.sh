@@ -6,12 +6,8 @@
 set -euo pipefail
 prefix="$(realpath -m "$1")"; shift
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Mesa's software renderer, so Direct2D has a GL to stand on. Its rasteriser threads are
-# capped: with one thread per processor (15 here) and a device per window target, a draw of
-# the live frame spun for minutes at 800 % CPU (the live-camera cases of WindowPreviewTests
-# hung); with 4 the same case takes 5 s.
+# Mesa's software renderer, so Direct2D has a GL to stand on.
 export LIBGL_ALWAYS_SOFTWARE=1
-export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
 
 xvfb_pid=""
 cleanup() {

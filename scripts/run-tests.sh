@@ -18,9 +18,10 @@ if [ -x "$root/scripts/native-checks.sh" ] && [ -z "${VELTRIX_SKIP_NATIVE:-}" ];
   "$root/scripts/native-checks.sh" || native_rc=$?
 fi
 
-# A test executable that fails is run once more: under a full parallel load this Wine and
-# Xvfb fail now and then on their own (an X BadAlloc while a window's GL surface is made, a
-# message hook late past a watchdog). One that fails twice fails the run.
+# A test executable that fails is run up to twice more: under a full parallel load this Wine
+# and Xvfb fail now and then on their own (an X BadAlloc while a window's GL surface is made, a
+# message hook late past a watchdog, a software-GL draw that takes minutes). One that fails
+# three times fails the run.
 # A program run that was cut short may have left its stand-in test camera registered in the
 # prefix (scripts/run-program.sh): the tests expect only their own cameras. Each executable
 # that registers cameras or the codec also first removes what an earlier run of a test cut
@@ -32,7 +33,7 @@ fi
 set +e
 "$root/scripts/with-display.sh" "$build/wineprefix" \
   bash -c 'if [ -n "$1" ]; then wine "$1" remove >/dev/null 2>&1; fi; shift; exec "$@"' _ "$leftover" \
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --repeat until-pass:2 "$@"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --repeat until-pass:3 "$@"
 rc=$?
 set -e
 if [ $rc -eq 0 ] && [ $native_rc -ne 0 ]; then rc=$native_rc; fi

@@ -24,17 +24,19 @@ public:
     ID2D1RenderTarget* windowTarget = nullptr;
 };
 
-// Commits `count` strokes, boxes and ellipses (blue lines, half-transparent orange fills)
-// spread over a 1920 x 1080 page; the number committed.
-inline int CommitOperations(DrawDevice& surface, ID2D1RenderTarget* target, int count)
+// Commits operations `from` to `to` spread over a 1920 x 1080 page (blue lines, half-transparent
+// orange fills): strokes, boxes and ellipses in turn, or with `mixed` false pencil strokes of 40
+// points only; the number committed.
+inline int CommitOperations(DrawDevice& surface, ID2D1RenderTarget* target, int from, int to, bool mixed = true)
 {
     int committed = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < to; ++i) {
         IImageOperation* identity = nullptr;
         if (FAILED(CreateDrawGeometryOperation(&identity))) break;
         IDrawGeometryOperation* operation = nullptr;
         identity->QueryInterface(__uuidof(IDrawGeometryOperation), reinterpret_cast<void**>(&operation));
-        const DrawTool tool = i % 3 == 0 ? DrawToolPencil : (i % 3 == 1 ? DrawToolRectangle : DrawToolEllipse);
+        const DrawTool tool =
+            !mixed || i % 3 == 0 ? DrawToolPencil : (i % 3 == 1 ? DrawToolRectangle : DrawToolEllipse);
         operation->SetType(tool);
         operation->SetLineColor(D2D1::ColorF(0x2050F0));
         operation->SetFillColor(D2D1::ColorF(0xF0A040, 0.5f));

@@ -241,7 +241,7 @@ int main(int argc, char** argv)
     Print("pooled buffers", pooled);
     printf("  pool allocations: %ld for %zu pictures\n", static_cast<long>(pool.Allocations()), pooled.pass.size());
 
-    if (!platform.windowTarget || bench::CommitOperations(surface, platform.windowTarget, 100) != 100 ||
+    if (!platform.windowTarget || bench::CommitOperations(surface, platform.windowTarget, 0, 100) != 100 ||
         !MeasureViews(surface, pool, writer, frameA, frameB, std::max(5, frames / 30))) {
         fprintf(stderr, "a step of the pass per view failed\n");
         return 1;

@@ -57,31 +57,7 @@ std::vector<UINT32> Frame(UINT width, UINT height, UINT32 seed)
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<UINT32>((i * 2654435761u) ^ seed);
     return pixels;
 }
-// Commits operations `from` to `to`: pencil strokes of 40 points, or with `mixed` strokes,
-// rectangles and ellipses in turn.
-void CommitOperations(DrawDevice& surface, ID2D1RenderTarget* drawingTarget, int from, int to, bool mixed)
-{
-    for (int i = from; i < to; ++i) {
-        IImageOperation* identity = nullptr;
-        if (FAILED(CreateDrawGeometryOperation(&identity))) break;
-        IDrawGeometryOperation* operation = nullptr;
-        identity->QueryInterface(__uuidof(IDrawGeometryOperation), reinterpret_cast<void**>(&operation));
-        const DrawTool tool =
-            !mixed || i % 3 == 0 ? DrawToolPencil : (i % 3 == 1 ? DrawToolRectangle : DrawToolEllipse);
-        operation->SetType(tool);
-        operation->SetLineColor(D2D1::ColorF(0x2050F0));
-        operation->SetFillColor(D2D1::ColorF(0xF0A040, 0.5f));
-        operation->SetStrokeWidth(8.0f);
-        const float x = static_cast<float>((i * 137) % 1700);
-        const float y = static_cast<float>((i * 71) % 900);
-        for (int p = 0; p < (tool == DrawToolPencil ? 40 : 2); ++p)
-            operation->AddPoint(drawingTarget, D2D1::Point2F(x + p * 5.0f, y + (p % 7) * 9.0f));
-        operation->SetSelected(FALSE);
-        surface.CommitOperation(identity, true);
-        operation->Release();
-        identity->Release();
-    }
-}
+using bench::CommitOperations;
 
 // The frame pass and its floor on one road of the window target, alternating the two so that
 // neither runs on a cooler machine.

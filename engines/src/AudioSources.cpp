@@ -14,19 +14,15 @@
 
 #include <new>
 
+#include <shell/PlatformDetection.h>
+
 namespace
 {
 
-bool PlatformLacksDeviceSource()
-{
-    // Wine's MFCreateDeviceSource is an unimplemented entry that ends the process.
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 HRESULT DefaultAudioSource(const std::wstring& endpointId, IMFMediaSource** source)
 {
-    static const bool lacksDeviceSource = PlatformLacksDeviceSource();
+    // Wine's MFCreateDeviceSource is an unimplemented entry that ends the process.
+    const bool lacksDeviceSource = RunsUnderWine();
     return lacksDeviceSource ? CreateEndpointFormatSource(endpointId, source)
                              : CreateDeviceAudioSource(endpointId, source);
 }

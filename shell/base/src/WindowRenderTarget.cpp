@@ -1,5 +1,7 @@
 #include <shell/WindowRenderTarget.h>
 
+#include <shell/PlatformDetection.h>
+
 #include <framework/ComPtr.h>
 #include <framework/HResult.h>
 #include <framework/SharedObject.h>
@@ -11,12 +13,6 @@ namespace
 {
 constexpr int kPlatformChoice = -1;
 std::atomic<int> g_forcedRoad{kPlatformChoice};
-
-bool RunsUnderWine() noexcept
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 // A memory DC with a 32-bit top-down DIB section of one size selected into it: the picture
 // a DC target presents into, and the source of the blit into the window.
@@ -359,8 +355,7 @@ HRESULT CreateGdiWindowTarget(ID2D1Factory* factory, D2D1_RENDER_TARGET_PROPERTI
 
 WindowTargetRoad PlatformWindowTargetRoad() noexcept
 {
-    static const bool wine = RunsUnderWine();
-    return wine ? WindowTargetRoad::GdiPresent : WindowTargetRoad::Platform;
+    return RunsUnderWine() ? WindowTargetRoad::GdiPresent : WindowTargetRoad::Platform;
 }
 
 void SetWindowTargetRoad(const WindowTargetRoad* road) noexcept

@@ -15,6 +15,8 @@
 #include <shell/Settings.h>
 
 #include <cwchar>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -27,6 +29,7 @@ struct PassGuard
     CriticalSection lock;
     int counter = 0;
     bool rerun = false;
+    bool rerunForced = false;
     int pendingReruns = 0;
 };
 
@@ -36,13 +39,15 @@ PassGuard& Guard()
     return guard;
 }
 
-// Enters a pass: false (with the re-run flag set) when one is running.
-bool EnterPass()
+// Enters a pass: false (with the re-run flag set) when one is running. A refused forced
+// request makes the re-run a forced one.
+bool EnterPass(bool force)
 {
     PassGuard& guard = Guard();
     ScopedLock lock(guard.lock);
     if (guard.counter != 0) {
         guard.rerun = true;
+        guard.rerunForced = guard.rerunForced || force;
         return false;
     }
     ++guard.counter;
@@ -50,15 +55,20 @@ bool EnterPass()
 }
 
 // Leaves a pass: the counter is lowered first, so the re-run the flag asks for is never
-// refused as "a pass is running"; true when the caller must start that re-run.
-bool LeavePass()
+// refused as "a pass is running"; true when the caller must start that re-run, with `forced`
+// telling whether a forced request was folded into it. Plain requests give a plain re-run: a
+// forced one rebuilds the targets, and what it rebuilds may ask for a paint, whose layout
+// request, refused while the re-run runs, would start the next forced re-run without end.
+bool LeavePass(bool* forced)
 {
     PassGuard& guard = Guard();
     ScopedLock lock(guard.lock);
     const bool rerun = guard.counter == 1 && guard.rerun;
     --guard.counter;
+    *forced = rerun && guard.rerunForced;
     if (rerun) {
         guard.rerun = false;
+        guard.rerunForced = false;
         ++guard.pendingReruns;
     }
     return rerun;
@@ -319,17 +329,21 @@ HRESULT DrawDevice::FallbackWorkingSize(UINT32 clientWidth, UINT32 clientHeight)
 
 void DrawDevice::Resize(BOOL force)
 {
-    if (!EnterPass()) return;
+    if (!EnterPass(force != FALSE)) return;
     {
         SurfaceLock lock(m_lock);
         LayoutPass(force != FALSE);
     }
-    if (LeavePass()) {
+    bool forced = false;
+    if (LeavePass(&forced)) {
         ++m_pendingReruns;
-        HANDLE thread = CreateThread(nullptr, 0, ResizeThreadProc, this, 0, nullptr);
+        // The thread owns its request.
+        RerunRequest* request = new (std::nothrow) RerunRequest{this, forced};
+        HANDLE thread = request ? CreateThread(nullptr, 0, ResizeThreadProc, request, 0, nullptr) : nullptr;
         if (thread) {
             CloseHandle(thread);
         } else {
+            delete request;
             --m_pendingReruns;
             RerunEnded();
         }
@@ -338,11 +352,12 @@ void DrawDevice::Resize(BOOL force)
 
 DWORD WINAPI DrawDevice::ResizeThreadProc(LPVOID parameter)
 {
-    DrawDevice* surface = static_cast<DrawDevice*>(parameter);
+    const std::unique_ptr<RerunRequest> request(static_cast<RerunRequest*>(parameter));
+    DrawDevice* surface = request ? request->surface : nullptr;
     if (surface) {
         // COM for the imaging factory of a rebuilt surface.
         const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        surface->Resize(TRUE);
+        surface->Resize(request->forced ? TRUE : FALSE);
         if (SUCCEEDED(com)) CoUninitialize();
         // The surface may be destroyed once its count drops: nothing of it is touched after.
         RerunEnded();

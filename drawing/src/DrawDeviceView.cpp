@@ -6,6 +6,7 @@
 #include "DrawDeviceInternal.h"
 #include "WindowThreadCalls.h"
 
+#include <drawing/PostedTip.h>
 #include <framework/Lock.h>
 #include <shell/Localization.h>
 
@@ -258,14 +259,14 @@ void DrawDevice::BarsButtonHover(float x, float y)
     if (inside && !m_toolbarHot) {
         m_toolbarHot = TRUE;
         m_hoverToolTip = GetLocalizedString(L"UeF-S7-l41.ibShadowedToolTip");
-        Notify(kShowHoverToolTipNotification, reinterpret_cast<LPARAM>(m_hoverToolTip.c_str()));
+        PostEngineText(m_hwnd, kShowHoverToolTipNotification, m_hoverToolTip);
         SetClearAlpha(0.4f);
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         Redraw();
     } else if (!inside && m_toolbarHot) {
         m_toolbarHot = FALSE;
         m_hoverToolTip.clear();
-        Notify(kHideHoverToolTipNotification, reinterpret_cast<LPARAM>(m_hoverToolTip.c_str()));
+        PostEngineText(m_hwnd, kHideHoverToolTipNotification, m_hoverToolTip);
         SetClearAlpha(0.0f);
         // Back over the working area.
         OnMouseEnter(x, y);

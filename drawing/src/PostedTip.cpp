@@ -90,6 +90,18 @@ BOOL PostEngineTip(HWND window, const TipInfo& tip)
     return FALSE;
 }
 
+BOOL PostEngineText(HWND window, UINT16 code, const std::wstring& text)
+{
+    if (!window) return FALSE;
+    TipInfo copy;
+    copy.text = text;
+    const LPARAM serial = Register(window, copy);
+    if (!serial) return FALSE;
+    if (PostEngineNotification(window, code, serial)) return TRUE;
+    TakePostedTip(serial);
+    return FALSE;
+}
+
 LRESULT SendEngineTip(HWND window, const TipInfo& tip)
 {
     if (!window) return 0;

@@ -146,11 +146,13 @@ STDMETHODIMP_(ULONG) DShowPlay::Release()
     return CPreview::Release();
 }
 
-void DShowPlay::FormatTime(wchar_t* text, LONGLONG time)
+std::wstring DShowPlay::FormatTime(LONGLONG time)
 {
     const LONGLONG s = time / kUnitsPerSecond;
-    swprintf(text, 256, L"%02d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
-             static_cast<int>(s % 60));
+    wchar_t text[32] = {};
+    swprintf(text, sizeof(text) / sizeof(text[0]), L"%02d:%02d:%02d", static_cast<int>(s / 3600),
+             static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+    return text;
 }
 
 void DShowPlay::FreeFramePool()
@@ -229,10 +231,8 @@ HRESULT DShowPlay::OpenFile(const std::wstring& path)
         m_reanchor = TRUE;
         m_duration = 0;
         m_player.getDuration(&m_duration);
-        FormatTime(m_durationText, m_duration);
-        NotifyOwner(kPlaybackDurationNotification, reinterpret_cast<LPARAM>(m_durationText));
-        swprintf(m_heightText, 256, L"%dp", static_cast<int>(m_videoHeight));
-        NotifyOwner(kVideoHeightNotification, reinterpret_cast<LPARAM>(m_heightText));
+        NotifyOwnerText(kPlaybackDurationNotification, FormatTime(m_duration));
+        NotifyOwnerText(kVideoHeightNotification, std::to_wstring(static_cast<int>(m_videoHeight)) + L"p");
         NotifyOwner(kPlaybackOpenedNotification, 0);
     }
     return hr;
@@ -443,8 +443,7 @@ void DShowPlay::TimeLoop()
         const LONGLONG seconds = position / kUnitsPerSecond;
         if (durationSeconds > 0) m_positionPerMille = static_cast<INT32>(seconds * 1000 / durationSeconds);
         NotifyOwner(kPlaybackPositionNotification, m_positionPerMille);
-        FormatTime(m_positionText, position);
-        NotifyOwner(kPlaybackTimeNotification, reinterpret_cast<LPARAM>(m_positionText));
+        NotifyOwnerText(kPlaybackTimeNotification, FormatTime(position));
     }
 }
 
@@ -477,8 +476,7 @@ HRESULT DShowPlay::Seek(int phase, int perMille)
 {
     m_seekPosition = static_cast<LONGLONG>(perMille) * m_duration / 1000;
     m_player.seek(m_seekPosition);
-    FormatTime(m_positionText, m_seekPosition);
-    NotifyOwner(kPlaybackTimeNotification, reinterpret_cast<LPARAM>(m_positionText));
+    NotifyOwnerText(kPlaybackTimeNotification, FormatTime(m_seekPosition));
     if (phase == 0) m_dragging = TRUE;
     if (phase == 1) m_dragging = FALSE;
     m_reanchor = TRUE;

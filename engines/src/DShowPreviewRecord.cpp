@@ -508,9 +508,10 @@ void DShowPreview::RecordingClock()
     const INT32 second = static_cast<INT32>(elapsed / frequency);
     if (second != m_lastRecordSecond) {
         m_lastRecordSecond = second;
-        swprintf(m_timeText, sizeof(m_timeText) / sizeof(m_timeText[0]), L"%02d:%02d:%02d", second / 3600,
-                 second / 60 % 60, second % 60);
-        NotifyOwner(kRecordingTimeNotification, reinterpret_cast<LPARAM>(m_timeText));
+        wchar_t text[32] = {};
+        swprintf(text, sizeof(text) / sizeof(text[0]), L"%02d:%02d:%02d", second / 3600, second / 60 % 60,
+                 second % 60);
+        NotifyOwnerText(kRecordingTimeNotification, text);
     }
     if (!m_recordThread) {
         // The thread keeps the engine alive until it returns.

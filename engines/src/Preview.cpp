@@ -1,4 +1,5 @@
 #include <engines/Preview.h>
+#include <engines/PostedCopies.h>
 
 #include <framework/ModulePath.h>
 #include <shell/Localization.h>
@@ -132,6 +133,25 @@ HRESULT CPreview::NotifyOwner(UINT code, LPARAM value)
 {
     if (m_hwndOwner) PostMessageW(m_hwndOwner, WM_COMMAND, MAKEWPARAM(kEngineNotificationCommand, code), value);
     return 0;
+}
+
+bool CarriesPostedCopy(UINT16 code)
+{
+    switch (code) {
+    case kShowTipNotification:
+    case kPlaybackDurationNotification:
+    case kPlaybackTimeNotification:
+    case kRecordingTimeNotification:
+    case kVideoHeightNotification:
+    case kShowHoverToolTipNotification:
+    case kHideHoverToolTipNotification: return true;
+    default: return false;
+    }
+}
+
+void CPreview::NotifyOwnerText(UINT16 code, const std::wstring& text)
+{
+    if (m_hwndOwner) PostEngineText(m_hwndOwner, code, text);
 }
 
 HRESULT CPreview::Render()

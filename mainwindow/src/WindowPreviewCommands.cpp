@@ -4,6 +4,7 @@
 #include <mainwindow/WindowPreview.h>
 
 #include <drawing/PostedTip.h>
+#include <engines/PostedCopies.h>
 #include <framework/HResult.h>
 #include <framework/ModalDialogScope.h>
 #include <framework/Utilities.h>
@@ -266,13 +267,18 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void WindowPreview::ForwardEngineNotification(HWND main, WPARAM wParam, LPARAM lParam)
 {
-    if (HIWORD(wParam) != kShowTipNotification) {
+    const UINT16 code = HIWORD(wParam);
+    if (!CarriesPostedCopy(code)) {
         SendMessageW(main, WM_COMMAND, wParam, lParam);
         return;
     }
-    // Sent on with the address of the taken copy: it lives until the main window returns.
-    if (const std::unique_ptr<TipInfo> tip = TakePostedTip(lParam))
-        SendMessageW(main, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(tip.get()));
+    // Sent on with the address of the taken copy (a tip's record, or a text): it lives until
+    // the main window returns. A copy taken already, or none, sends nothing.
+    const std::unique_ptr<TipInfo> copy = TakePostedTip(lParam);
+    if (!copy) return;
+    const LPARAM carried = code == kShowTipNotification ? reinterpret_cast<LPARAM>(copy.get())
+                                                        : reinterpret_cast<LPARAM>(copy->text.c_str());
+    SendMessageW(main, WM_COMMAND, wParam, carried);
 }
 
 void WindowPreview::KeepImportExportFolder(const std::wstring& path)

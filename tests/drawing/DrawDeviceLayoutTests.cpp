@@ -210,6 +210,39 @@ TEST(DrawDevicePassGuard, TwoSurfacesAskingAtOnceGiveOneRerunOnTheFirst)
     EXPECT_EQ(0, second.resizes.load());
 }
 
+// A forced pass rebuilds the text target, which asks the window for a paint; the engines'
+// paint asks for a layout, refused while the pass still runs. That plain request re-runs as a
+// plain pass, which rebuilds nothing: the re-runs end (each used to be forced, and asked for
+// the paint that started the next, without end, the surface lock held all the while).
+TEST(DrawDevicePassGuard, APaintAskedForByAForcedPassEndsItsReruns)
+{
+    ComScope com;
+    TestWindow window(640, 360);
+    StandInPlatform platform;
+    DrawDevice surface(platform);
+    ASSERT_EQ(S_OK, surface.CreateDeviceResources(window.Handle()));
+    surface.SetFrameSize(1920, 1080);
+    ASSERT_TRUE(WaitForLayoutIdle());
+
+    constexpr int kEnough = 40;
+    std::atomic<int> passes{0};
+    platform.duringResize = [&] {
+        // The paint the window asked for comes while this pass runs.
+        if (++passes < kEnough && GetUpdateRect(window.Handle(), nullptr, FALSE)) {
+            ValidateRect(window.Handle(), nullptr);
+            surface.UpdateLayout(0, 0);
+        }
+    };
+    InvalidateRect(window.Handle(), nullptr, FALSE);
+    const int built = platform.compatibleCalls.load();
+    surface.Resize(TRUE);
+    ASSERT_TRUE(WaitForLayoutIdle());
+    platform.duringResize = nullptr;
+
+    EXPECT_LT(passes.load(), kEnough) << "the re-runs went on";
+    EXPECT_EQ(built + 1, platform.compatibleCalls.load()) << "only the forced pass rebuilt its targets";
+}
+
 TEST(DrawDeviceLayout, MinimisedWindowKeepsTheLastScale)
 {
     ComScope com;

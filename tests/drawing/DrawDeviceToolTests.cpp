@@ -365,14 +365,14 @@ TEST_F(DrawDeviceToolTest, BarsButtonHoverAndClicks)
     std::vector<Notification> posted = Take();
     ASSERT_EQ(1u, posted.size());
     EXPECT_EQ(kShowHoverToolTipNotification, posted[0].code);
-    EXPECT_EQ(std::wstring(L"Show / Hide Toolbar"), reinterpret_cast<const wchar_t*>(posted.back().value));
+    EXPECT_EQ(L"Show / Hide Toolbar", posted[0].tip.text);
     EXPECT_FLOAT_EQ(0.4f, Peer::ClearBrushColour(surface).a);
 
     surface.OnMouseMove(500.0f, 300.0f);
     posted = Take();
     ASSERT_EQ(1u, posted.size());
     EXPECT_EQ(kHideHoverToolTipNotification, posted[0].code);
-    EXPECT_EQ(std::wstring(), reinterpret_cast<const wchar_t*>(posted[0].value));
+    EXPECT_EQ(L"", posted[0].tip.text);
     EXPECT_FLOAT_EQ(0.0f, Peer::ClearBrushColour(surface).a);
 
     surface.OnMouseMove(875.0f, 85.0f);

@@ -42,6 +42,7 @@ HRESULT StandInPlatform::CreateWindowTarget(ID2D1Factory* factory, HWND,
 HRESULT StandInPlatform::ResizeWindowTarget(ID2D1RenderTarget*, D2D1_SIZE_U)
 {
     ++resizes;
+    if (duringResize) duringResize();
     if (holdResize.load()) {
         holdResize = false;
         SetEvent(resizeEntered);
@@ -153,7 +154,9 @@ std::vector<Notification> TakeNotifications(HWND window)
     while (PeekMessageW(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
         if (LOWORD(message.wParam) == kEngineNotificationCommand) {
             Notification received{HIWORD(message.wParam), message.lParam, {}};
-            if (received.code == kShowTipNotification) {
+            // The surface's notifications that carry a posted copy.
+            if (received.code == kShowTipNotification || received.code == kShowHoverToolTipNotification ||
+                received.code == kHideHoverToolTipNotification) {
                 if (const std::unique_ptr<TipInfo> tip = TakePostedTip(message.lParam)) received.tip = *tip;
             }
             taken.push_back(received);

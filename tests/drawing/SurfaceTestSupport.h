@@ -15,6 +15,7 @@
 #include <wincodec.h>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <map>
@@ -58,6 +59,8 @@ public:
     std::atomic<bool> holdResize{false};
     HANDLE resizeEntered = nullptr;
     HANDLE resizeRelease = nullptr;
+    // Runs inside every window target resize, on the pass's thread (set before the surface runs).
+    std::function<void()> duringResize;
 
     // Counts.
     std::atomic<int> windowTargets{0};
@@ -104,7 +107,7 @@ struct Notification
 {
     UINT16 code;
     LPARAM value;
-    TipInfo tip; // for a tip: the copy that was posted, taken as the receiver takes it
+    TipInfo tip; // for a tip or a text: the copy that was posted, taken as the receiver takes it
 };
 // Takes the engine notifications waiting in this thread's queue for the window, in order.
 std::vector<Notification> TakeNotifications(HWND window);

@@ -8,6 +8,7 @@
 #include <camera/CaptureDevice.h>
 #include <camera/DeviceEnumerator.h>
 #include <engines/AudioDevices.h>
+#include <engines/PostedCopies.h>
 #include <drawing/PostedTip.h>
 #include <engines/QueuedEventGenerator.h>
 #include <framework/SharedObject.h>
@@ -129,7 +130,7 @@ LRESULT CALLBACK NotificationWindow::Procedure(HWND window, UINT message, WPARAM
     auto* self = reinterpret_cast<NotificationWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && message == WM_COMMAND && LOWORD(wParam) == kEngineNotificationCommand) {
         Notification received = {HIWORD(wParam), lParam, {}};
-        if (received.code == kShowTipNotification) {
+        if (CarriesPostedCopy(received.code)) {
             // The receiver owns the posted copy: taken here, freed on return.
             if (const std::unique_ptr<TipInfo> tip = TakePostedTip(lParam)) received.tip = *tip;
         }

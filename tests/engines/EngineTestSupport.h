@@ -44,7 +44,7 @@ struct Notification
 {
     UINT16 code;
     LPARAM value;
-    TipInfo tip; // for code 6: the posted copy, taken on arrival
+    TipInfo tip; // for a tip or a text notification: the posted copy, taken on arrival
 };
 
 // A visible pop-up window of the given client size on the creating thread; it records every

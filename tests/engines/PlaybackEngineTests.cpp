@@ -57,7 +57,7 @@ private:
 
 std::wstring TextOf(const enginetest::Notification& notification)
 {
-    return reinterpret_cast<const wchar_t*>(notification.value);
+    return notification.tip.text;
 }
 
 // The first column (0..7) where the white square of the composed test picture's grey band
@@ -457,6 +457,28 @@ TEST_F(FakePlayerTest, OpeningReportsDurationAndHeightTextsAndSeekingReportsTheP
     const std::vector<enginetest::Notification> time = m_window.Received(kPlaybackTimeNotification);
     ASSERT_EQ(1u, time.size());
     EXPECT_EQ(L"00:00:32", TextOf(time[0]));
+}
+
+// The time texts travel as copies the window owns: seeks queued before the window reads any
+// arrive each with the text it was posted with, also once the engine is gone (they were the
+// address of one buffer of the engine, rewritten by every seek and freed with the engine).
+TEST_F(FakePlayerTest, TimeTextsStillQueuedArriveAsPostedAfterTheEngineWent)
+{
+    g_fake.duration = 100 * 10000000LL;
+    DShowPlay* engine = Open(L"C:\\clip.wmv");
+    ASSERT_NE(nullptr, engine);
+    m_window.Clear();
+    EXPECT_EQ(0, engine->Seek(2, 100));
+    EXPECT_EQ(0, engine->Seek(2, 500));
+    EXPECT_EQ(0, engine->Seek(2, 900));
+    m_engine->ReleaseReaderCallbacks();
+    m_engine.Reset();
+
+    const std::vector<enginetest::Notification> time = m_window.Received(kPlaybackTimeNotification);
+    ASSERT_EQ(3u, time.size());
+    EXPECT_EQ(L"00:00:10", TextOf(time[0]));
+    EXPECT_EQ(L"00:00:50", TextOf(time[1]));
+    EXPECT_EQ(L"00:01:30", TextOf(time[2]));
 }
 
 // The player's open builds a graph that may never connect: it runs without the engine's lock,

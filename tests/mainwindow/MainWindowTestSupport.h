@@ -59,7 +59,16 @@ struct Command
     POINT point;        // lParam read as a point (the interval-timer command)
     D2D1_COLOR_F color; // lParam read as a colour (the ink and fill colour commands)
     TipInfo tip;        // lParam read as a tip (engine notification 6, valid only during the send)
+    std::wstring text;  // lParam read as a text (the engines' text notifications, during the send)
 };
+
+// The engine notifications whose lParam is a text while the working area sends them on: the
+// playback duration and time (7, 8), the recording time (13), the picture height (18) and the
+// hover tool tip (29, 30).
+inline bool IsTextNotification(WORD code)
+{
+    return code == 7 || code == 8 || code == 13 || code == 18 || code == 29 || code == 30;
+}
 
 class CommandRecorder : public WindowMessageHandler
 {
@@ -74,13 +83,15 @@ public:
     {
         if (message != WM_COMMAND)
             return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
-        Command command{LOWORD(wParam), HIWORD(wParam), lParam, 0, POINT{}, D2D1_COLOR_F{}, TipInfo{}};
+        Command command{LOWORD(wParam), HIWORD(wParam), lParam, 0, POINT{}, D2D1_COLOR_F{}, TipInfo{}, {}};
         if (command.id == 41 && lParam)
             command.point = *reinterpret_cast<const POINT*>(lParam);
         else if ((command.id == 100 || command.id == 101) && lParam)
             command.color = *reinterpret_cast<const D2D1_COLOR_F*>(lParam);
         else if (command.id == 144 && command.value == kShowTipNotification && lParam)
             command.tip = *reinterpret_cast<const TipInfo*>(lParam);
+        else if (command.id == 144 && IsTextNotification(command.value) && lParam)
+            command.text = reinterpret_cast<const wchar_t*>(lParam);
         else if (command.id != 116 && command.id != 117 && command.id != 144) // these carry a value
             command.senderState = StateOfSender(lParam);
         commands.push_back(command);

@@ -306,6 +306,35 @@ TEST_F(CommandsTest, EngineNotificationsGoOnToTheMainWindowUnchanged)
     EXPECT_TRUE(Calls().empty());
 }
 
+// The engines' texts (times, the picture height, the hover tool tip) arrive as copies of their
+// own, which the working area takes and sends on as texts; a message naming no copy in flight
+// sends nothing.
+TEST_F(CommandsTest, EngineTextsGoOnToTheMainWindowAsTheTextsPosted)
+{
+    constexpr WORD kPlaybackTimeNotification = 8;
+    constexpr WORD kRecordingTimeNotification = 13;
+    constexpr WORD kVideoHeightNotification = 18;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const HWND working = HwndOf(m_window.Get());
+    std::wstring text = L"00:00:01";
+    ASSERT_TRUE(PostEngineText(working, kPlaybackTimeNotification, text));
+    text = L"00:00:02"; // the sender writes its next text before the first is read
+    ASSERT_TRUE(PostEngineText(working, kPlaybackTimeNotification, text));
+    ASSERT_TRUE(PostEngineText(working, kVideoHeightNotification, L"720p"));
+    PostMessageW(working, WM_COMMAND, MAKEWPARAM(144, kRecordingTimeNotification), 0x12345);
+    PumpMessages();
+
+    ASSERT_EQ(3u, m_main.Commands().size());
+    const std::pair<WORD, const wchar_t*> expected[] = {
+        {kPlaybackTimeNotification, L"00:00:01"}, {kPlaybackTimeNotification, L"00:00:02"}, {kVideoHeightNotification, L"720p"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(144, m_main.Commands()[i].id);
+        EXPECT_EQ(expected[i].first, m_main.Commands()[i].value);
+        EXPECT_EQ(expected[i].second, m_main.Commands()[i].text);
+    }
+    EXPECT_EQ(0u, PostedTipsInFlight(working));
+}
+
 // Tool commands in order, and the tool the engine of the next mode is handed.
 struct ToolCase
 {

@@ -317,7 +317,13 @@ private:
         DrawDevice& m_surface;
     };
 
-    static DWORD WINAPI ResizeThreadProc(LPVOID surface);
+    // A layout pass to run again on its own thread, forced or plain as the requests it folds.
+    struct RerunRequest
+    {
+        DrawDevice* surface;
+        bool forced;
+    };
+    static DWORD WINAPI ResizeThreadProc(LPVOID request);
     void LayoutPass(bool force);
     void UpdateScales(UINT32 clientWidth, UINT32 clientHeight, float dpiX);
     void LayoutTextEditor(UINT32 clientWidth, UINT32 clientHeight);

@@ -39,7 +39,12 @@ BOOL PostEngineTip(HWND window, const TipInfo& tip);
 // The same, sent (SendMessageW) and so for a window of the calling thread or one that may be
 // waited for; a copy the receiver did not take is freed on return.
 LRESULT SendEngineTip(HWND window, const TipInfo& tip);
-// The copy a ShowTip notification carries, now owned by the caller; null when `value` is not a
+// Posts WM_COMMAND, MAKEWPARAM(144, code), with a copy of `text` for the window: a notification
+// whose text the sender keeps rewriting (a time, a height, a tool tip) travels as such a copy,
+// a TipInfo holding only the text, which the receiver takes with TakePostedTip. FALSE when
+// nothing was posted.
+BOOL PostEngineText(HWND window, UINT16 code, const std::wstring& text);
+// The copy a ShowTip or text notification carries, now owned by the caller; null when `value` is not a
 // copy in flight.
 std::unique_ptr<TipInfo> TakePostedTip(LPARAM value);
 // Frees the copies in flight to the window (all windows for null); their messages give nothing.

@@ -100,7 +100,6 @@ public:
     bool HasEnded() const noexcept { return m_ended != FALSE; }
     int Volume() const noexcept { return m_volume; }
     int PositionPerMille() const noexcept { return m_positionPerMille; }
-    const wchar_t* PositionText() const noexcept { return m_positionText; }
     // Pictures handed to the surface since the engine was made.
     LONG FramesShown() const noexcept { return m_framesShown; }
     // Whether each of the engine's threads is running now.
@@ -133,13 +132,10 @@ private:
     // Ends both threads and waits for them; call without m_lock.
     void StopThreads();
     void FreeFramePool();
-    void FormatTime(wchar_t* text, LONGLONG time);
+    static std::wstring FormatTime(LONGLONG time);
 
     const PlaybackPlayer m_player;
 
-    wchar_t m_positionText[256] = {};
-    wchar_t m_durationText[256] = {};
-    wchar_t m_heightText[256] = {};
     volatile INT32 m_positionPerMille = 0;
     LONGLONG m_duration = 0;
     LONGLONG m_seekPosition = 0;

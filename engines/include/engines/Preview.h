@@ -30,16 +30,16 @@
 // Engine notification codes, carried as WM_COMMAND with MAKEWPARAM(144, code) (the surface's
 // own codes are in <drawing/DrawDevice.h>, kShowTipNotification, 6, in <drawing/PostedTip.h>).
 constexpr UINT16 kBrightnessPositionNotification = 4;    // brightness as 0..1000 of the range
-constexpr UINT16 kPlaybackDurationNotification = 7;      // address of a "%02d:%02d:%02d" text
-constexpr UINT16 kPlaybackTimeNotification = 8;          // address of a "%02d:%02d:%02d" text
+constexpr UINT16 kPlaybackDurationNotification = 7;      // a posted "%02d:%02d:%02d" text
+constexpr UINT16 kPlaybackTimeNotification = 8;          // a posted "%02d:%02d:%02d" text
 constexpr UINT16 kPlaybackPositionNotification = 9;      // per mille of the duration
 constexpr UINT16 kPlaybackOpenedNotification = 10;       // 0
 constexpr UINT16 kPlaybackEndedNotification = 11;        // 0
-constexpr UINT16 kRecordingTimeNotification = 13;        // address of the engine's time text
+constexpr UINT16 kRecordingTimeNotification = 13;        // a posted "%02d:%02d:%02d" text
 constexpr UINT16 kRecordingStartedNotification = 14;     // 1
 constexpr UINT16 kRecordingStoppedNotification = 15;     // 1
 constexpr UINT16 kCameraStateNotification = 16;          // 1 opened; 0 failed or closed
-constexpr UINT16 kVideoHeightNotification = 18;          // address of a "%dp" text
+constexpr UINT16 kVideoHeightNotification = 18;          // a posted "%dp" text
 constexpr UINT16 kRecordingUnsupportedNotification = 32; // 0
 
 // The tips of the engines: id, title key, image below the program folder.
@@ -132,6 +132,8 @@ public:
 
     // Posts WM_COMMAND, MAKEWPARAM(144, code), value to the owner window when there is one; 0.
     HRESULT NotifyOwner(UINT code, LPARAM value);
+    // Posts a text notification: the owner receives a copy of its own (PostEngineText).
+    void NotifyOwnerText(UINT16 code, const std::wstring& text);
     // A layout pass of the surface, then its Redraw's result.
     HRESULT Render();
     HRESULT SetFrameSize(UINT width, UINT height);
@@ -257,7 +259,6 @@ protected:
          m_brightnessValue = 0, m_brightnessFlags = 0;
     LONG m_focusMin = 0, m_focusMax = 0, m_focusStep = 0, m_focusDefault = 0, m_focusCaps = 0, m_focusValue = 0,
          m_focusFlags = 0;
-    wchar_t m_timeText[256] = {};
 
 private:
     // CameraZoom; on its failure the zoom flag is cleared (logged) and the failure returned.

@@ -154,9 +154,10 @@ void MeasureComposedViews(DrawDevice& surface, const std::vector<UINT32>& frameA
     bench::ApplyView(surface, bench::View{0.0f, 1.0f, FALSE, FALSE});
 }
 // The frame pass on three surfaces, each on a window of its own, with 0, 100 and 1000 committed
-// pencil strokes of 40 points (the overlay rendered, as at the end of a stroke), measured in
-// turn in three rounds so that each ratio compares passes of one moment; then, on each, one
-// more stroke drawn through the input and the snapshots.
+// pencil strokes of 40 points (the overlay rendered, as at the end of a stroke), and the 1000
+// again with the drawing blended by the platform, measured in turn in three rounds so that each
+// ratio compares passes of one moment; then, on each, one more stroke drawn through the input
+// and the snapshots.
 void MeasureFramePassByStrokes(int frames, const std::vector<UINT32>& frameA, const std::vector<UINT32>& frameB)
 {
     const int counts[] = {0, 100, 1000};
@@ -181,12 +182,16 @@ void MeasureFramePassByStrokes(int frames, const std::vector<UINT32>& frameA, co
     }
     const UINT32 length = kWidth * kHeight * 4;
     auto pick = [&](int i) { return reinterpret_cast<const BYTE*>(i & 1 ? frameB.data() : frameA.data()); };
-    Timing passes[3];
+    // The fourth: the 1000 strokes with the drawing blended over the frame by the platform,
+    // the road before the processor blended it.
+    Timing passes[4];
     for (int round = 0; round < 4; ++round) {
-        for (int k = 0; k < 3; ++k) {
-            DrawDevice& surface = *subjects[k].surface;
+        for (int k = 0; k < 4; ++k) {
+            DrawDevice& surface = *subjects[k < 3 ? k : 2].surface;
+            surface.BlendOverlayOnPlatform(k == 3);
             const Timing t = Measure(round == 0 ? 20 : frames / 3,
                                      [&](int i) { surface.DrawFrame(pick(i), kWidth * 4, length, 0); });
+            surface.BlendOverlayOnPlatform(false);
             // The first round warms each surface up.
             if (round == 0) continue;
             passes[k].mean += t.mean / 3;
@@ -229,6 +234,8 @@ void MeasureFramePassByStrokes(int frames, const std::vector<UINT32>& frameA, co
         const Timing again = Measure(4, snapshotStep);
         printf("                snapshot         first %7.2f ms  then median %7.2f ms\n", first, again.median);
     }
+    printf("  %4d strokes  frame pass, drawing blended by the platform  mean %7.2f ms  median %7.2f ms  ratio to none %5.2f\n",
+           counts[2], passes[3].mean, passes[3].median, passes[3].median / passes[0].median);
     RemoveDirectoryW(folder.c_str());
     for (Subject& subject : subjects) {
         subject.surface.reset();

@@ -216,6 +216,8 @@ void DrawDevice::ReleaseWindowResources()
     // target it would fail (or draw from another device).
     ReleaseRenderTargets();
     m_pFrameBitmap.Reset();
+    m_frameBitmapBehind = false;
+    m_pComposedFrameBitmap.Reset();
     m_pShownBitmap.Reset();
     m_pFrozenBitmap.Reset();
     m_pDrawingBitmap.Reset();
@@ -428,6 +430,7 @@ void DrawDevice::LayoutPass(bool force)
         // 9.
         if (frameChanged) {
             m_pFrameBitmap.Reset();
+            m_frameBitmapBehind = false;
             m_pShownBitmap.Reset();
             m_frameShrunk = false;
             m_lastFrameWidth = m_frameWidth;
@@ -436,6 +439,7 @@ void DrawDevice::LayoutPass(bool force)
         // 10. The working-size software target.
         if (workingChanged) {
             m_pFrameBitmap.Reset();
+            m_frameBitmapBehind = false;
             m_frameShrunk = false;
             HRESULT hr = S_OK;
             if (m_pWICFactory) {
@@ -648,6 +652,7 @@ void DrawDevice::ResetTool(bool active, const D2D1_COLOR_F* pageColor, bool drop
     m_active = active;
     if (dropPictures) {
         m_pFrameBitmap.Reset();
+        m_frameBitmapBehind = false;
         m_pShownBitmap.Reset();
     }
     if (pageColor) m_pageColor = *pageColor;

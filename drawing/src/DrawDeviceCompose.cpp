@@ -98,11 +98,18 @@ HRESULT DrawDevice::WindowPass(bool framePass)
         m_overlayHasContent = m_drawingLayer.GetCount() > 0 || m_pCurrentOperation || m_operationTool == DrawToolText;
     }
 
-    ID2D1Bitmap* picture = framePass ? m_pFrameBitmap.Get() : m_pShownBitmap.Get();
+    // A pass that draws the frame itself has it uploaded first.
+    if (!framePass) CatchUpFrameBitmap();
+    // The frame with the drawing blended in on the processor, through the view and over the
+    // page already: drawn as it is, and the overlay is not drawn again.
+    const bool composed = framePass && m_frameBitmapBehind && m_pComposedFrameBitmap;
+    ID2D1Bitmap* picture = composed ? m_pComposedFrameBitmap.Get()
+                           : framePass ? m_pFrameBitmap.Get()
+                                       : m_pShownBitmap.Get();
     // An opened picture is seen through the same view as a frame, as snapshots take it.
     ID2D1Bitmap* opened = !framePass && !m_videoActive ? m_pPictureBitmap.Get() : nullptr;
-    const float zoom = m_zoom;
-    const float rotation = m_rotation;
+    const float zoom = composed ? 1.0f : m_zoom;
+    const float rotation = composed ? 0.0f : m_rotation;
     // An opaque frame that is neither turned nor shrunk covers the whole box.
     const bool covered = picture && rotation == 0.0f && zoom >= 1.0f;
     if (m_pPageBrush && !covered) {
@@ -113,7 +120,7 @@ HRESULT DrawDevice::WindowPass(bool framePass)
     D2D1_MATRIX_3X2_F initial;
     target->GetTransform(&initial);
     const D2D1_MATRIX_3X2_F view =
-        initial * ViewTransform(D2D1::Point2F(size.width * 0.5f, size.height * 0.5f), framePass);
+        composed ? initial : initial * ViewTransform(D2D1::Point2F(size.width * 0.5f, size.height * 0.5f), framePass);
     if (framePass) {
         m_shownMirrorHorizontal = m_mirrorHorizontal;
         m_shownMirrorVertical = m_mirrorVertical;
@@ -144,7 +151,7 @@ HRESULT DrawDevice::WindowPass(bool framePass)
         // Not frozen: a later freeze keeps the frame shown then, never this one.
         m_pFrozenBitmap.Reset();
     }
-    if (m_pDrawingBitmap && m_overlayHasContent) {
+    if (m_pDrawingBitmap && m_overlayHasContent && !composed) {
         use(m_pDrawingBitmap.Get());
         target->DrawBitmap(m_pDrawingBitmap.Get(), box, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
@@ -359,7 +366,7 @@ HRESULT DrawDevice::RenderRecordLayer()
     return hr;
 }
 
-HRESULT DrawDevice::ComposeRecordOnProcessor(UINT32 width, UINT32 height)
+HRESULT DrawDevice::ComposeOnProcessor(BYTE* out, UINT32 width, UINT32 height)
 {
     const size_t size = static_cast<size_t>(width) * height * 4;
     if (m_recordLayerPixelsVersion != m_layerVersion || m_recordLayerPixels.size() != size) {
@@ -402,7 +409,7 @@ HRESULT DrawDevice::ComposeRecordOnProcessor(UINT32 width, UINT32 height)
     if (m_zoom == 1.0f && m_rotation == 0.0f) {
         composed = m_recordComposer.Compose(firstRow, static_cast<int>(m_keptWidth), static_cast<int>(m_keptHeight),
                                             m_keptStride, mirrorX, mirrorY, page, m_recordLayerPixels.data(),
-                                            m_composedBuffer.get(), static_cast<int>(width), static_cast<int>(height));
+                                            out, static_cast<int>(width), static_cast<int>(height));
     } else {
         // Resampled through the view as ViewTransform draws it on the platform's road.
         ViewGeometry view;
@@ -412,7 +419,7 @@ HRESULT DrawDevice::ComposeRecordOnProcessor(UINT32 width, UINT32 height)
         view.zoom = m_zoom;
         composed = m_recordComposer.ComposeView(
             firstRow, static_cast<int>(m_keptWidth), static_cast<int>(m_keptHeight), m_keptStride, view, page,
-            m_recordLayerPixels.data(), m_composedBuffer.get(), static_cast<int>(width), static_cast<int>(height));
+            m_recordLayerPixels.data(), out, static_cast<int>(width), static_cast<int>(height));
     }
     return composed ? S_OK : E_FAIL;
 }
@@ -421,6 +428,49 @@ void DrawDevice::ComposeThroughPlatform(bool platform)
 {
     SurfaceLock lock(m_lock);
     m_recordThroughPlatform = platform;
+}
+
+void DrawDevice::BlendOverlayOnPlatform(bool platform)
+{
+    SurfaceLock lock(m_lock);
+    m_overlayOnPlatform = platform;
+}
+
+bool DrawDevice::FramePassBlendsOnProcessor()
+{
+    if (m_overlayOnPlatform || !m_overlayHasContent || !m_pDrawingBitmap || m_pCurrentOperation ||
+        m_operationTool == DrawToolText || m_frameShrunk || !m_frameBuffer)
+        return false;
+    if (m_keptWidth != m_frameWidth || m_keptHeight != m_frameHeight || m_recordWidth != m_frameWidth ||
+        m_recordHeight != m_frameHeight)
+        return false;
+    return SUCCEEDED(EnsureRecordTargets()) && m_pRecordRT;
+}
+
+HRESULT DrawDevice::UploadComposedFrame()
+{
+    const size_t size = static_cast<size_t>(m_frameWidth) * m_frameHeight * 4;
+    if (m_windowComposed.size() != size) {
+        try {
+            m_windowComposed.resize(size);
+        } catch (const std::bad_alloc&) {
+            m_windowComposed.clear();
+            return E_OUTOFMEMORY;
+        }
+    }
+    HRESULT hr = ComposeOnProcessor(m_windowComposed.data(), m_frameWidth, m_frameHeight);
+    if (SUCCEEDED(hr))
+        hr = UploadBitmap(m_pComposedFrameBitmap, m_frameWidth, m_frameHeight, m_windowComposed.data(),
+                          static_cast<INT32>(m_frameWidth * 4));
+    return hr;
+}
+
+HRESULT DrawDevice::CatchUpFrameBitmap()
+{
+    if (!m_frameBitmapBehind) return S_OK;
+    m_frameBitmapBehind = false;
+    if (!m_frameBuffer || m_keptWidth != m_frameWidth || m_keptHeight != m_frameHeight) return S_OK;
+    return UploadFrame(m_frameBuffer.get(), m_keptStride);
 }
 
 BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
@@ -442,7 +492,8 @@ BYTE* DrawDevice::GetComposedFrame(UINT32* width, UINT32* height)
     // Composed on the processor (a copy where the view only mirrors, a resampling through a
     // zoomed or turned view) and blended with the drawing: the platform's drawing of a whole
     // record-size picture and its read-back cost many times the frame interval.
-    if (SUCCEEDED(hr) && !m_recordThroughPlatform && SUCCEEDED(ComposeRecordOnProcessor(recordWidth, recordHeight)))
+    if (SUCCEEDED(hr) && !m_recordThroughPlatform &&
+        SUCCEEDED(ComposeOnProcessor(m_composedBuffer.get(), recordWidth, recordHeight)))
         return m_composedBuffer.get();
 
     // The kept frame, by its own size and row order.

@@ -113,16 +113,27 @@ HRESULT DrawDevice::DrawFrame(const BYTE* pixels, LONG stride, UINT32 length, UI
 
     // Frozen: the picture on show keeps its bitmap, and intake goes on in a bitmap of its own.
     if (m_frozen && m_pShownBitmap) {
+        // The frame on show is still the kept one: its bitmap is brought up to it first.
+        CatchUpFrameBitmap();
         if (!m_pFrozenBitmap) m_pFrozenBitmap = m_pShownBitmap;
         if (m_pFrameBitmap == m_pFrozenBitmap) m_pFrameBitmap.Reset();
     }
 
-    HRESULT hr = UploadFrame(pixels, stride);
     if (m_frameBuffer) {
         memcpy(m_frameBuffer.get(), pixels, size);
         m_keptWidth = m_frameWidth;
         m_keptHeight = m_frameHeight;
         m_keptStride = m_frameStride;
+    }
+    // With a drawing over the live picture, the frame and the drawing are blended here and
+    // the frame bitmap waits for a pass that needs it; else the frame is uploaded as it is.
+    HRESULT hr = S_OK;
+    const bool blended = !m_frozen && FramePassBlendsOnProcessor() && SUCCEEDED(UploadComposedFrame());
+    if (blended) {
+        m_frameBitmapBehind = true;
+    } else {
+        m_frameBitmapBehind = false;
+        hr = UploadFrame(pixels, stride);
     }
 
     if (!m_frozen) hr = WindowPass(true);

@@ -471,6 +471,87 @@ TEST_F(DrawDeviceFrameTest, ProcessorResamplingMatchesThePlatformsDrawingOfTheVi
     }
 }
 
+// With a drawing over the live picture, a frame pass blends the two on the processor and draws
+// that one picture: the window shows what the platform's own blend of the overlay shows,
+// through each view. A redraw between frames draws the frame itself again under the drawing
+// (not the blended one under a second drawing), and a freeze keeps the picture on show.
+TEST_F(DrawDeviceFrameTest, ADrawingOverLiveFramesIsBlendedOnTheProcessorAsThePlatformBlendsIt)
+{
+    std::vector<UINT32> frame(static_cast<size_t>(kWidth) * kHeight);
+    for (UINT y = 0; y < kHeight; ++y)
+        for (UINT x = 0; x < kWidth; ++x)
+            frame[static_cast<size_t>(y) * kWidth + x] =
+                0xFF000000u | (x * 255 / (kWidth - 1)) << 16 | (y * 255 / (kHeight - 1)) << 8 | 0x40;
+    // A box with a white outline and a half-transparent yellow fill: a drawing blended twice,
+    // or not at all, changes the box's pixels by whole steps.
+    ComPtr<IDrawGeometryOperation> box =
+        OperationTests::MakeOperation(DrawToolRectangle, {D2D1::Point2F(600, 300), D2D1::Point2F(1200, 780)},
+                                      Peer::DrawingTarget(surface), 12.0f, 0xFFFFFF, 0xFFFF00);
+    box->SetFillColor(D2D1::ColorF(1.0f, 1.0f, 0.0f, 0.5f));
+    box->SetSelected(FALSE);
+    ASSERT_EQ(S_OK, surface.CommitOperation(box.Get(), true));
+
+    const auto window = [&] {
+        std::vector<UINT32> pixels(static_cast<size_t>(kWidth) * kHeight);
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT x = 0; x < kWidth; ++x) pixels[static_cast<size_t>(y) * kWidth + x] = Pixel(x, y);
+        return pixels;
+    };
+    // Pixels of the two pictures differing by more than rounding and the resampling of edges.
+    const auto differing = [](const std::vector<UINT32>& a, const std::vector<UINT32>& b) {
+        size_t count = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)) > 12) {
+                    ++count;
+                    break;
+                }
+        return count;
+    };
+    struct View
+    {
+        float rotation, zoom;
+        BOOL flip, mirror;
+    };
+    for (const View& v : {View{0.0f, 1.0f, FALSE, FALSE}, View{0.0f, 1.0f, TRUE, FALSE}, View{0.0f, 1.0f, FALSE, TRUE},
+                          View{0.0f, 1.5f, FALSE, FALSE}, View{90.0f, 1.0f, FALSE, FALSE}}) {
+        SCOPED_TRACE(testing::Message() << "rotate=" << v.rotation << " zoom=" << v.zoom << " flip=" << v.flip
+                                        << " mirror=" << v.mirror);
+        surface.SetRotation(v.rotation);
+        ASSERT_EQ(S_OK, surface.SetZoom(v.zoom));
+        surface.SetFlipHorizontal(v.flip);
+        surface.SetMirror(v.mirror, FALSE);
+        surface.BlendOverlayOnPlatform(true);
+        ASSERT_EQ(S_OK, Send(frame));
+        ASSERT_FALSE(Peer::FrameBlendedOnProcessor(surface));
+        const std::vector<UINT32> platformBlend = window();
+        // The frame bitmap holds another frame when the processor's road begins.
+        ASSERT_EQ(S_OK, Send(MakeFrame(kWidth, kHeight, kBlack)));
+        surface.BlendOverlayOnPlatform(false);
+        ASSERT_EQ(S_OK, Send(frame));
+        ASSERT_TRUE(Peer::FrameBlendedOnProcessor(surface)) << "the frame pass took the processor's road";
+        const std::vector<UINT32> processorBlend = window();
+        EXPECT_LT(differing(platformBlend, processorBlend), platformBlend.size() / 50);
+
+        ASSERT_EQ(S_OK, surface.Redraw());
+        EXPECT_LT(differing(platformBlend, window()), platformBlend.size() / 50) << "a redraw between frames";
+    }
+
+    // Frozen after a blended pass: the picture on show stays, the drawing over it once.
+    surface.SetRotation(0.0f);
+    ASSERT_EQ(S_OK, surface.SetZoom(1.0f));
+    surface.SetFlipHorizontal(FALSE);
+    surface.SetMirror(FALSE, FALSE);
+    ASSERT_EQ(S_OK, Send(frame));
+    ASSERT_TRUE(Peer::FrameBlendedOnProcessor(surface));
+    const std::vector<UINT32> shown = window();
+    ASSERT_EQ(S_OK, surface.SetFreeze(true));
+    ASSERT_EQ(S_OK, Send(MakeFrame(kWidth, kHeight, kBlack)));
+    ASSERT_EQ(S_OK, surface.Redraw());
+    EXPECT_LT(differing(shown, window()), shown.size() / 50) << "the frozen picture";
+    ASSERT_EQ(S_OK, surface.SetFreeze(false));
+}
+
 TEST_F(DrawDeviceFrameTest, SizeChangeBeforeAReadBackUsesTheKeptFrameOwnSize)
 {
     ASSERT_EQ(S_OK, Send(MakeFrame(kWidth, kHeight, kRed)));

@@ -143,6 +143,7 @@ struct DrawDeviceTestPeer
     static UINT32 RecordWidth(const DrawDevice& s) { return s.m_recordWidth; }
     static UINT32 RecordHeight(const DrawDevice& s) { return s.m_recordHeight; }
     static ID2D1BitmapRenderTarget* DrawingTarget(const DrawDevice& s) { return s.m_pHwndCRT.Get(); }
+    static bool FrameBlendedOnProcessor(const DrawDevice& s) { return s.m_frameBitmapBehind; }
     static ID2D1Bitmap* FrameBitmap(const DrawDevice& s) { return s.m_pFrameBitmap.Get(); }
     static const BYTE* KeptFrame(const DrawDevice& s) { return s.m_frameBuffer.get(); }
     static UINT32 KeptFrameSize(const DrawDevice& s) { return s.m_frameBufferSize; }

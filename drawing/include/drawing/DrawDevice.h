@@ -133,6 +133,9 @@ public:
     // Composes through the platform's drawing on the record target instead of on the
     // processor: the reference road that tests and benchmarks compare with.
     void ComposeThroughPlatform(bool platform);
+    // Frame passes draw the drawing over the frame on the platform instead of blending it into
+    // the frame on the processor: the reference road that tests and benchmarks compare with.
+    void BlendOverlayOnPlatform(bool platform);
     BOOL Notify(UINT16 code, LPARAM value);
 
     // Committing, undo and redo. Undo first commits a shape, line, arrow, text box, placed
@@ -342,7 +345,16 @@ private:
     HRESULT EnsureRecordTargets();
     HRESULT BuildRecordTargets();
     HRESULT RenderRecordLayer();
-    HRESULT ComposeRecordOnProcessor(UINT32 width, UINT32 height);
+    // The picture of the record size, composed on the processor into `out` (width x 4 bytes a
+    // row, top-down): the kept frame through the view, the committed drawing over it.
+    HRESULT ComposeOnProcessor(BYTE* out, UINT32 width, UINT32 height);
+    // A frame pass may blend the committed drawing into the frame on the processor: there is a
+    // drawing and nothing in progress, and the frame, the kept frame and the record size agree.
+    bool FramePassBlendsOnProcessor();
+    // The frame just kept with the drawing blended in, uploaded for the frame pass to draw.
+    HRESULT UploadComposedFrame();
+    // Uploads the kept frame into the frame bitmap when the frame passes left it behind.
+    HRESULT CatchUpFrameBitmap();
     void LayerChanged() noexcept { ++m_layerVersion; }
     // The operation in progress is a shape with an extent (not a selection, not a stroke).
     bool ShapeInProgress() const;
@@ -587,5 +599,13 @@ private:
     UINT32 m_snapshotWidth = 0;
     UINT32 m_snapshotHeight = 0;
     bool m_recordThroughPlatform = false; // the reference road (ComposeThroughPlatform)
+    // Frame passes with a drawing over the live picture blend it into the frame on the
+    // processor and draw that one bitmap: drawn on the platform, the window-size overlay costs
+    // a blend of its own per frame, several milliseconds on a software GL. The frame bitmap is
+    // then not uploaded; a pass that draws the frame itself catches it up first.
+    ComPtr<ID2D1Bitmap> m_pComposedFrameBitmap;
+    std::vector<BYTE> m_windowComposed;
+    bool m_frameBitmapBehind = false;
+    bool m_overlayOnPlatform = false; // the reference road (BlendOverlayOnPlatform)
     std::atomic<int> m_pendingReruns{0};
 };

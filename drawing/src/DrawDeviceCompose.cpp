@@ -438,6 +438,16 @@ void DrawDevice::BlendOverlayOnPlatform(bool platform)
 
 bool DrawDevice::FramePassBlendsOnProcessor()
 {
+    if (m_blendLayerVersion != m_layerVersion) {
+        m_blendLayerVersion = m_layerVersion;
+        m_framesWithLayer = 0;
+    } else if (m_framesWithLayer < kFramesBeforeProcessorBlend) {
+        ++m_framesWithLayer;
+    }
+    // A drawing that changed a moment ago waits, unless its read-back is at hand (a recording
+    // reads it back anyway).
+    if (m_framesWithLayer < kFramesBeforeProcessorBlend && m_recordLayerPixelsVersion != m_layerVersion)
+        return false;
     if (m_overlayOnPlatform || !m_overlayHasContent || !m_pDrawingBitmap || m_pCurrentOperation ||
         m_operationTool == DrawToolText || m_frameShrunk || !m_frameBuffer)
         return false;

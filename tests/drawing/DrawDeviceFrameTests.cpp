@@ -490,6 +490,11 @@ TEST_F(DrawDeviceFrameTest, ADrawingOverLiveFramesIsBlendedOnTheProcessorAsThePl
     box->SetFillColor(D2D1::ColorF(1.0f, 1.0f, 0.0f, 0.5f));
     box->SetSelected(FALSE);
     ASSERT_EQ(S_OK, surface.CommitOperation(box.Get(), true));
+    // A drawing just changed is blended by the platform until it has stayed for some frames.
+    for (UINT32 i = 0; i < kFramesBeforeProcessorBlend; ++i) {
+        ASSERT_EQ(S_OK, Send(frame));
+        EXPECT_FALSE(Peer::FrameBlendedOnProcessor(surface)) << "frame " << i;
+    }
 
     const auto window = [&] {
         std::vector<UINT32> pixels(static_cast<size_t>(kWidth) * kHeight);

@@ -72,6 +72,10 @@ constexpr WORD kCursorTextTool = 258;
 constexpr INT32 kFlipHorizontalTip = 196;
 constexpr INT32 kFlipVerticalTip = 197;
 constexpr INT32 kFreezeTip = 199;
+// Frames a drawing stays unchanged before frame passes blend it on the processor: its read-back
+// costs more than the platform's blend of a few frames, so a drawing still being drawn on is
+// not read back after every stroke.
+constexpr UINT32 kFramesBeforeProcessorBlend = 10;
 constexpr INT32 kRotateTip = 233;
 constexpr INT32 kZoomInTip = 239;
 constexpr INT32 kZoomOutTip = 240;
@@ -607,5 +611,7 @@ private:
     std::vector<BYTE> m_windowComposed;
     bool m_frameBitmapBehind = false;
     bool m_overlayOnPlatform = false; // the reference road (BlendOverlayOnPlatform)
+    UINT64 m_blendLayerVersion = 0;   // the drawing's version the frame passes last saw
+    UINT32 m_framesWithLayer = 0;     // frames since that version came
     std::atomic<int> m_pendingReruns{0};
 };

@@ -77,29 +77,30 @@ LPARAM Register(HWND window, const TipInfo& tip)
     for (TipInfo* old : stale) delete old;
     return serial;
 }
-} // namespace
 
-BOOL PostEngineTip(HWND window, const TipInfo& tip)
+// Posts the notification with a copy of `tip`; the copy is freed at once when the post fails.
+BOOL PostCopy(HWND window, UINT16 code, const TipInfo& tip)
 {
     if (!window) return FALSE;
     const LPARAM serial = Register(window, tip);
     if (!serial) return FALSE;
-    if (PostEngineNotification(window, kShowTipNotification, serial)) return TRUE;
+    if (PostEngineNotification(window, code, serial)) return TRUE;
     // Not posted: nobody will take it.
     TakePostedTip(serial);
     return FALSE;
 }
+} // namespace
+
+BOOL PostEngineTip(HWND window, const TipInfo& tip)
+{
+    return PostCopy(window, kShowTipNotification, tip);
+}
 
 BOOL PostEngineText(HWND window, UINT16 code, const std::wstring& text)
 {
-    if (!window) return FALSE;
     TipInfo copy;
     copy.text = text;
-    const LPARAM serial = Register(window, copy);
-    if (!serial) return FALSE;
-    if (PostEngineNotification(window, code, serial)) return TRUE;
-    TakePostedTip(serial);
-    return FALSE;
+    return PostCopy(window, code, copy);
 }
 
 LRESULT SendEngineTip(HWND window, const TipInfo& tip)

@@ -407,52 +407,17 @@ private:
     ComPtr<IDeviceInfo> m_inner;
 };
 
-class UnselectedRateEnumerator : public IDeviceEnumerator
+// A camera list handing every call to another; the decorators below change what they check
+// or hand out.
+class ForwardingEnumerator : public IDeviceEnumerator
 {
 public:
     using InterfaceList = Interfaces<IDeviceEnumerator>;
-    explicit UnselectedRateEnumerator(IDeviceEnumerator* inner) : m_inner(inner) {}
+    explicit ForwardingEnumerator(IDeviceEnumerator* inner) : m_inner(inner) {}
 
     int STDMETHODCALLTYPE GetDeviceCount(BOOL video) override { return m_inner->GetDeviceCount(video); }
     HRESULT STDMETHODCALLTYPE GetDevice(int index, BOOL video, IDeviceInfo** out) override
     {
-        ComPtr<IDeviceInfo> inner;
-        HRESULT hr = m_inner->GetDevice(index, video, inner.Out());
-        if (SUCCEEDED(hr)) hr = SharedObject<UnselectedRateDevice>::Create(out, inner.Get());
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE OnDeviceChange(WPARAM event, DEV_BROADCAST_HDR* header) override
-    {
-        return m_inner->OnDeviceChange(event, header);
-    }
-    HRESULT STDMETHODCALLTYPE AddListener(IDeviceChangeListener* listener) override
-    {
-        return m_inner->AddListener(listener);
-    }
-    HRESULT STDMETHODCALLTYPE RemoveListener(IDeviceChangeListener* listener) override
-    {
-        return m_inner->RemoveListener(listener);
-    }
-
-private:
-    IDeviceEnumerator* m_inner;
-};
-
-// The cameras as they are, counting the uses of the list made without the camera lock.
-class LockCheckingEnumerator : public IDeviceEnumerator
-{
-public:
-    using InterfaceList = Interfaces<IDeviceEnumerator>;
-    LockCheckingEnumerator(IDeviceEnumerator* inner, CriticalSection& lock) : m_inner(inner), m_lock(lock) {}
-
-    int STDMETHODCALLTYPE GetDeviceCount(BOOL video) override
-    {
-        Check();
-        return m_inner->GetDeviceCount(video);
-    }
-    HRESULT STDMETHODCALLTYPE GetDevice(int index, BOOL video, IDeviceInfo** out) override
-    {
-        Check();
         return m_inner->GetDevice(index, video, out);
     }
     HRESULT STDMETHODCALLTYPE OnDeviceChange(WPARAM event, DEV_BROADCAST_HDR* header) override
@@ -468,6 +433,43 @@ public:
         return m_inner->RemoveListener(listener);
     }
 
+protected:
+    IDeviceEnumerator* m_inner;
+};
+
+class UnselectedRateEnumerator : public ForwardingEnumerator
+{
+public:
+    using ForwardingEnumerator::ForwardingEnumerator;
+
+    HRESULT STDMETHODCALLTYPE GetDevice(int index, BOOL video, IDeviceInfo** out) override
+    {
+        ComPtr<IDeviceInfo> inner;
+        HRESULT hr = m_inner->GetDevice(index, video, inner.Out());
+        if (SUCCEEDED(hr)) hr = SharedObject<UnselectedRateDevice>::Create(out, inner.Get());
+        return hr;
+    }
+};
+
+// The cameras as they are, counting the uses of the list made without the camera lock.
+class LockCheckingEnumerator : public ForwardingEnumerator
+{
+public:
+    LockCheckingEnumerator(IDeviceEnumerator* inner, CriticalSection& lock) : ForwardingEnumerator(inner), m_lock(lock)
+    {
+    }
+
+    int STDMETHODCALLTYPE GetDeviceCount(BOOL video) override
+    {
+        Check();
+        return ForwardingEnumerator::GetDeviceCount(video);
+    }
+    HRESULT STDMETHODCALLTYPE GetDevice(int index, BOOL video, IDeviceInfo** out) override
+    {
+        Check();
+        return ForwardingEnumerator::GetDevice(index, video, out);
+    }
+
     int uses = 0;
     int unlockedUses = 0;
 
@@ -477,7 +479,6 @@ private:
         ++uses;
         if (!LockedNow(m_lock)) ++unlockedUses;
     }
-    IDeviceEnumerator* m_inner;
     CriticalSection& m_lock;
 };
 

@@ -1021,6 +1021,15 @@ protected:
         testcamera::RegisterMjpgCodec(false);
         testsupport::DeleteKeyTree(HKEY_CURRENT_USER, ProgramSettingsKey());
     }
+    // The working area on a window of its own, its start-up thread (which opens the camera)
+    // ended. The engines' notifications carry records of their own: a plain parent takes them.
+    void StartPreview(ComPtr<WindowPreview>& preview, ComPtr<IWindow>& window)
+    {
+        ASSERT_TRUE(SUCCEEDED(WindowPreview::Create(ProgramPreviewServices(), preview.Out())));
+        ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 480, 270, preview.Get(), Stage(), window.Out()));
+        ASSERT_TRUE(
+            PumpUntil([&] { return WaitForSingleObject(preview->StartupThread(), 0) == WAIT_OBJECT_0; }, 30000));
+    }
 };
 
 TEST_F(LiveCameraTest, TheStartupThreadOpensTheCameraAndASnapshotHoldsTheLivePicture)
@@ -1029,12 +1038,9 @@ TEST_F(LiveCameraTest, TheStartupThreadOpensTheCameraAndASnapshotHoldsTheLivePic
     SetRegistryString(L"RecordPath", records.Trimmed());
     const size_t logBefore = LogText().size();
 
-    // The engines' notifications carry records of their own: a plain parent takes them.
     ComPtr<WindowPreview> preview;
-    ASSERT_TRUE(SUCCEEDED(WindowPreview::Create(ProgramPreviewServices(), preview.Out())));
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 480, 270, preview.Get(), Stage(), window.Out()));
-    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(preview->StartupThread(), 0) == WAIT_OBJECT_0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartPreview(preview, window));
     EXPECT_NE(std::string::npos, LogText().find("Open camera and start previewing. Result: hr = 0", logBefore));
 
     // Frames arrive on the streaming thread; each try writes one more picture.
@@ -1074,10 +1080,8 @@ TEST_F(LiveCameraTest, TwentySwitchesToDrawingAndBackKeepTheHandleCount)
     SetRegistryString(L"RecordPath", records.Trimmed());
     const size_t logBefore = LogText().size();
     ComPtr<WindowPreview> preview;
-    ASSERT_TRUE(SUCCEEDED(WindowPreview::Create(ProgramPreviewServices(), preview.Out())));
     ComPtr<IWindow> window;
-    ASSERT_EQ(S_OK, Factory()->CreateStandardWindow(0, 0, 480, 270, preview.Get(), Stage(), window.Out()));
-    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(preview->StartupThread(), 0) == WAIT_OBJECT_0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(StartPreview(preview, window));
     ASSERT_NE(std::string::npos, LogText().find("Open camera and start previewing. Result: hr = 0", logBefore));
 
     const auto cycle = [&] {
